@@ -1,0 +1,12 @@
+#include "api_table.h"
+
+#include "handlers.h"
+
+API_TABLE_ROW gTable[] = {
+    {nullptr, 0, nullptr, nullptr},
+};
+
+API_TABLE_ROW* GetAPITable(void)
+{
+    return gTable;
+}

@@ -1,0 +1,26 @@
+// Every handler of the module; the API table maps requests to them.
+#ifndef ORVA_API_HANDLERS_H
+#define ORVA_API_HANDLERS_H
+
+#include "orva_webapi.h"
+
+// Tags selecting version 1 (IPv4 only) or version 2 (IPv4 and IPv6) of a
+// handler template.
+struct LeaseV4Only {};
+struct LeaseV4V6 {};
+
+void DHCPGet(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPSet(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPWpadGet(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPWpadSet(ORVA::APIRequest* request, ORVA::APIResponse* response);
+template <typename Version>
+void DHCPGetAddressReservation(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPSetAddressReservation(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPGetPXEConfig(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPSetPXEConfig(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPListPXEConfig(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPListPXEConfig_v2(ORVA::APIRequest* request, ORVA::APIResponse* response);
+template <typename Version>
+void DHCPGetClientList(ORVA::APIRequest* request, ORVA::APIResponse* response);
+
+#endif

@@ -1,0 +1,71 @@
+#include "request_params.h"
+
+namespace orva {
+
+const Json::Value* findMember(const Json::Value& obj, const char* key)
+{
+    if (!obj.isObject())
+        return nullptr;
+    return obj.find(key, key + std::char_traits<char>::length(key));
+}
+
+bool getString(const Json::Value& obj, const char* key, std::string& out)
+{
+    const Json::Value* v = findMember(obj, key);
+    if (v == nullptr || !v->isString())
+        return false;
+    out = v->asString();
+    return true;
+}
+
+bool getBool(const Json::Value& obj, const char* key, bool& out)
+{
+    const Json::Value* v = findMember(obj, key);
+    if (v == nullptr || !v->isBool())
+        return false;
+    out = v->asBool();
+    return true;
+}
+
+bool getInt(const Json::Value& obj, const char* key, int& out)
+{
+    const Json::Value* v = findMember(obj, key);
+    if (v == nullptr || !v->isInt())
+        return false;
+    out = v->asInt();
+    return true;
+}
+
+bool getNonEmptyString(const Json::Value& obj, const char* key, std::string& out)
+{
+    std::string value;
+    if (!getString(obj, key, value) || value.empty())
+        return false;
+    out = value;
+    return true;
+}
+
+bool hasLineBreak(const std::string& text)
+{
+    // An embedded NUL would silently cut the value once it is used as C text.
+    return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
+bool isSafeIfname(const std::string& ifname)
+{
+    return ifname.find('/') == std::string::npos && !hasLineBreak(ifname);
+}
+
+Json::Value descBody(const char* text)
+{
+    Json::Value body(Json::objectValue);
+    body["desc"] = text;
+    return body;
+}
+
+void replyError(ORVA::APIResponse* response, int code, const char* desc)
+{
+    response->SetError(code, descBody(desc));
+}
+
+} // namespace orva

@@ -1,0 +1,39 @@
+// Checked access to request members and the shared reply helpers. JsonCpp's
+// conversions throw on a value of the wrong type; handlers read members only
+// through these helpers, which never throw.
+#ifndef ORVA_API_REQUEST_PARAMS_H
+#define ORVA_API_REQUEST_PARAMS_H
+
+#include "orva_webapi.h"
+
+#include <string>
+
+namespace orva {
+
+constexpr int kCodeBadRequest = 4302;
+constexpr int kCodeOperationFailed = 4300;
+
+// The member, or nullptr when obj is no object or has no such member.
+const Json::Value* findMember(const Json::Value& obj, const char* key);
+
+// True and the value when the member is present and of the type; false
+// otherwise (out is left as it was).
+bool getString(const Json::Value& obj, const char* key, std::string& out);
+bool getBool(const Json::Value& obj, const char* key, bool& out);
+bool getInt(const Json::Value& obj, const char* key, int& out);
+
+// A non-empty string member.
+bool getNonEmptyString(const Json::Value& obj, const char* key, std::string& out);
+
+// A carriage return, a line feed or an embedded NUL.
+bool hasLineBreak(const std::string& text);
+// An interface name that may become part of a file name: no "/" and no line break.
+bool isSafeIfname(const std::string& ifname);
+
+// {"desc": text}
+Json::Value descBody(const char* text);
+void replyError(ORVA::APIResponse* response, int code, const char* desc);
+
+} // namespace orva
+
+#endif

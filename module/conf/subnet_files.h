@@ -1,0 +1,40 @@
+// The .conf/.info pair of one subnet: /etc/dhcpd/dhcpd-<interface>-<tag>.*
+#ifndef ORVA_CONF_SUBNET_FILES_H
+#define ORVA_CONF_SUBNET_FILES_H
+
+#include "dhcp_server_conf.h"
+#include "util/export.h"
+
+#include <cstddef>
+#include <string>
+
+extern "C" {
+
+// Fills conf from the pair of tag on ifname. 1 on success, 0 otherwise.
+ORVA_EXPORT int ORVADHCPGetDhcpServerConf(const char* tag, const char* ifname, DHCP_SERVER_CONF* conf);
+
+// Writes the pair of conf's interface and tag; enable 0 rewrites only the
+// .info. 1 on success, 0 on failure.
+ORVA_EXPORT int ORVADHCPSetDhcpServerConfigFiles(const DHCP_SERVER_CONF* conf, int enable);
+
+} // extern "C"
+
+// The value behind the last comma of the first line containing szKey.
+int getDhcpOptionValue(const char* szConf, const char* szKey, char* szValue, size_t cbValue);
+
+namespace orva {
+
+// "/etc/dhcpd/dhcpd-<ifname>-<tag>.conf" and ".info".
+std::string subnetConfPath(const char* ifname, const char* tag);
+std::string subnetInfoPath(const char* ifname, const char* tag);
+// The tag of ordinary subnet index of ifname ("<ifname><index>").
+std::string ordinaryTag(const char* ifname, int index);
+
+// Lines 1 to 6 of a subnet's .conf, from the record.
+std::string formatSubnetConf(const DHCP_SERVER_CONF& conf);
+// The one line of a .info: enable="yes" or enable="no".
+std::string formatEnableInfo(bool enable);
+
+} // namespace orva
+
+#endif

@@ -1,0 +1,24 @@
+// The lease log /etc/dhcpd/dhcpd-leases.log: update from dnsmasq's lease
+// file, expiry, and reading one record.
+#ifndef ORVA_LEASE_LEASE_LOG_H
+#define ORVA_LEASE_LEASE_LOG_H
+
+#include "util/export.h"
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+extern "C" {
+
+ORVA_EXPORT int ORVADHCPUpdateLease(void);
+ORVA_EXPORT int getExpireTime(char* szExpireTime, time_t expire, const char* szMac, const char* szIP);
+ORVA_EXPORT int readClientList(char* client, char* address, char* hostName, char* expireText, char* ifName,
+                               const char* line);
+ORVA_EXPORT int ORVADHCPRemoveExpiredLease(void);
+
+} // extern "C"
+
+std::string rebuildLeaseRecord(const std::string& record, uint32_t expiry);
+
+#endif

@@ -1,0 +1,131 @@
+#include "file_io.h"
+
+#include "olibc.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace orva {
+
+std::string resolvePath(const char* path)
+{
+    char buf[PATH_MAX];
+    if (path == nullptr || OLIBCResolvePath(path, buf, sizeof(buf)) < 0)
+        return std::string();
+    return std::string(buf);
+}
+
+bool isReadable(const char* path)
+{
+    const std::string real = resolvePath(path);
+    return !real.empty() && access(real.c_str(), R_OK) == 0;
+}
+
+bool readWholeFile(const char* path, std::string& out)
+{
+    Stream in = openStream(path, "r");
+    if (!in)
+        return false;
+    out.clear();
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), in.get())) > 0)
+        out.append(buf, n);
+    return ferror(in.get()) == 0;
+}
+
+namespace {
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool replaceFile(const char* path, const std::string& content)
+{
+    const std::string real = resolvePath(path);
+    if (real.empty())
+        return false;
+    const size_t slash = real.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : real.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? real : real.substr(slash + 1);
+    // The leading dot keeps a directory reader (dnsmasq's conf-dir) away from it.
+    std::string tmp = dir + "." + base + ".XXXXXX";
+
+    const int fd = mkostemp(&tmp[0], O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = fchmod(fd, 0644) == 0 && writeAll(fd, content.data(), content.size()) && fsync(fd) == 0;
+    if (close(fd) != 0)
+        ok = false;
+    if (ok && rename(tmp.c_str(), real.c_str()) != 0)
+        ok = false;
+    if (!ok) {
+        unlink(tmp.c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
+    }
+    return true;
+}
+
+int Stream::close()
+{
+    if (fp_ == nullptr)
+        return 0;
+    const int rc = fclose(fp_);
+    fp_ = nullptr;
+    return rc;
+}
+
+Stream openStream(const char* path, const char* mode)
+{
+    return Stream(OLIBCSysFopen(path, mode));
+}
+
+bool readLine(FILE* fp, std::string& line)
+{
+    line.clear();
+    int c;
+    while ((c = getc_unlocked(fp)) != EOF) {
+        line.push_back(static_cast<char>(c));
+        if (c == '\n')
+            break;
+    }
+    return !line.empty();
+}
+
+void copyText(char* dst, size_t cb, const char* src)
+{
+    if (dst == nullptr || cb == 0)
+        return;
+    if (src == nullptr)
+        src = "";
+    snprintf(dst, cb, "%s", src);
+}
+
+void copyText(char* dst, size_t cb, const std::string& src)
+{
+    copyText(dst, cb, src.c_str());
+}
+
+} // namespace orva
