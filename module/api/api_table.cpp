@@ -3,6 +3,8 @@
 #include "handlers.h"
 
 API_TABLE_ROW gTable[] = {
+    {"ORVA.Core.Network.DHCPServer.ClientList", 1, "list", DHCPGetClientList<LeaseV4Only>},
+    {"ORVA.Core.Network.DHCPServer.ClientList", 2, "list", DHCPGetClientList<LeaseV4V6>},
     {nullptr, 0, nullptr, nullptr},
 };
 

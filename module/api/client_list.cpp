@@ -1,0 +1,178 @@
+// ORVA.Core.Network.DHCPServer.ClientList "list": the clients holding leases
+// on one interface, with the time each lease has left.
+//
+// Version 1: {"ifname": "eth0"} ->
+//   {"clientList": [{"mac": "aa:bb:cc:dd:ee:ff", "ip": "192.168.1.20",
+//                    "hostname": "pc1", "expire": "0,23,59"}]}
+// Version 2: {"ifname": "eth0"} ->
+//   {"clientList": {"ipv4": [{"clid": "aa:bb:cc:dd:ee:ff", "ip": "192.168.1.20",
+//                             "hostname": "pc1", "expire": "unlimited"}],
+//                   "ipv6": [{"clid": "00:01:00:01:aa:bb", "ip": "2001:db8::20",
+//                             "hostname": "", "expire": "expired"}]}}
+#include "handlers.h"
+
+#include "conf/activation.h"
+#include "conf/dhcp_server_conf.h"
+#include "lease/lease_log.h"
+#include "lease/lease_log_lock.h"
+#include "lease/lease_reading.h"
+#include "lease/lease_text.h"
+#include "lease/reservation_index.h"
+#include "olibc.h"
+#include "request_params.h"
+#include "util/log.h"
+
+#include <exception>
+#include <string>
+#include <vector>
+
+static constexpr const char* kLogUnit = "dhcp_base";
+
+namespace {
+
+// The client and the IPv4 address are shown to at most 20 characters.
+constexpr size_t kShownChars = 20;
+
+// One record of the log, read into the buffers that readClientList fills.
+struct ClientRecord {
+    char client[orva::kLeaseClientCap];
+    char address[orva::kLeaseAddressCap];
+    char hostName[orva::kLeaseHostNameCap];
+    char expireText[orva::kExpireTextCap];
+    char ifName[orva::kLeaseIfNameCap];
+};
+
+// The keys are static: the entries of a long list share them.
+const Json::StaticString kMac("mac");
+const Json::StaticString kClid("clid");
+const Json::StaticString kIp("ip");
+const Json::StaticString kHostname("hostname");
+const Json::StaticString kExpire("expire");
+
+Json::Value clientEntry(const Json::StaticString& clientKey, const ClientRecord& r, size_t shownChars)
+{
+    Json::Value entry(Json::objectValue);
+    entry[clientKey] = std::string(r.client).substr(0, shownChars);
+    entry[kIp] = std::string(r.address).substr(0, shownChars);
+    entry[kHostname] = r.hostName;
+    if (r.expireText[0] != '\0')
+        entry[kExpire] = r.expireText;
+    return entry;
+}
+
+Json::Value emptyClientList(LeaseV4Only)
+{
+    return Json::Value(Json::arrayValue);
+}
+
+Json::Value emptyClientList(LeaseV4V6)
+{
+    Json::Value list(Json::objectValue);
+    list["ipv4"] = Json::Value(Json::arrayValue);
+    list["ipv6"] = Json::Value(Json::arrayValue);
+    return list;
+}
+
+void addClient(LeaseV4Only, const ClientRecord& r, Json::Value& list)
+{
+    if (BlOLIBIsIpAddr(r.address) != 0)
+        list.append(clientEntry(kMac, r, kShownChars));
+}
+
+void addClient(LeaseV4V6, const ClientRecord& r, Json::Value& list)
+{
+    if (BlOLIBIsIpAddr(r.address) == 1)
+        list["ipv4"].append(clientEntry(kClid, r, kShownChars));
+    else if (BlOLIBIsv6IpAddrValid(r.address) == 1)
+        list["ipv6"].append(clientEntry(kClid, r, std::string::npos));
+}
+
+// The update and the expiry pass under one hold of the lease-log lock, then
+// a snapshot of the log as they left it. The reply to send on failure goes
+// to *failure.
+bool refreshLeaseLog(orva::ReservationIndex& reservations, std::string& log, const char** failure)
+{
+    const orva::LeaseLogLock lock;
+    if (!lock.held()) {
+        LOG_ERROR("Failed to lock %s", DHCPD_LEASE_LOG_LOCK);
+        LOG_ERROR("Updating leasetime failed");
+        *failure = "updating leasetime failed";
+        return false;
+    }
+    if (orva::updateLeaseLogHoldingLock() < 0) {
+        LOG_ERROR("Updating leasetime failed");
+        *failure = "updating leasetime failed";
+        return false;
+    }
+    if (orva::removeExpiredLeasesHoldingLock(reservations) < 0) {
+        LOG_ERROR("Cannot remove expired lease");
+        *failure = "cannot remove expired lease";
+        return false;
+    }
+    if (!orva::loadFile(DHCPD_LEASE_LOG, log)) {
+        LOG_ERROR("Can not open DHCP lease file");
+        *failure = "Can not open DHCP lease file";
+        return false;
+    }
+    return true;
+}
+
+template <typename Version>
+void listClients(ORVA::APIRequest* request, ORVA::APIResponse* response)
+{
+    const ORVA::APIParameter<std::string> ifname = request->GetAndCheckString("ifname", ORVA::PARAM_REQUIRED, nullptr);
+    if (ifname.IsInvalid() || ifname.Get().empty()) {
+        LOG_ERROR("bad interface name");
+        orva::replyError(response, orva::kCodeBadRequest, "bad interface name");
+        return;
+    }
+    Json::Value list = emptyClientList(Version());
+    Json::Value body(Json::objectValue);
+    if (!isDHCPGlobalEnable()) {
+        body["clientList"] = list;
+        response->SetSuccess(body);
+        return;
+    }
+
+    orva::ReservationIndex reservations;
+    std::string log;
+    const char* failure = nullptr;
+    if (!refreshLeaseLog(reservations, log, &failure)) {
+        orva::replyError(response, orva::kCodeOperationFailed, failure);
+        return;
+    }
+    std::vector<std::string_view> lines;
+    orva::splitLines(log, lines);
+    const time_t now = time(nullptr);
+    ClientRecord r;
+    for (const std::string_view line : lines) {
+        // Emptied for every line: a line that cannot be read leaves an empty
+        // interface, which no request names, and no entry carries values
+        // of an earlier line.
+        r.client[0] = r.address[0] = r.hostName[0] = r.expireText[0] = r.ifName[0] = '\0';
+        orva::readLeaseRecord(r.client, r.address, r.hostName, r.expireText, r.ifName, line, reservations, now);
+        if (ifname.Get() != r.ifName)
+            continue;
+        addClient(Version(), r, list);
+    }
+    body["clientList"] = std::move(list);
+    response->SetSuccess(body);
+}
+
+} // namespace
+
+template <typename Version>
+void DHCPGetClientList(ORVA::APIRequest* request, ORVA::APIResponse* response)
+{
+    try {
+        listClients<Version>(request, response);
+    } catch (const std::exception&) {
+        // Memory ran short on a huge log: say so rather than take the host down.
+        LOG_ERROR("Failed to alloc memory.");
+        if (!response->IsSet())
+            orva::replyError(response, orva::kCodeOperationFailed, "Failed to alloc memory.");
+    }
+}
+
+template void DHCPGetClientList<LeaseV4Only>(ORVA::APIRequest*, ORVA::APIResponse*);
+template void DHCPGetClientList<LeaseV4V6>(ORVA::APIRequest*, ORVA::APIResponse*);

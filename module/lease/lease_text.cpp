@@ -1,0 +1,109 @@
+#include "lease_text.h"
+
+#include "util/file_io.h"
+
+#include <cctype>
+#include <cstring>
+#include <limits>
+
+namespace orva {
+
+std::string_view cText(std::string_view text)
+{
+    const size_t nul = text.find('\0');
+    return nul == std::string_view::npos ? text : text.substr(0, nul);
+}
+
+void splitAtSpaces(std::string_view text, std::vector<std::string_view>& fields)
+{
+    fields.clear();
+    if (text.empty())
+        return;
+    size_t start = 0;
+    while (true) {
+        const size_t space = text.find(' ', start);
+        if (space == std::string_view::npos) {
+            fields.push_back(text.substr(start));
+            return;
+        }
+        fields.push_back(text.substr(start, space - start));
+        start = space + 1;
+    }
+}
+
+int32_t parseExpiryNumber(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // Accumulated as a magnitude that stops growing once it is beyond range.
+    constexpr int64_t kBeyond = int64_t(std::numeric_limits<int32_t>::max()) + 2;
+    int64_t magnitude = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (magnitude < kBeyond)
+            magnitude = magnitude * 10 + (text[i] - '0');
+    }
+    const int64_t value = negative ? -magnitude : magnitude;
+    if (value > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    if (value < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+void splitLines(std::string_view content, std::vector<std::string_view>& lines)
+{
+    lines.clear();
+    size_t start = 0;
+    while (start < content.size()) {
+        const size_t newline = content.find('\n', start);
+        const size_t end = newline == std::string_view::npos ? content.size() : newline + 1;
+        lines.push_back(content.substr(start, end - start));
+        start = end;
+    }
+}
+
+std::string_view trimSpace(std::string_view text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && isspace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && isspace(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+std::string_view withoutLineEnd(std::string_view text)
+{
+    if (!text.empty() && text.back() == '\n')
+        text.remove_suffix(1);
+    if (!text.empty() && text.back() == '\r')
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string_view firstBytes(std::string_view text, size_t maxBytes)
+{
+    return text.substr(0, maxBytes);
+}
+
+bool loadFile(const char* path, std::string& content)
+{
+    Stream in = openStream(path, "r");
+    if (!in)
+        return false;
+    content.clear();
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), in.get())) > 0)
+        content.append(buf, n);
+    return true;
+}
+
+} // namespace orva

@@ -1,0 +1,44 @@
+// Text helpers shared by the lease-log readers and writers. Lines are handled
+// as the C string functions of the platform see them: a line ends at its
+// first NUL, fields are split at single spaces, and a line's "\n" stays with
+// its last field.
+#ifndef ORVA_LEASE_LEASE_TEXT_H
+#define ORVA_LEASE_LEASE_TEXT_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orva {
+
+// The text up to its first NUL.
+std::string_view cText(std::string_view text);
+
+// Splits at every space; empty fields are kept, an empty text has no fields.
+void splitAtSpaces(std::string_view text, std::vector<std::string_view>& fields);
+
+// An expiry number: leading white space skipped, an optional sign, digits up
+// to the first non-digit; no digits give 0, a value beyond 32 bits the
+// nearer limit.
+int32_t parseExpiryNumber(std::string_view text);
+
+// The lines of a file's content, each with its "\n" (the last may lack it).
+void splitLines(std::string_view content, std::vector<std::string_view>& lines);
+
+// The text without surrounding white space.
+std::string_view trimSpace(std::string_view text);
+
+// The text without a final "\n" and a "\r" before it.
+std::string_view withoutLineEnd(std::string_view text);
+
+// At most maxBytes of the text.
+std::string_view firstBytes(std::string_view text, size_t maxBytes);
+
+// Reads the whole file; reading stops at the end or at the first read error.
+// False when the file cannot be opened.
+bool loadFile(const char* path, std::string& content);
+
+} // namespace orva
+
+#endif
