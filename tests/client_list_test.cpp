@@ -200,8 +200,10 @@ TEST_F(ModuleTest, ConcurrentClientListsLeaveWhatOneCallLeaves)
         const std::string mac = "aa:00:00:00:" + std::to_string(i / 100) + ":" + std::to_string(i % 100);
         log += (i % 5 == 0 ? at(-100000) : at(-50000 + i)) + " " + mac + " " + address + " h" +
                std::to_string(i) + " eth0\n";
+        // Half a minute past a whole minute: the remaining-time texts stay
+        // the same while the test runs.
         if (i % 3 == 0)
-            leases += at(86400 + i * 60) + " " + mac + " " + address + " * 01:" + mac + "\n";
+            leases += at(86400 + i * 60 + 30) + " " + mac + " " + address + " * 01:" + mac + "\n";
     }
     root.write(kLog, log);
     root.write(kLeases, leases);

@@ -224,7 +224,8 @@ TEST_F(ModuleTest, RemainingTimeText)
 {
     root.write(kStatic, "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n");
     const time_t now = time(nullptr);
-    EXPECT_EQ(expireText(now + 90061, "11:22:33:44:55:66", "192.168.1.10"), "1,1,1");
+    // Each expiry lies well inside its minute, so a slow clock tick cannot change the text.
+    EXPECT_EQ(expireText(now + 90061 + 20, "11:22:33:44:55:66", "192.168.1.10"), "1,1,1");
     EXPECT_EQ(expireText(now + 59, "11:22:33:44:55:66", "192.168.1.10"), "0,0,0");
     EXPECT_EQ(expireText(now + 150, "11:22:33:44:55:66", "192.168.1.10"), "0,0,2");
     EXPECT_EQ(expireText(now + 10 * 86400 + 7200, "x", "10.0.0.1"), "10,2,0");
@@ -296,7 +297,7 @@ TEST_F(ModuleTest, ReadClientListFields)
     char client[1024], address[46], host[1024], expire[1024] = "", ifName[16];
     ASSERT_EQ(readClientList(client, address, host, expire, ifName, ("1000 aa 10.0.0.1 h e" + at(0)).c_str()), 0);
     EXPECT_STREQ(expire, "expired");
-    ASSERT_EQ(readClientList(client, address, host, expire, ifName, (at(90061) + " aa 10.0.0.1 h e").c_str()), 0);
+    ASSERT_EQ(readClientList(client, address, host, expire, ifName, (at(90061 + 20) + " aa 10.0.0.1 h e").c_str()), 0);
     EXPECT_STREQ(expire, "1,1,1");
     ASSERT_EQ(readClientList(client, address, host, expire, ifName, "abc aa 10.0.0.1 h e"), 0);
     EXPECT_STREQ(expire, "expired");

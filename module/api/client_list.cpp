@@ -9,6 +9,7 @@
 //                             "hostname": "pc1", "expire": "unlimited"}],
 //                   "ipv6": [{"clid": "00:01:00:01:aa:bb", "ip": "2001:db8::20",
 //                             "hostname": "", "expire": "expired"}]}}
+#include "client_list.h"
 #include "handlers.h"
 
 #include "conf/activation.h"
@@ -22,6 +23,7 @@
 #include "request_params.h"
 #include "util/log.h"
 
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -42,21 +44,42 @@ struct ClientRecord {
     char ifName[orva::kLeaseIfNameCap];
 };
 
-// The keys are static: the entries of a long list share them.
+// Keys and the fixed texts are static: a long list shares them instead of
+// holding a copy in every entry.
 const Json::StaticString kMac("mac");
 const Json::StaticString kClid("clid");
 const Json::StaticString kIp("ip");
 const Json::StaticString kHostname("hostname");
 const Json::StaticString kExpire("expire");
+const Json::StaticString kEmpty("");
+const Json::StaticString kExpired("expired");
+const Json::StaticString kUnlimited("unlimited");
+
+Json::Value textValue(const char* text, size_t maxChars)
+{
+    const size_t length = strnlen(text, maxChars);
+    if (length == 0)
+        return Json::Value(kEmpty);
+    return Json::Value(text, text + length);
+}
+
+Json::Value expireValue(const char* text)
+{
+    if (strcmp(text, kExpired.c_str()) == 0)
+        return Json::Value(kExpired);
+    if (strcmp(text, kUnlimited.c_str()) == 0)
+        return Json::Value(kUnlimited);
+    return textValue(text, orva::kExpireTextCap);
+}
 
 Json::Value clientEntry(const Json::StaticString& clientKey, const ClientRecord& r, size_t shownChars)
 {
     Json::Value entry(Json::objectValue);
-    entry[clientKey] = std::string(r.client).substr(0, shownChars);
-    entry[kIp] = std::string(r.address).substr(0, shownChars);
-    entry[kHostname] = r.hostName;
+    entry[clientKey] = textValue(r.client, shownChars);
+    entry[kIp] = textValue(r.address, shownChars);
+    entry[kHostname] = textValue(r.hostName, orva::kLeaseHostNameCap);
     if (r.expireText[0] != '\0')
-        entry[kExpire] = r.expireText;
+        entry[kExpire] = expireValue(r.expireText);
     return entry;
 }
 
@@ -73,18 +96,34 @@ Json::Value emptyClientList(LeaseV4V6)
     return list;
 }
 
-void addClient(LeaseV4Only, const ClientRecord& r, Json::Value& list)
+// Where the entries of one version go.
+struct ClientArrays {
+    Json::Value* ipv4;
+    Json::Value* ipv6; // null for version 1
+};
+
+ClientArrays clientArrays(LeaseV4Only, Json::Value& list)
 {
-    if (BlOLIBIsIpAddr(r.address) != 0)
-        list.append(clientEntry(kMac, r, kShownChars));
+    return {&list, nullptr};
 }
 
-void addClient(LeaseV4V6, const ClientRecord& r, Json::Value& list)
+ClientArrays clientArrays(LeaseV4V6, Json::Value& list)
+{
+    return {&list["ipv4"], &list["ipv6"]};
+}
+
+void addClient(LeaseV4Only, const ClientRecord& r, const ClientArrays& arrays)
+{
+    if (BlOLIBIsIpAddr(r.address) != 0)
+        arrays.ipv4->append(clientEntry(kMac, r, kShownChars));
+}
+
+void addClient(LeaseV4V6, const ClientRecord& r, const ClientArrays& arrays)
 {
     if (BlOLIBIsIpAddr(r.address) == 1)
-        list["ipv4"].append(clientEntry(kClid, r, kShownChars));
+        arrays.ipv4->append(clientEntry(kClid, r, kShownChars));
     else if (BlOLIBIsv6IpAddrValid(r.address) == 1)
-        list["ipv6"].append(clientEntry(kClid, r, std::string::npos));
+        arrays.ipv6->append(clientEntry(kClid, r, std::string::npos));
 }
 
 // The update and the expiry pass under one hold of the lease-log lock, then
@@ -126,21 +165,35 @@ void listClients(ORVA::APIRequest* request, ORVA::APIResponse* response)
         orva::replyError(response, orva::kCodeBadRequest, "bad interface name");
         return;
     }
-    Json::Value list = emptyClientList(Version());
     Json::Value body(Json::objectValue);
     if (!isDHCPGlobalEnable()) {
-        body["clientList"] = list;
+        body["clientList"] = emptyClientList(Version());
         response->SetSuccess(body);
         return;
     }
 
-    orva::ReservationIndex reservations;
-    std::string log;
-    const char* failure = nullptr;
-    if (!refreshLeaseLog(reservations, log, &failure)) {
-        orva::replyError(response, orva::kCodeOperationFailed, failure);
-        return;
+    {
+        orva::ReservationIndex reservations;
+        std::string log;
+        const char* failure = nullptr;
+        if (!refreshLeaseLog(reservations, log, &failure)) {
+            orva::replyError(response, orva::kCodeOperationFailed, failure);
+            return;
+        }
+        body["clientList"] = clientListFromLog<Version>(log, ifname.Get(), reservations);
     }
+    // The log and the index are gone by now: the reply is copied into the
+    // response, and a list of many clients is the largest thing here.
+    response->SetSuccess(body);
+}
+
+} // namespace
+
+template <typename Version>
+Json::Value clientListFromLog(std::string_view log, const std::string& ifname, orva::ReservationIndex& reservations)
+{
+    Json::Value list = emptyClientList(Version());
+    const ClientArrays arrays = clientArrays(Version(), list);
     std::vector<std::string_view> lines;
     orva::splitLines(log, lines);
     const time_t now = time(nullptr);
@@ -151,15 +204,15 @@ void listClients(ORVA::APIRequest* request, ORVA::APIResponse* response)
         // of an earlier line.
         r.client[0] = r.address[0] = r.hostName[0] = r.expireText[0] = r.ifName[0] = '\0';
         orva::readLeaseRecord(r.client, r.address, r.hostName, r.expireText, r.ifName, line, reservations, now);
-        if (ifname.Get() != r.ifName)
+        if (ifname != r.ifName)
             continue;
-        addClient(Version(), r, list);
+        addClient(Version(), r, arrays);
     }
-    body["clientList"] = std::move(list);
-    response->SetSuccess(body);
+    return list;
 }
 
-} // namespace
+template Json::Value clientListFromLog<LeaseV4Only>(std::string_view, const std::string&, orva::ReservationIndex&);
+template Json::Value clientListFromLog<LeaseV4V6>(std::string_view, const std::string&, orva::ReservationIndex&);
 
 template <typename Version>
 void DHCPGetClientList(ORVA::APIRequest* request, ORVA::APIResponse* response)

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <vector>
 
 static constexpr const char* kLogUnit = "orvadhcp";
 
@@ -24,17 +23,36 @@ void copyField(char* dst, size_t cap, std::string_view field)
     dst[n] = '\0';
 }
 
-// "expired", or the whole days, hours and minutes left.
+// Decimal digits of value at out; yields the end.
+char* writeDecimal(char* out, unsigned long long value)
+{
+    char digits[20];
+    size_t n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0)
+        *out++ = digits[--n];
+    return out;
+}
+
+// "expired", or the whole days, hours and minutes left ("%llu,%llu,%llu",
+// written by hand: it is worked out for every record of the log).
 void writeTimeLeft(char* expireText, time_t expire, time_t now)
 {
     const long long remaining = static_cast<long long>(expire) - static_cast<long long>(now);
     if (remaining <= 0) {
-        snprintf(expireText, orva::kExpireTextCap, "%s", "expired");
+        memcpy(expireText, "expired", sizeof("expired"));
         return;
     }
     const unsigned long long left = static_cast<unsigned long long>(remaining);
-    snprintf(expireText, orva::kExpireTextCap, "%llu,%llu,%llu", left / 86400, (left % 86400) / 3600,
-             (left % 86400 % 3600) / 60);
+    char* out = writeDecimal(expireText, left / 86400);
+    *out++ = ',';
+    out = writeDecimal(out, (left % 86400) / 3600);
+    *out++ = ',';
+    out = writeDecimal(out, (left % 86400 % 3600) / 60);
+    *out = '\0';
 }
 
 // Checks the reservation first: a reserved lease is unlimited whatever its
@@ -50,7 +68,7 @@ int timeLeftText(char* expireText, time_t expire, CheckReserved checkReserved, R
         return reserved;
     }
     if (reserved > 0) {
-        snprintf(expireText, orva::kExpireTextCap, "%s", "unlimited");
+        memcpy(expireText, "unlimited", sizeof("unlimited"));
         return 0;
     }
     const time_t now = readClock();
@@ -69,18 +87,18 @@ namespace orva {
 bool readLeaseFields(std::string_view line, char* client, char* address, char* hostName, char* ifName,
                      std::string_view* expiryField)
 {
-    std::vector<std::string_view> fields;
+    LeaseFields fields;
     splitAtSpaces(cText(line), fields);
-    if (fields.size() < 4)
+    if (fields.count < 4)
         return false;
-    copyField(client, kLeaseClientCap, fields[1]);
-    copyField(address, kLeaseAddressCap, fields[2]);
-    const bool shortForm = fields.size() == 4;
-    copyField(hostName, kLeaseHostNameCap, shortForm ? std::string_view() : fields[3]);
+    copyField(client, kLeaseClientCap, fields.field[1]);
+    copyField(address, kLeaseAddressCap, fields.field[2]);
+    const bool shortForm = fields.count == 4;
+    copyField(hostName, kLeaseHostNameCap, shortForm ? std::string_view() : fields.field[3]);
     // Cut first, then stripped: that also takes off the line's "\n".
-    copyField(ifName, kLeaseIfNameCap, shortForm ? fields[3] : fields[4]);
+    copyField(ifName, kLeaseIfNameCap, shortForm ? fields.field[3] : fields.field[4]);
     OLIBCStrTrimSpace(ifName, 0);
-    *expiryField = fields[0];
+    *expiryField = fields.field[0];
     return true;
 }
 

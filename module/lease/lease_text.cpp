@@ -2,6 +2,8 @@
 
 #include "util/file_io.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstring>
 #include <limits>
@@ -14,19 +16,20 @@ std::string_view cText(std::string_view text)
     return nul == std::string_view::npos ? text : text.substr(0, nul);
 }
 
-void splitAtSpaces(std::string_view text, std::vector<std::string_view>& fields)
+void splitAtSpaces(std::string_view text, LeaseFields& fields)
 {
-    fields.clear();
+    fields.count = 0;
     if (text.empty())
         return;
     size_t start = 0;
     while (true) {
         const size_t space = text.find(' ', start);
-        if (space == std::string_view::npos) {
-            fields.push_back(text.substr(start));
+        const size_t end = space == std::string_view::npos ? text.size() : space;
+        if (fields.count < LeaseFields::kKept)
+            fields.field[fields.count] = text.substr(start, end - start);
+        ++fields.count;
+        if (space == std::string_view::npos)
             return;
-        }
-        fields.push_back(text.substr(start, space - start));
         start = space + 1;
     }
 }
@@ -99,11 +102,19 @@ bool loadFile(const char* path, std::string& content)
     if (!in)
         return false;
     content.clear();
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), in.get())) > 0)
-        content.append(buf, n);
-    return true;
+    // Read straight into the text, sized to the file once.
+    struct stat st;
+    size_t chunk = 65536;
+    if (fstat(fileno(in.get()), &st) == 0 && st.st_size > 0)
+        chunk = static_cast<size_t>(st.st_size) + 1;
+    while (true) {
+        const size_t used = content.size();
+        content.resize(used + chunk);
+        const size_t n = fread(&content[used], 1, chunk, in.get());
+        content.resize(used + n);
+        if (n < chunk)
+            return true;
+    }
 }
 
 } // namespace orva

@@ -15,8 +15,15 @@ namespace orva {
 // The text up to its first NUL.
 std::string_view cText(std::string_view text);
 
-// Splits at every space; empty fields are kept, an empty text has no fields.
-void splitAtSpaces(std::string_view text, std::vector<std::string_view>& fields);
+// A text split at every space: empty fields are kept, an empty text has no
+// fields. Records use no more than five fields, so only those are kept; the
+// count is of all of them.
+struct LeaseFields {
+    static constexpr size_t kKept = 5;
+    std::string_view field[kKept];
+    size_t count = 0;
+};
+void splitAtSpaces(std::string_view text, LeaseFields& fields);
 
 // An expiry number: leading white space skipped, an optional sign, digits up
 // to the first non-digit; no digits give 0, a value beyond 32 bits the

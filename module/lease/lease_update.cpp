@@ -10,6 +10,7 @@
 #include "util/log.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 #include <vector>
 
@@ -22,48 +23,88 @@ constexpr size_t kRecordMaxChars = 1023;
 // Log lines quote at most this much of a damaged line.
 constexpr int kQuotedLineChars = 1023;
 
-// One line of the log as loaded: its address (field 3), the rebuilt record
-// and its place in the file, so that the later of two lines wins.
+// The first 16 bytes of an address, zero-padded, as two big-endian numbers:
+// they order addresses as their bytes do (no address holds a NUL), and most
+// comparisons end there, without reaching into the text.
+struct AddressHead {
+    uint64_t high = 0;
+    uint64_t low = 0;
+};
+
+AddressHead addressHead(std::string_view address)
+{
+    AddressHead head;
+    for (size_t i = 0; i < 16 && i < address.size(); ++i) {
+        uint64_t& half = i < 8 ? head.high : head.low;
+        half |= uint64_t(static_cast<unsigned char>(address[i])) << (8 * (7 - i % 8));
+    }
+    return head;
+}
+
+// One line of the log as loaded: its address (field 3), where its rebuilt
+// record stands in the map's texts, and its place in the file, so that the
+// later of two lines wins.
 struct LeaseMapEntry {
+    AddressHead head;
     std::string_view address;
-    std::string record;
+    size_t recordAt;
+    size_t recordLength; // 0: the line was damaged
     size_t order;
 };
 
-// The lease map: entries in byte order of address, one per address.
-using LeaseMap = std::vector<LeaseMapEntry>;
+// The lease map: entries in byte order of address, one per address. The
+// records stand one after another in texts rather than in a string each.
+struct LeaseMap {
+    std::vector<LeaseMapEntry> entries;
+    std::string texts;
+};
 
-std::string canonicalRecord(const std::vector<std::string_view>& fields, uint32_t expiry)
+std::string_view recordOf(const LeaseMap& map, const LeaseMapEntry& entry)
 {
-    const bool shortForm = fields.size() == 4;
-    const std::string_view hostName = shortForm ? std::string_view() : fields[3];
-    const std::string_view ifName = shortForm ? fields[3] : fields[4];
-    std::string record = std::to_string(expiry);
-    record.reserve(record.size() + fields[1].size() + fields[2].size() + hostName.size() + ifName.size() + 4);
-    for (const std::string_view part : {fields[1], fields[2], hostName, ifName}) {
-        record += ' ';
-        record.append(part.data(), part.size());
-    }
-    if (record.size() > kRecordMaxChars)
-        record.resize(kRecordMaxChars);
-    return record;
+    return std::string_view(map.texts).substr(entry.recordAt, entry.recordLength);
 }
 
-// rebuildLeaseRecord on a text that is already split.
-std::string rebuildFromFields(const std::vector<std::string_view>& fields, uint32_t expiry)
+int compareAddress(const AddressHead& ha, std::string_view a, const AddressHead& hb, std::string_view b)
 {
-    if (fields.size() != 4 && fields.size() != 5) {
+    if (ha.high != hb.high)
+        return ha.high < hb.high ? -1 : 1;
+    if (ha.low != hb.low)
+        return ha.low < hb.low ? -1 : 1;
+    return a.compare(b);
+}
+
+// Appends the record made of the fields in canonical form with the expiry,
+// cut at 1023 characters; yields its length, 0 for a damaged record.
+size_t appendRebuilt(std::string& out, const orva::LeaseFields& fields, uint32_t expiry)
+{
+    if (fields.count != 4 && fields.count != 5) {
         LOG_ERROR("FILE dhcpd-lease.log be destroied.");
-        return std::string();
+        return 0;
     }
-    return canonicalRecord(fields, expiry);
+    const bool shortForm = fields.count == 4;
+    const std::string_view hostName = shortForm ? std::string_view() : fields.field[3];
+    const std::string_view ifName = shortForm ? fields.field[3] : fields.field[4];
+    const size_t start = out.size();
+    char digits[16];
+    const int n = snprintf(digits, sizeof(digits), "%lu", static_cast<unsigned long>(expiry));
+    out.append(digits, static_cast<size_t>(n));
+    for (const std::string_view part : {fields.field[1], fields.field[2], hostName, ifName}) {
+        out += ' ';
+        out.append(part.data(), part.size());
+    }
+    if (out.size() - start > kRecordMaxChars)
+        out.resize(start + kRecordMaxChars);
+    return out.size() - start;
 }
 
-LeaseMap::iterator findAddress(LeaseMap& map, std::string_view address)
+LeaseMapEntry* findAddress(LeaseMap& map, std::string_view address)
 {
-    const auto it = std::lower_bound(map.begin(), map.end(), address,
-                                     [](const LeaseMapEntry& e, std::string_view a) { return e.address < a; });
-    return it != map.end() && it->address == address ? it : map.end();
+    const AddressHead head = addressHead(address);
+    const auto it = std::lower_bound(map.entries.begin(), map.entries.end(), address,
+                                     [&](const LeaseMapEntry& e, std::string_view a) {
+                                         return compareAddress(e.head, e.address, head, a) < 0;
+                                     });
+    return it != map.entries.end() && it->address == address ? &*it : nullptr;
 }
 
 // Loads the log's lines into the map. False when a line yields no fields.
@@ -71,30 +112,32 @@ bool loadLeaseMap(std::string_view log, LeaseMap& map)
 {
     std::vector<std::string_view> lines;
     orva::splitLines(log, lines);
-    std::vector<std::string_view> fields;
-    map.reserve(lines.size());
+    orva::LeaseFields fields;
+    map.entries.reserve(lines.size());
+    map.texts.reserve(log.size() + lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = orva::cText(lines[i]);
         orva::splitAtSpaces(line, fields);
-        if (fields.empty()) {
+        if (fields.count == 0) {
             LOG_ERROR("Parsing record error![ %.*s ]", static_cast<int>(line.size()), line.data());
             return false;
         }
-        const uint32_t expiry = static_cast<uint32_t>(orva::parseExpiryNumber(fields[0]));
-        std::string record = rebuildFromFields(fields, expiry);
+        const size_t at = map.texts.size();
+        const size_t length =
+            appendRebuilt(map.texts, fields, static_cast<uint32_t>(orva::parseExpiryNumber(fields.field[0])));
         // One or two fields name no address.
-        if (fields.size() >= 3)
-            map.push_back({fields[2], std::move(record), i});
+        if (fields.count >= 3)
+            map.entries.push_back({addressHead(fields.field[2]), fields.field[2], at, length, i});
     }
     // The later line of an address replaces the earlier one, even when it is
     // damaged and its record empty.
-    std::sort(map.begin(), map.end(), [](const LeaseMapEntry& a, const LeaseMapEntry& b) {
-        return a.address != b.address ? a.address < b.address : a.order < b.order;
+    std::sort(map.entries.begin(), map.entries.end(), [](const LeaseMapEntry& a, const LeaseMapEntry& b) {
+        const int byAddress = compareAddress(a.head, a.address, b.head, b.address);
+        return byAddress != 0 ? byAddress < 0 : a.order < b.order;
     });
-    const auto last = std::unique(map.rbegin(), map.rend(), [](const LeaseMapEntry& a, const LeaseMapEntry& b) {
-        return a.address == b.address;
-    });
-    map.erase(map.begin(), last.base());
+    const auto last = std::unique(map.entries.rbegin(), map.entries.rend(),
+                                  [](const LeaseMapEntry& a, const LeaseMapEntry& b) { return a.address == b.address; });
+    map.entries.erase(map.entries.begin(), last.base());
     return true;
 }
 
@@ -103,32 +146,42 @@ void foldLeaseFile(std::string_view leases, LeaseMap& map)
 {
     std::vector<std::string_view> lines;
     orva::splitLines(leases, lines);
-    std::vector<std::string_view> fields;
+    orva::LeaseFields fields;
+    orva::LeaseFields recordFields;
+    std::string record;
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = orva::cText(lines[i]);
         orva::splitAtSpaces(line, fields);
-        if (fields.size() != 5) {
+        if (fields.count != 5) {
             const std::string_view shown = orva::firstBytes(orva::withoutLineEnd(line), kQuotedLineChars);
             LOG_WARN("Spliting failed on %s line %d, skip [buf=%.*s]", DHCPD_LEASE_FILE, static_cast<int>(i + 1),
                      static_cast<int>(shown.size()), shown.data());
             continue;
         }
-        const auto entry = findAddress(map, fields[2]);
-        if (entry == map.end())
+        LeaseMapEntry* entry = findAddress(map, fields.field[2]);
+        if (entry == nullptr || entry->recordLength == 0)
             continue;
-        entry->record = rebuildLeaseRecord(entry->record, static_cast<uint32_t>(orva::parseExpiryNumber(fields[0])));
+        // As rebuildLeaseRecord(record, expiry): the record is text that this
+        // update composed, without a NUL. It is copied out first, as the new
+        // record goes to the end of the texts.
+        record.assign(recordOf(map, *entry));
+        orva::splitAtSpaces(record, recordFields);
+        entry->recordAt = map.texts.size();
+        entry->recordLength = appendRebuilt(map.texts, recordFields,
+                                            static_cast<uint32_t>(orva::parseExpiryNumber(fields.field[0])));
     }
 }
 
 std::string renderLeaseMap(const LeaseMap& map, size_t sizeHint)
 {
     std::string out;
-    out.reserve(sizeHint + map.size());
-    for (const LeaseMapEntry& entry : map) {
-        if (entry.record.empty())
+    out.reserve(sizeHint + map.entries.size());
+    for (const LeaseMapEntry& entry : map.entries) {
+        if (entry.recordLength == 0)
             continue;
-        out += entry.record;
-        if (out.back() != '\n')
+        const std::string_view record = recordOf(map, entry);
+        out.append(record.data(), record.size());
+        if (record.back() != '\n')
             out += '\n';
     }
     return out;
@@ -180,13 +233,15 @@ std::string rebuildLeaseRecord(const std::string& record, uint32_t expiry)
         return std::string();
     try {
         const std::string_view text = orva::cText(record);
-        std::vector<std::string_view> fields;
+        orva::LeaseFields fields;
         orva::splitAtSpaces(text, fields);
-        if (fields.empty()) {
+        if (fields.count == 0) {
             LOG_ERROR("Parsing record error![ %.*s ]", static_cast<int>(text.size()), text.data());
             return std::string();
         }
-        return rebuildFromFields(fields, expiry);
+        std::string rebuilt;
+        appendRebuilt(rebuilt, fields, expiry);
+        return rebuilt;
     } catch (const std::bad_alloc&) {
         LOG_ERROR("Failed to alloc memory.");
         return std::string();

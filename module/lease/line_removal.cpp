@@ -56,6 +56,7 @@ LineRemovalPlan planLineRemovals(const std::vector<std::string_view>& lines,
                                  const std::vector<std::string_view>& patterns)
 {
     std::unordered_map<std::string_view, FieldStat> stats;
+    stats.reserve(patterns.size() * 4);
     for (const std::string_view pattern : patterns)
         forEachInnerField(pattern, [&](std::string_view field, size_t) { stats.emplace(field, FieldStat()); });
     for (const std::string_view line : lines) {

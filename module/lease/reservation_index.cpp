@@ -5,6 +5,7 @@
 #include "olibc.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace orva {
 
@@ -71,6 +72,17 @@ size_t firstLineWithClient(const ReservationIndex& index, std::string_view clien
     return std::min(level[from], level[from + count - (size_t(1) << p)]);
 }
 
+// Whether prefix + address + suffix occurs in the text.
+bool holdsBetween(std::string_view text, std::string_view prefix, std::string_view address, std::string_view suffix)
+{
+    for (size_t at = text.find(address); at != std::string_view::npos; at = text.find(address, at + 1)) {
+        if (at >= prefix.size() && text.substr(at - prefix.size(), prefix.size()) == prefix &&
+            text.substr(at + address.size(), suffix.size()) == suffix)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int findReservation(ReservationIndex& index, const char* address, const char* client)
@@ -79,23 +91,30 @@ int findReservation(ReservationIndex& index, const char* address, const char* cl
         buildIndex(index);
     if (!index.readable || address == nullptr || client == nullptr)
         return -1;
-    std::string wanted;
-    std::string needle;
+    std::string_view clientPrefix;
+    std::string_view needlePrefix;
+    std::string_view needleSuffix;
     if (BlOLIBIsIpAddr(address) == 1) {
-        wanted = client;
-        needle = std::string(",") + address + ",";
+        needlePrefix = needleSuffix = ",";
     } else if (BlOLIBIsv6IpAddrValid(address) == 1) {
-        wanted = std::string("id:") + client;
-        needle = std::string(",[") + address + "],";
+        clientPrefix = "id:";
+        needlePrefix = ",[";
+        needleSuffix = "],";
     } else {
         return -1;
     }
-    const size_t line = firstLineWithClient(index, firstBytes(wanted, kClientMaxChars));
+    // The client as it follows "dhcp-host=" in the search text, cut as the
+    // search text is.
+    char wanted[kClientMaxChars];
+    memcpy(wanted, clientPrefix.data(), clientPrefix.size());
+    const size_t clientChars = strnlen(client, kClientMaxChars - clientPrefix.size());
+    memcpy(wanted + clientPrefix.size(), client, clientChars);
+    const size_t line = firstLineWithClient(index, std::string_view(wanted, clientPrefix.size() + clientChars));
     if (line == std::string_view::npos)
         return 0;
     // The line as the search copies it out: without its line end, up to a NUL, cut.
     const std::string_view copy = firstBytes(cText(withoutLineEnd(index.lines[line])), kLineCopyMaxChars);
-    return copy.find(needle) != std::string_view::npos ? 1 : 0;
+    return holdsBetween(copy, needlePrefix, address, needleSuffix) ? 1 : 0;
 }
 
 } // namespace orva
