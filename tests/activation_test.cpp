@@ -1,14 +1,13 @@
 // Activation tests, switching an interface off, clean-up of vanished subnets,
 // the access-point test and the restart.
 #include "module_test.h"
+#include "unit_log.h"
 
 #include "conf/activation.h"
 
 #include <syslog.h>
 
-#include <cstring>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -38,22 +37,17 @@ void writeInfos(const orva_test::TestRoot& root, const std::map<std::string, std
         root.write(info(i.first), enableLine(i.second));
 }
 
-bool loggedExactly(int priority, const std::string& unit, const std::string& text)
-{
-    const std::regex form(unit + ":[0-9]+ (.*)");
-    for (const orva_test::LogLine& l : orva_test::capturedLog()) {
-        std::smatch m;
-        if (l.priority == priority && std::regex_match(l.message, m, form) && m[1] == text)
-            return true;
-    }
-    return false;
-}
-
 constexpr const char* kApConf = "/etc/dhcpd/dhcpd-lbr0-lbr0.conf";
 constexpr const char* kApConfText = "interface=lbr0\n"
                                     "dhcp-range=set:lbr0,192.168.100.10,192.168.100.50,255.255.255.0,86400\n"
                                     "dhcp-option=tag:lbr0,option:router,192.168.100.1\n"
                                     "dhcp-option=tag:lbr0,option:dns-server,192.168.100.1\n";
+
+// Exactly one message "<unit>:<line> <text>" at that priority.
+bool loggedExactly(int priority, const std::string& unit, const std::string& text)
+{
+    return orva_test::countUnitMessages(priority, unit, text) == 1;
+}
 
 } // namespace
 
@@ -185,8 +179,9 @@ TEST_F(ModuleTest, IsSameApSubnet)
 {
     EXPECT_EQ(isSameApSubnet("192.168.100.20", "255.255.255.0"), 0);
 
+    const std::string routerLine = "dhcp-option=tag:lbr0,option:router,192.168.100.1\n";
     std::string noRouter = kApConfText;
-    noRouter.erase(noRouter.find("dhcp-option=tag:lbr0,option:router"), strlen("dhcp-option=tag:lbr0,option:router,192.168.100.1\n"));
+    noRouter.erase(noRouter.find(routerLine), routerLine.size());
     root.write(kApConf, noRouter);
     EXPECT_EQ(isSameApSubnet("10.0.0.1", "255.255.255.0"), -1);
 

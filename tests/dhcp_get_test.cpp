@@ -1,9 +1,9 @@
 // "ORVA.Core.Network.DHCPServer" version 1 "get": the server settings of one interface.
 #include "module_test.h"
+#include "unit_log.h"
 
 #include <syslog.h>
 
-#include <regex>
 #include <string>
 
 using orva_test::ModuleTest;
@@ -50,17 +50,6 @@ orva_test::ApiReply get(const Json::Value& params)
     return orva_test::callApi(kApi, 1, "get", params);
 }
 
-bool loggedExactly(int priority, const std::string& text)
-{
-    const std::regex form("dhcp_base:[0-9]+ (.*)");
-    for (const orva_test::LogLine& l : orva_test::capturedLog()) {
-        std::smatch m;
-        if (l.priority == priority && std::regex_match(l.message, m, form) && m[1] == text)
-            return true;
-    }
-    return false;
-}
-
 void expectError(const orva_test::ApiReply& reply, int code, const std::string& desc)
 {
     ASSERT_TRUE(reply.reached);
@@ -76,6 +65,11 @@ class DHCPGetTest : public ModuleTest {
 protected:
     DHCPGetTest() { root.setInterfaces({{"eth0", 0}, {"eth1", 0}}); }
 };
+
+bool loggedExactly(int priority, const std::string& text)
+{
+    return orva_test::countUnitMessages(priority, "dhcp_base", text) == 1;
+}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // The per-subnet pair: its file formats, the reader and the writer.
 #include "module_test.h"
+#include "unit_log.h"
 
 #include "conf/subnet_files.h"
 
@@ -7,7 +8,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 using orva_test::ModuleTest;
@@ -40,19 +40,6 @@ DHCP_SERVER_CONF exampleRecord()
     return c;
 }
 
-// Exactly one message "<unit>:<line> <text>" at that priority.
-bool loggedExactly(int priority, const std::string& unit, const std::string& text)
-{
-    const std::regex form(unit + ":[0-9]+ (.*)");
-    int hits = 0;
-    for (const orva_test::LogLine& l : orva_test::capturedLog()) {
-        std::smatch m;
-        if (l.priority == priority && std::regex_match(l.message, m, form) && m[1] == text)
-            ++hits;
-    }
-    return hits == 1;
-}
-
 void expectSameSettings(const DHCP_SERVER_CONF& got, const DHCP_SERVER_CONF& want)
 {
     EXPECT_EQ(got.iLeaseTime, want.iLeaseTime);
@@ -65,6 +52,12 @@ void expectSameSettings(const DHCP_SERVER_CONF& got, const DHCP_SERVER_CONF& wan
     EXPECT_STREQ(got.szNetmask, want.szNetmask);
     EXPECT_STREQ(got.szGateway, want.szGateway);
     EXPECT_STREQ(got.szTag, want.szTag);
+}
+
+// Exactly one message "<unit>:<line> <text>" at that priority.
+bool loggedExactly(int priority, const std::string& unit, const std::string& text)
+{
+    return orva_test::countUnitMessages(priority, unit, text) == 1;
 }
 
 } // namespace
