@@ -1,5 +1,6 @@
 // The reservation API: get in versions 1 and 2, and set.
 #include "module_test.h"
+#include "unit_log.h"
 
 #include <syslog.h>
 
@@ -219,24 +220,30 @@ TEST_F(ModuleTest, SetRefusesBadRequestsAndKeepsThePreviousReservations)
          ""},
         {R"({"reservationData": [{"mac": "aa:bb:cc:dd:ee:ff", "ip": "192.168.1.10", "hostname": "a=b"}]})", ""},
         // Refused for values that dnsmasq refuses or reads as something else.
-        {R"({"reservationData": [{"mac": "notamac", "ip": "192.168.1.10"}]})", "\"notamac\" is no MAC address"},
-        {R"({"reservationData": [{"mac": "zz:zz:zz:zz:zz:zz", "ip": "192.168.1.10"}]})", "is no MAC address"},
+        {R"({"reservationData": [{"mac": "notamac", "ip": "192.168.1.10"}]})",
+         "reservationData[0]: \"notamac\" is no MAC address"},
+        {R"({"reservationData": [{"mac": "zz:zz:zz:zz:zz:zz", "ip": "192.168.1.10"}]})",
+         "reservationData[0]: \"zz:zz:zz:zz:zz:zz\" is no MAC address"},
         {R"({"reservationData": [{"clid": "xyz", "ip": "2001:db8::10"}]})",
-         "\"xyz\" is no client identifier of hex bytes"},
-        {R"({"reservationData": [{"clid": "*", "ip": "2001:db8::10"}]})", "is no client identifier"},
+         "reservationData[0]: \"xyz\" is no client identifier of hex bytes"},
+        {R"({"reservationData": [{"clid": "*", "ip": "2001:db8::10"}]})",
+         "reservationData[0]: \"*\" is no client identifier of hex bytes"},
         {R"({"reservationData": [{"mac": "aa:bb:cc:dd:ee:ff", "ip": "2001:db8::10"}]})",
          "reservationData[0]: \"2001:db8::10\" is no IPv4 address"},
-        {R"({"reservationData": [{"mac": "aa:bb:cc:dd:ee:ff", "ip": "192.168.1.010"}]})", "is no IPv4 address"},
-        {R"({"reservationData": [{"clid": "00:01", "ip": "192.168.1.10"}]})", "is no IPv6 address"},
-        {R"({"reservationData": [{"clid": "00:01", "ip": "fe80::1%eth0"}]})", "is no IPv6 address"},
+        {R"({"reservationData": [{"mac": "aa:bb:cc:dd:ee:ff", "ip": "192.168.1.010"}]})",
+         "reservationData[0]: \"192.168.1.010\" is no IPv4 address"},
+        {R"({"reservationData": [{"clid": "00:01", "ip": "192.168.1.10"}]})",
+         "reservationData[0]: \"192.168.1.10\" is no IPv6 address"},
+        {R"({"reservationData": [{"clid": "00:01", "ip": "fe80::1%eth0"}]})",
+         "reservationData[0]: \"fe80::1%eth0\" is no IPv6 address"},
         {R"({"reservationData": [{"mac": "aa:bb:cc:dd:ee:ff", "ip": "192.168.1.10", "hostname": "ignore"}]})",
-         "\"ignore\" is no host name that dnsmasq takes"},
+         "reservationData[0]: \"ignore\" is no host name that dnsmasq takes"},
         {R"({"reservationData": [{"mac": "aa:bb:cc:dd:ee:ff", "ip": "192.168.1.10", "hostname": "600"}]})",
-         "is no host name"},
+         "reservationData[0]: \"600\" is no host name that dnsmasq takes"},
         {R"({"reservationData": [{"mac": "aa:bb:cc:dd:ee:ff", "ip": "192.168.1.10", "hostname": "my pc"}]})",
-         "is no host name"},
+         "reservationData[0]: \"my pc\" is no host name that dnsmasq takes"},
         {R"({"reservationData": [{"mac": "aa:bb:cc:dd:ee:ff", "ip": "192.168.1.10", "hostname": "-pc"}]})",
-         "is no host name"},
+         "reservationData[0]: \"-pc\" is no host name that dnsmasq takes"},
         {tooLong.c_str(), "reservationData[0]: host line longer than 1023 characters"},
         // One IPv4 address reserved twice, for two clients or for the same one.
         {R"({"reservationData": [{"mac": "aa:bb:cc:dd:ee:ff", "ip": "192.168.1.10"},
@@ -244,7 +251,7 @@ TEST_F(ModuleTest, SetRefusesBadRequestsAndKeepsThePreviousReservations)
          "reservationData[1]: IPv4 address 192.168.1.10 is reserved twice"},
         {R"({"reservationData": [{"mac": "aa:bb:cc:dd:ee:ff", "ip": "192.168.1.10", "hostname": "pc1"},
                                  {"mac": "aa:bb:cc:dd:ee:ff", "ip": "192.168.1.10", "hostname": "pc1"}]})",
-         "IPv4 address 192.168.1.10 is reserved twice"},
+         "reservationData[1]: IPv4 address 192.168.1.10 is reserved twice"},
         // A bad element after good ones: nothing of the list is written.
         {R"({"reservationData": [{"mac": "aa:bb:cc:dd:ee:ff", "ip": "192.168.1.10"},
                                  {"clid": "00:01", "ip": "2001:db8::10"},
@@ -269,8 +276,8 @@ TEST_F(ModuleTest, SetRefusesBadRequestsAndKeepsThePreviousReservations)
         if (*c.log == '\0') {
             EXPECT_TRUE(orva_test::capturedLog().empty()) << orva_test::logText();
         } else {
-            EXPECT_TRUE(orva_test::logged(LOG_ERR, std::string("dhcp_base:")));
-            EXPECT_TRUE(orva_test::logged(LOG_ERR, c.log)) << orva_test::logText();
+            EXPECT_EQ(orva_test::capturedLog().size(), 1u) << orva_test::logText();
+            EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", c.log), 1) << orva_test::logText();
         }
     }
     EXPECT_EQ(root.networkScriptRuns(), 0);
@@ -292,7 +299,8 @@ TEST_F(ModuleTest, SetReportsAStaticFileThatCannotBeWritten)
         EXPECT_TRUE(reply.error);
         EXPECT_EQ(reply.code, 4300);
         EXPECT_TRUE(reply.body.isNull());
-        EXPECT_TRUE(orva_test::logged(LOG_ERR, "Cannot write /etc/dhcpd/dhcpdStatic.ori")) << orva_test::logText();
+        EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "Cannot write /etc/dhcpd/dhcpdStatic.ori"), 1)
+            << orva_test::logText();
     }
     EXPECT_EQ(root.read(std::string(kStaticFile) + "/keep"), "x");
     EXPECT_EQ(root.networkScriptRuns(), 0);

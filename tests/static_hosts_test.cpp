@@ -1,5 +1,6 @@
 // The static-host file: host lines written, decoded and matched against leases.
 #include "module_test.h"
+#include "unit_log.h"
 
 #include "conf/static_host_values.h"
 #include "conf/static_hosts.h"
@@ -53,8 +54,8 @@ TEST_F(ModuleTest, WriteStaticConfRefusesMissingArgumentsAndForeignFormats)
     EXPECT_EQ(writeStaticConf("aa:bb:cc:dd:ee:ff", "192.168.1.10", nullptr, STATIC_HOST_FORMAT_V4), -1);
     EXPECT_EQ(writeStaticConf("aa:bb:cc:dd:ee:ff", "192.168.1.10", "pc1", "%s%s%s%s%s%n"), -1);
     EXPECT_EQ(writeStaticConf("aa:bb:cc:dd:ee:ff", "192.168.1.10", "pc1", nullptr), -1);
-    EXPECT_TRUE(orva_test::logged(LOG_ERR, "orvadhcp:")) << orva_test::logText();
-    EXPECT_TRUE(orva_test::logged(LOG_ERR, "Error Static Host Setting parameter!"));
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "orvadhcp", "Error Static Host Setting parameter!"), 5)
+        << orva_test::logText();
     EXPECT_FALSE(root.exists(kStaticFile));
 }
 
