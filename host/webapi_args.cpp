@@ -17,7 +17,9 @@ const char* const kServeUsage =
     "  Serves POST /webapi with the body {\"api\", \"version\", \"method\", \"params\"}.\n"
     "  Defaults: --listen 127.0.0.1 --port 8480; --port 0 takes any free port.\n"
     "  Every request needs \"Authorization: Bearer TOKEN\", TOKEN being the content\n"
-    "  of $ORVA_ROOT/etc/orva/webapi.token (written at the first start).\n";
+    "  of $ORVA_ROOT/etc/orva/webapi.token (written at the first start).\n"
+    "  ORVA_ROOT must name a root directory of its own (never /).\n"
+    "  SIGTERM or SIGINT stops it; exit status 0 then, 2 when it cannot start.\n";
 
 namespace {
 
