@@ -206,6 +206,10 @@ std::optional<ErrorReply> readSetRequest(const Json::Value& params, SetRequest& 
         LOG_ERROR("WRONG interface name!");
         return badRequest("no interface name!");
     }
+    // A longer name would be cut in the records and so name other files than
+    // the walks over the interface's subnets look at.
+    if (out.ifname.size() >= DHCP_IFNAME_LEN)
+        return refuse("interface name too long");
     if (std::optional<ErrorReply> refused = readSharedMembers(params, out))
         return refused;
     if (std::optional<ErrorReply> refused = readSubnetList(params, out))

@@ -15,11 +15,9 @@ namespace {
 // the tag that the dhcp-boot line offers the boot file to.
 constexpr const char* kPxeVendorClassLine = "dhcp-vendorclass=set:pxe,PXEClient";
 
-// mkdir runs outside the platform's root, so it is handed the resolved path.
 bool ensureConfDir()
 {
-    const std::string dir = orva::resolvePath(DHCPD_CONF_DIR);
-    if (dir.empty() || OLIBCExec("/bin/mkdir", "-p", dir.c_str(), nullptr, nullptr) != 0) {
+    if (OLIBCExec("/bin/mkdir", "-p", DHCPD_CONF_DIR, nullptr, nullptr) != 0) {
         LOG_ERROR("Failed to mkdir [%s]", DHCPD_CONF_DIR);
         return false;
     }
