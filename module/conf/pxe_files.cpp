@@ -5,6 +5,7 @@
 #include "util/file_io.h"
 #include "util/log.h"
 
+#include <cstring>
 #include <string>
 
 static constexpr const char* kLogUnit = "orvadhcp";
@@ -24,15 +25,20 @@ bool ensureConfDir()
     return true;
 }
 
+// A record member as text, never reading past the member even when a caller
+// left it without its NUL.
+template <size_t N>
+std::string memberText(const char (&member)[N])
+{
+    return std::string(member, strnlen(member, N));
+}
+
 std::string formatPxeConf(const DHCP_PXE_SERVER_CONF& conf)
 {
     std::string text = orva::formatSubnetConf(conf.stConf);
-    if (conf.szBootLoader[0] != '\0') {
-        text += "dhcp-boot=tag:";
-        text += conf.stConf.szTag;
-        text += ",";
-        text += conf.szBootLoader;
-        text += "\n";
+    const std::string bootLoader = memberText(conf.szBootLoader);
+    if (!bootLoader.empty()) {
+        text += "dhcp-boot=tag:" + memberText(conf.stConf.szTag) + "," + bootLoader + "\n";
         text += kPxeVendorClassLine;
         text += "\n";
     }
@@ -47,8 +53,10 @@ int ORVANetSetDhcpPXEServerConfigFiles(const DHCP_PXE_SERVER_CONF* conf, int ena
         LOG_ERROR("Bad parameters.");
         return 0;
     }
-    const std::string info = orva::subnetInfoPath(conf->stConf.szIfName, conf->stConf.szTag);
-    const std::string path = orva::subnetConfPath(conf->stConf.szIfName, conf->stConf.szTag);
+    const std::string ifname = memberText(conf->stConf.szIfName);
+    const std::string tag = memberText(conf->stConf.szTag);
+    const std::string info = orva::subnetInfoPath(ifname.c_str(), tag.c_str());
+    const std::string path = orva::subnetConfPath(ifname.c_str(), tag.c_str());
     if (!ensureConfDir())
         return 0;
 
@@ -62,7 +70,7 @@ int ORVANetSetDhcpPXEServerConfigFiles(const DHCP_PXE_SERVER_CONF* conf, int ena
     // fragment: only its .info says "no".
     if (!orva::replaceFile(path.c_str(), formatPxeConf(*conf))) {
         LOG_ERROR("Failed to open file [%s].", path.c_str());
-        LOG_ERROR("Failed to set config file of dhcp server [%s].", conf->stConf.szIfName);
+        LOG_ERROR("Failed to set config file of dhcp server [%s].", ifname.c_str());
         return 0;
     }
     return 1;
