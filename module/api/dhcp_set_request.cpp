@@ -130,12 +130,12 @@ std::optional<ErrorReply> checkLineBreaks(const SetRequest& request)
         {"pdns", &request.pdns}, {"sdns", &request.sdns}, {"domain", &request.domain}};
     for (const auto& member : shared) {
         if (hasLineBreak(*member.second))
-            return refuse(std::string(member.first) + " holds a line break");
+            return refuse(std::string(member.first) + " holds a line break or NUL");
     }
     for (size_t i = 0; i < request.subnets.size(); ++i) {
         for (const AddressMember& member : kAddressMembers) {
             if (hasLineBreak(request.subnets[i].*member.value))
-                return refuse(entryName(i) + "." + member.key + " holds a line break");
+                return refuse(entryName(i) + "." + member.key + " holds a line break or NUL");
         }
     }
     return std::nullopt;
