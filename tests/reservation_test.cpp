@@ -1,14 +1,12 @@
 // The reservation API: get in versions 1 and 2, and set.
 #include "module_test.h"
+#include "dnsmasq_check.h"
 #include "unit_log.h"
 
 #include <syslog.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <vector>
 
 using orva_test::callApi;
 using orva_test::ModuleTest;
@@ -28,31 +26,6 @@ const std::string kPlaceholderHead = "interface=static\n"
 orva_test::ApiReply setReservations(const std::string& reservationData)
 {
     return callApi(kApi, 1, "set", parseJson("{\"reservationData\": " + reservationData + "}"));
-}
-
-// The path of dnsmasq, "" when it is not installed.
-std::string dnsmasqPath()
-{
-    for (const char* path : {"/usr/sbin/dnsmasq", "/sbin/dnsmasq", "/usr/bin/dnsmasq", "/usr/local/sbin/dnsmasq"})
-        if (access(path, X_OK) == 0)
-            return path;
-    return std::string();
-}
-
-// dnsmasq's syntax check of one configuration file: its exit status and output.
-int dnsmasqTest(const std::string& dnsmasq, const std::string& confFile, std::string& output)
-{
-    const std::string command = dnsmasq + " --test --conf-file='" + confFile + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    output.clear();
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0)
-        output.append(buf, n);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace
@@ -311,9 +284,7 @@ TEST_F(ModuleTest, SetReportsAStaticFileThatCannotBeWritten)
 // placeholder: values at the edges of what the checks let through.
 TEST_F(ModuleTest, DnsmasqAcceptsThePlaceholderAfterASet)
 {
-    const std::string dnsmasq = dnsmasqPath();
-    if (dnsmasq.empty())
-        GTEST_SKIP() << "dnsmasq is not installed (Debian package dnsmasq-base); its syntax check cannot run";
+    ORVA_SKIP_WITHOUT_DNSMASQ();
     root.installRecordingNetworkScript();
 
     // A client identifier and a host name that make the host line exactly 1023
@@ -344,21 +315,18 @@ TEST_F(ModuleTest, DnsmasqAcceptsThePlaceholderAfterASet)
     ASSERT_FALSE(reply.error) << orva_test::logText();
     ASSERT_NE(root.read(kStaticFile).find(longLine + "\n"), std::string::npos);
 
-    std::string output;
-    EXPECT_EQ(dnsmasqTest(dnsmasq, root.path(kPlaceholderConf), output), 0) << output;
-    EXPECT_NE(output.find("syntax check OK"), std::string::npos) << output;
+    // Every fragment that the network script would hand to dnsmasq.
+    EXPECT_EQ(orva_test::dhcpdFragments(root), std::vector<std::string>{root.path(kPlaceholderConf)});
+    EXPECT_EQ(orva_test::dnsmasqRefusal(orva_test::dhcpdFragments(root)), "");
 }
 
 // The placeholder that the refused duplicate would have produced is one that
 // dnsmasq refuses: the check guards a real failure.
 TEST_F(ModuleTest, DnsmasqRefusesTwoHostLinesForOneIPv4Address)
 {
-    const std::string dnsmasq = dnsmasqPath();
-    if (dnsmasq.empty())
-        GTEST_SKIP() << "dnsmasq is not installed (Debian package dnsmasq-base); its syntax check cannot run";
+    ORVA_SKIP_WITHOUT_DNSMASQ();
     root.write(kPlaceholderConf, kPlaceholderHead + "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n"
                                                     "dhcp-host=aa:bb:cc:dd:ee:01,pc2,192.168.1.10,86400\n");
-    std::string output;
-    EXPECT_NE(dnsmasqTest(dnsmasq, root.path(kPlaceholderConf), output), 0) << output;
-    EXPECT_NE(output.find("duplicate dhcp-host IP address 192.168.1.10"), std::string::npos) << output;
+    const std::string refusal = orva_test::dnsmasqRefusal({root.path(kPlaceholderConf)});
+    EXPECT_NE(refusal.find("duplicate dhcp-host IP address 192.168.1.10"), std::string::npos) << refusal;
 }

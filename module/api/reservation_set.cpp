@@ -53,10 +53,15 @@ bool readReservation(const Json::Value& element, Reservation& out)
         return false;
 
     out.hostname.clear();
-    if (orva::findMember(element, "hostname") != nullptr &&
-        (!orva::getString(element, "hostname", out.hostname) || orva::breaksHostLine(out.hostname)))
-        return false;
-    return true;
+    switch (orva::readString(element, "hostname", out.hostname)) {
+    case orva::MemberRead::Absent:
+        return true;
+    case orva::MemberRead::Read:
+        return !orva::breaksHostLine(out.hostname);
+    case orva::MemberRead::WrongType:
+        break;
+    }
+    return false;
 }
 
 // Values that dnsmasq would refuse, stopping the whole service at its next

@@ -1,5 +1,6 @@
 #include "static_host_values.h"
 
+#include "dnsmasq_values.h"
 #include "olibc.h"
 
 #include <arpa/inet.h>
@@ -38,11 +39,6 @@ bool isHexPairList(const std::string& text, size_t minPairs, size_t maxPairs)
             return false;
     }
     return true;
-}
-
-bool isLabelChar(unsigned char c)
-{
-    return isAlnum(c) || c == '-' || c == '_';
 }
 
 // Digits with at most one unit letter after them: dnsmasq's lease-time form.
@@ -90,20 +86,8 @@ bool isHostLineIPv6(const std::string& text)
 
 bool isHostLineHostname(const std::string& text)
 {
-    if (text.empty() || text.size() > 253 || !isAlnum(static_cast<unsigned char>(text[0])))
-        return false;
-    size_t labelLen = 0;
-    for (const char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c == '.') {
-            if (labelLen == 0)
-                return false;
-            labelLen = 0;
-        } else if (!isLabelChar(c) || ++labelLen > 63) {
-            return false;
-        }
-    }
-    if (labelLen == 0)
+    // dnsmasq refuses a name that starts with "-" or "_".
+    if (!isDnsmasqDomain(text) || !isAlnum(static_cast<unsigned char>(text[0])))
         return false;
     return !isLeaseTimeText(text) && text != "infinite" && text != "ignore" && !isHostLineIPv4(text);
 }
