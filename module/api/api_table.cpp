@@ -3,6 +3,11 @@
 #include "handlers.h"
 
 API_TABLE_ROW gTable[] = {
+    {"ORVA.Core.Network.DHCPServer", 1, "get", DHCPGet},
+    {"ORVA.Core.Network.DHCPServer", 1, "set", DHCPSet},
+    {"ORVA.Core.Network.DHCPServer.Reservation", 1, "get", DHCPGetAddressReservation<LeaseV4Only>},
+    {"ORVA.Core.Network.DHCPServer.Reservation", 2, "get", DHCPGetAddressReservation<LeaseV4V6>},
+    {"ORVA.Core.Network.DHCPServer.Reservation", 1, "set", DHCPSetAddressReservation},
     {"ORVA.Core.Network.DHCPServer.ClientList", 1, "list", DHCPGetClientList<LeaseV4Only>},
     {"ORVA.Core.Network.DHCPServer.ClientList", 2, "list", DHCPGetClientList<LeaseV4V6>},
     {nullptr, 0, nullptr, nullptr},
