@@ -19,7 +19,8 @@ namespace {
 void copyField(char* dst, size_t cap, std::string_view field)
 {
     const size_t n = field.size() < cap - 1 ? field.size() : cap - 1;
-    memcpy(dst, field.data(), n);
+    if (n > 0)
+        memcpy(dst, field.data(), n);
     dst[n] = '\0';
 }
 

@@ -91,7 +91,7 @@ int findReservation(ReservationIndex& index, const char* address, const char* cl
         buildIndex(index);
     if (!index.readable || address == nullptr || client == nullptr)
         return -1;
-    std::string_view clientPrefix;
+    std::string_view clientPrefix = "";
     std::string_view needlePrefix;
     std::string_view needleSuffix;
     if (BlOLIBIsIpAddr(address) == 1) {
