@@ -356,12 +356,17 @@ TEST_F(ModuleTest, ReservationIndexMatchesTheLiteralCheck)
 // every query, and a missing file is created empty on the first check.
 TEST_F(ModuleTest, ReservationIndexAgreesOnGeneratedFiles)
 {
-    const std::vector<std::string> clients = {"a", "a:b", "a:bb", "ab", "id:a", "A", ""};
+    // Clients around 8 and 16 characters long as well: the index compares
+    // those first bytes apart.
+    const std::vector<std::string> clients = {"a", "a:b", "a:bb", "ab", "id:a", "A", "",
+                                              "aa:bb:cc", "aa:bb:cc:dd:ee:", "aa:bb:cc:dd:ee:f", "aa:bb:cc:dd:ee:ff",
+                                              "aa:bb:cc:dd:ee:ff:00"};
     const std::vector<std::string> addresses = {"10.0.0.1", "10.0.0.10", "2001:db8::1", "2001:db8::10", "1"};
-    const std::vector<std::string> pieces = {"dhcp-host=", "id:", ",", "[", "]", "\r", "h", "=", " "};
+    const std::vector<std::string> pieces = {"dhcp-host=", "id:", ",", "[", "]", "\r", "h", "=", " ",
+                                             std::string(1, '\0')};
     std::mt19937 rng(5);
     const auto pick = [&](const std::vector<std::string>& from) { return from[rng() % from.size()]; };
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 600; ++round) {
         std::string file;
         const int lines = static_cast<int>(rng() % 6);
         for (int i = 0; i < lines; ++i) {

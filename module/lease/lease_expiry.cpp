@@ -13,6 +13,7 @@
 #include "util/log.h"
 
 #include <cstring>
+#include <exception>
 #include <new>
 #include <vector>
 
@@ -112,7 +113,8 @@ int removeExpiredLeasesHoldingLock(ReservationIndex& reservations)
     int result;
     try {
         result = removeExpiredLeases(reservations);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
+        // Memory ran short: nothing has been written.
         LOG_ERROR("Failed to alloc memory.");
         LOG_ERROR("Read client list failed.");
         result = -1;

@@ -4,6 +4,7 @@
 #include "util/file_io.h"
 
 #include <cerrno>
+#include <exception>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -12,7 +13,12 @@ namespace orva {
 
 LeaseLogLock::LeaseLogLock()
 {
-    const std::string path = resolvePath(DHCPD_LEASE_LOG_LOCK);
+    std::string path;
+    try {
+        path = resolvePath(DHCPD_LEASE_LOG_LOCK);
+    } catch (const std::exception&) {
+        return;
+    }
     if (path.empty())
         return;
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);

@@ -96,6 +96,16 @@ std::string_view firstBytes(std::string_view text, size_t maxBytes)
     return text.substr(0, maxBytes);
 }
 
+TextHead textHead(std::string_view text)
+{
+    TextHead head;
+    for (size_t i = 0; i < 16 && i < text.size(); ++i) {
+        uint64_t& half = i < 8 ? head.high : head.low;
+        half |= uint64_t(static_cast<unsigned char>(text[i])) << (8 * (7 - i % 8));
+    }
+    return head;
+}
+
 bool loadFile(const char* path, std::string& content)
 {
     Stream in = openStream(path, "r");

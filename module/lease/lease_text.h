@@ -42,6 +42,15 @@ std::string_view withoutLineEnd(std::string_view text);
 // At most maxBytes of the text.
 std::string_view firstBytes(std::string_view text, size_t maxBytes);
 
+// The first 16 bytes of a text, zero-padded, as two big-endian numbers. For
+// texts without a NUL in those bytes they order as the bytes do, so that
+// most comparisons of sorted texts end there, without reaching the text.
+struct TextHead {
+    uint64_t high = 0;
+    uint64_t low = 0;
+};
+TextHead textHead(std::string_view text);
+
 // Reads the whole file; reading stops at the end or at the first read error.
 // False when the file cannot be opened.
 bool loadFile(const char* path, std::string& content);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <vector>
 
@@ -23,29 +24,11 @@ constexpr size_t kRecordMaxChars = 1023;
 // Log lines quote at most this much of a damaged line.
 constexpr int kQuotedLineChars = 1023;
 
-// The first 16 bytes of an address, zero-padded, as two big-endian numbers:
-// they order addresses as their bytes do (no address holds a NUL), and most
-// comparisons end there, without reaching into the text.
-struct AddressHead {
-    uint64_t high = 0;
-    uint64_t low = 0;
-};
-
-AddressHead addressHead(std::string_view address)
-{
-    AddressHead head;
-    for (size_t i = 0; i < 16 && i < address.size(); ++i) {
-        uint64_t& half = i < 8 ? head.high : head.low;
-        half |= uint64_t(static_cast<unsigned char>(address[i])) << (8 * (7 - i % 8));
-    }
-    return head;
-}
-
 // One line of the log as loaded: its address (field 3), where its rebuilt
 // record stands in the map's texts, and its place in the file, so that the
 // later of two lines wins.
 struct LeaseMapEntry {
-    AddressHead head;
+    orva::TextHead head; // no address holds a NUL
     std::string_view address;
     size_t recordAt;
     size_t recordLength; // 0: the line was damaged
@@ -64,7 +47,7 @@ std::string_view recordOf(const LeaseMap& map, const LeaseMapEntry& entry)
     return std::string_view(map.texts).substr(entry.recordAt, entry.recordLength);
 }
 
-int compareAddress(const AddressHead& ha, std::string_view a, const AddressHead& hb, std::string_view b)
+int compareAddress(const orva::TextHead& ha, std::string_view a, const orva::TextHead& hb, std::string_view b)
 {
     if (ha.high != hb.high)
         return ha.high < hb.high ? -1 : 1;
@@ -99,7 +82,7 @@ size_t appendRebuilt(std::string& out, const orva::LeaseFields& fields, uint32_t
 
 LeaseMapEntry* findAddress(LeaseMap& map, std::string_view address)
 {
-    const AddressHead head = addressHead(address);
+    const orva::TextHead head = orva::textHead(address);
     const auto it = std::lower_bound(map.entries.begin(), map.entries.end(), address,
                                      [&](const LeaseMapEntry& e, std::string_view a) {
                                          return compareAddress(e.head, e.address, head, a) < 0;
@@ -127,7 +110,7 @@ bool loadLeaseMap(std::string_view log, LeaseMap& map)
             appendRebuilt(map.texts, fields, static_cast<uint32_t>(orva::parseExpiryNumber(fields.field[0])));
         // One or two fields name no address.
         if (fields.count >= 3)
-            map.entries.push_back({addressHead(fields.field[2]), fields.field[2], at, length, i});
+            map.entries.push_back({orva::textHead(fields.field[2]), fields.field[2], at, length, i});
     }
     // The later line of an address replaces the earlier one, even when it is
     // damaged and its record empty.
@@ -254,7 +237,8 @@ int updateLeaseLogHoldingLock()
 {
     try {
         return updateLeaseLog();
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
+        // Memory ran short: nothing has been written.
         LOG_ERROR("Failed to alloc memory.");
         return -1;
     }

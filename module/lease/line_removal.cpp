@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
 
 namespace orva {
 
@@ -27,6 +26,52 @@ struct FieldStat {
     size_t firstSlot = 0;    // its occurrences in the table of places
     size_t nextSlot = 0;
 };
+
+// The inner fields of the patterns, in an open-addressed table: every inner
+// field of every line is looked up in it, most of them in vain.
+struct FieldTable {
+    struct Slot {
+        uint64_t hash = 0;
+        std::string_view field;
+        uint32_t stat = UINT32_MAX; // UINT32_MAX: empty
+    };
+    std::vector<Slot> slots; // a power of two of them, at most half used
+    std::vector<FieldStat> stats;
+};
+
+uint64_t fieldHash(std::string_view field)
+{
+    uint64_t hash = 1469598103934665603ull; // FNV-1a
+    for (const char c : field)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return hash;
+}
+
+FieldTable::Slot& slotOf(FieldTable& table, std::string_view field, uint64_t hash)
+{
+    const size_t mask = table.slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        FieldTable::Slot& slot = table.slots[i];
+        if (slot.stat == UINT32_MAX || (slot.hash == hash && slot.field == field))
+            return slot;
+    }
+}
+
+FieldStat* findField(FieldTable& table, std::string_view field)
+{
+    const FieldTable::Slot& slot = slotOf(table, field, fieldHash(field));
+    return slot.stat == UINT32_MAX ? nullptr : &table.stats[slot.stat];
+}
+
+void addField(FieldTable& table, std::string_view field)
+{
+    const uint64_t hash = fieldHash(field);
+    FieldTable::Slot& slot = slotOf(table, field, hash);
+    if (slot.stat != UINT32_MAX)
+        return;
+    slot = {hash, field, static_cast<uint32_t>(table.stats.size())};
+    table.stats.emplace_back();
+}
 
 // Where an inner field of a line stands.
 struct Place {
@@ -55,15 +100,21 @@ void forEachInnerField(std::string_view text, Fn fn)
 LineRemovalPlan planLineRemovals(const std::vector<std::string_view>& lines,
                                  const std::vector<std::string_view>& patterns)
 {
-    std::unordered_map<std::string_view, FieldStat> stats;
-    stats.reserve(patterns.size() * 4);
+    size_t innerFields = 0;
     for (const std::string_view pattern : patterns)
-        forEachInnerField(pattern, [&](std::string_view field, size_t) { stats.emplace(field, FieldStat()); });
+        forEachInnerField(pattern, [&](std::string_view, size_t) { ++innerFields; });
+    FieldTable table;
+    size_t slots = 16;
+    while (slots < 2 * innerFields)
+        slots *= 2;
+    table.slots.resize(slots);
+    table.stats.reserve(innerFields);
+    for (const std::string_view pattern : patterns)
+        forEachInnerField(pattern, [&](std::string_view field, size_t) { addField(table, field); });
     for (const std::string_view line : lines) {
         forEachInnerField(line, [&](std::string_view field, size_t) {
-            const auto it = stats.find(field);
-            if (it != stats.end())
-                ++it->second.count;
+            if (FieldStat* stat = findField(table, field))
+                ++stat->count;
         });
     }
 
@@ -73,28 +124,28 @@ LineRemovalPlan planLineRemovals(const std::vector<std::string_view>& lines,
         Anchor& best = anchors[k];
         uint32_t bestCount = 0;
         forEachInnerField(patterns[k], [&](std::string_view field, size_t offset) {
-            const uint32_t count = stats[field].count;
+            const uint32_t count = findField(table, field)->count;
             if (!best.found || count < bestCount) {
                 best = {field, offset, true};
                 bestCount = count;
             }
         });
         if (best.found)
-            stats[best.field].anchor = true;
+            findField(table, best.field)->anchor = true;
     }
-    size_t slots = 0;
-    for (auto& entry : stats) {
-        if (!entry.second.anchor)
+    size_t places = 0;
+    for (FieldStat& stat : table.stats) {
+        if (!stat.anchor)
             continue;
-        entry.second.firstSlot = entry.second.nextSlot = slots;
-        slots += entry.second.count;
+        stat.firstSlot = stat.nextSlot = places;
+        places += stat.count;
     }
-    std::vector<Place> places(slots);
+    std::vector<Place> placeTable(places);
     for (size_t j = 0; j < lines.size(); ++j) {
         forEachInnerField(lines[j], [&](std::string_view field, size_t offset) {
-            const auto it = stats.find(field);
-            if (it != stats.end() && it->second.anchor)
-                places[it->second.nextSlot++] = {static_cast<uint32_t>(j), offset};
+            FieldStat* stat = findField(table, field);
+            if (stat != nullptr && stat->anchor)
+                placeTable[stat->nextSlot++] = {static_cast<uint32_t>(j), offset};
         });
     }
 
@@ -109,9 +160,9 @@ LineRemovalPlan planLineRemovals(const std::vector<std::string_view>& lines,
             found = true;
         };
         if (anchors[k].found) {
-            const FieldStat& stat = stats[anchors[k].field];
+            const FieldStat& stat = *findField(table, anchors[k].field);
             for (size_t s = stat.firstSlot; s < stat.firstSlot + stat.count; ++s) {
-                const Place place = places[s];
+                const Place place = placeTable[s];
                 if (removedBy[place.line] != kKept || place.offset < anchors[k].offset)
                     continue;
                 const std::string_view line = lines[place.line];
