@@ -114,9 +114,7 @@ std::optional<ErrorReply> checkInterfaceAndApSubnet(const SetRequest& request)
     }
     // The PXE entry's addresses are tested too, although they are not stored.
     for (const SubnetEntry& entry : request.subnets) {
-        const char* netmask = entry.netmask.c_str();
-        if (isSameApSubnet(entry.gateway.c_str(), netmask) != 0 || isSameApSubnet(entry.startip.c_str(), netmask) != 0 ||
-            isSameApSubnet(entry.endip.c_str(), netmask) != 0) {
+        if (orva::clashesWithApSubnet(entry)) {
             LOG_ERROR("isSameApSubnet");
             return failure(orva::kCodeBadRequest, "isSameApSubnet");
         }
