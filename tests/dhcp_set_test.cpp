@@ -581,6 +581,10 @@ TEST_F(DHCPSetTest, AccessPointSubnetClash)
         orva_test::clearLog();
         expectError(set(request), 4302, "isSameApSubnet");
         EXPECT_TRUE(loggedExactly("isSameApSubnet")) << orva_test::logText();
+        // The access point's pair is read once per address tested: a pair that
+        // cannot be parsed says so once, beside the refusal.
+        const bool unparsable = k.apConf.find("option:router") == std::string::npos;
+        EXPECT_EQ(orva_test::capturedLog().size(), unparsable ? 2u : 1u) << orva_test::logText();
         EXPECT_EQ(snapshot(root), before);
     }
     EXPECT_EQ(root.networkScriptRuns(), 0);

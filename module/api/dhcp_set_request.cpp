@@ -197,14 +197,20 @@ std::optional<ErrorReply> checkDnsmasqValues(const SetRequest& request)
     return std::nullopt;
 }
 
-} // namespace
-
-bool clashesWithApSubnet(const SubnetEntry& entry)
+// The gateway, then the start, then the end address of every entry, the PXE
+// entry's included, up to the first that clashes.
+bool clashesWithApSubnet(const std::vector<SubnetEntry>& subnets)
 {
-    const char* netmask = entry.netmask.c_str();
-    return isSameApSubnet(entry.gateway.c_str(), netmask) != 0 || isSameApSubnet(entry.startip.c_str(), netmask) != 0 ||
-           isSameApSubnet(entry.endip.c_str(), netmask) != 0;
+    for (const SubnetEntry& entry : subnets) {
+        const char* netmask = entry.netmask.c_str();
+        if (isSameApSubnet(entry.gateway.c_str(), netmask) != 0 || isSameApSubnet(entry.startip.c_str(), netmask) != 0 ||
+            isSameApSubnet(entry.endip.c_str(), netmask) != 0)
+            return true;
+    }
+    return false;
 }
+
+} // namespace
 
 std::optional<ErrorReply> readSetRequest(const Json::Value& params, SetRequest& out)
 {
@@ -228,10 +234,9 @@ std::optional<ErrorReply> readSetRequest(const Json::Value& params, SetRequest& 
         return std::nullopt;
     if (std::optional<ErrorReply> refused = readSubnetEntries(params, out))
         return refused;
-    for (const SubnetEntry& entry : out.subnets) {
-        if (clashesWithApSubnet(entry))
-            return std::nullopt;
-    }
+    out.apSubnetClash = clashesWithApSubnet(out.subnets);
+    if (out.apSubnetClash)
+        return std::nullopt;
     // A longer name would be cut in the records and so name other files than
     // the walks over the interface's subnets look at.
     if (out.ifname.size() >= DHCP_IFNAME_LEN)
