@@ -3,6 +3,12 @@
 #include "handlers.h"
 
 API_TABLE_ROW gTable[] = {
+    {"ORVA.Core.Network.DHCPServer.WPAD", 1, "get", DHCPWpadGet},
+    {"ORVA.Core.Network.DHCPServer.WPAD", 1, "set", DHCPWpadSet},
+    {"ORVA.Core.Network.DHCPServer.PXE", 1, "get", DHCPGetPXEConfig},
+    {"ORVA.Core.Network.DHCPServer.PXE", 1, "set", DHCPSetPXEConfig},
+    {"ORVA.Core.Network.DHCPServer.PXE", 1, "list", DHCPListPXEConfig},
+    {"ORVA.Core.Network.DHCPServer.PXE", 2, "list", DHCPListPXEConfig_v2},
     {nullptr, 0, nullptr, nullptr},
 };
 
