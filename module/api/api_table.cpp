@@ -3,6 +3,7 @@
 #include "handlers.h"
 
 API_TABLE_ROW gTable[] = {
+    {"ORVA.Core.Network.DHCPServer", 1, "get", DHCPGet},
     {"ORVA.Core.Network.DHCPServer.WPAD", 1, "get", DHCPWpadGet},
     {"ORVA.Core.Network.DHCPServer.WPAD", 1, "set", DHCPWpadSet},
     {"ORVA.Core.Network.DHCPServer.PXE", 1, "get", DHCPGetPXEConfig},
