@@ -2,6 +2,7 @@
 
 #include "conf/activation.h"
 #include "conf/boot_values.h"
+#include "conf/dhcp_server_conf.h"
 #include "conf/dnsmasq_values.h"
 #include "orva_network.h"
 #include "request_params.h"
@@ -108,9 +109,14 @@ bool readPxeSetRequest(const Json::Value& params, ORVA::APIResponse* response, P
         replyError(response, kCodeBadRequest, "isSameApSubnet");
         return false;
     }
-    // The name goes into the fragment's "interface=" line.
-    if (!isDnsmasqIfname(out.ifname))
+    if (out.ifname.empty())
         return refuseIfname(response);
+    // A longer name would be cut in the record, whose files are named after it.
+    if (out.ifname.size() >= DHCP_IFNAME_LEN)
+        return refuse(response, "interface name too long");
+    // The name is the value of the fragment's "interface=" line.
+    if (!isDnsmasqIfname(out.ifname))
+        return refuse(response, "interface name cannot be used in a dnsmasq line");
     return true;
 }
 

@@ -59,9 +59,19 @@ bool readWpadSetRequest(const Json::Value& params, ORVA::APIResponse* response, 
         refuse(response, "no ifname parameter");
         return false;
     }
-    // The name is part of the file names and of the fragment's tag.
-    if (!orva::isSafeIfname(out.ifname) || !orva::isDnsmasqIfname(out.ifname)) {
+    if (!orva::isSafeIfname(out.ifname)) {
         refuse(response, "bad interface name");
+        return false;
+    }
+    // The option is bound to the tag of the interface's first subnet, which
+    // no interface name this long can have.
+    if (out.ifname.size() >= DHCP_IFNAME_LEN) {
+        refuse(response, "interface name too long");
+        return false;
+    }
+    // The name starts the fragment's tag.
+    if (!orva::isDnsmasqIfname(out.ifname)) {
+        refuse(response, "interface name cannot be used in a dnsmasq line");
         return false;
     }
     out.hasEnable = orva::findMember(params, "enable") != nullptr;

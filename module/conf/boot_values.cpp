@@ -6,8 +6,6 @@ namespace orva {
 
 namespace {
 
-constexpr size_t kIfnameMaxLen = 15;
-
 // Bytes that dnsmasq's line reader keeps as they are: no control character,
 // no blank (which would end the value before a "#"), no double quote (which
 // dnsmasq takes away or refuses when unmatched).
@@ -38,8 +36,7 @@ bool isSchemeChar(char c, bool first)
 
 bool isDnsmasqIfname(const std::string& ifname)
 {
-    return !ifname.empty() && ifname.size() <= kIfnameMaxLen && isPlainText(ifname) &&
-           ifname.find_first_of("/,") == std::string::npos;
+    return !ifname.empty() && isPlainText(ifname) && ifname.find_first_of("/,") == std::string::npos;
 }
 
 bool isDnsmasqBootloader(const std::string& bootloader)

@@ -16,8 +16,8 @@ constexpr size_t kDnsmasqMaxLine = 1024;
 constexpr size_t kDhcpOptionMaxLen = 255;
 
 // An interface name that can stand in "interface=" and in a "tag:" of a
-// fragment: 1 to 15 bytes, no "/", no ",", no double quote, no white space
-// and no control character.
+// fragment as it is: not empty, no "/", no ",", no double quote, no white
+// space (a blank before "#" would cut the line) and no control character.
 bool isDnsmasqIfname(const std::string& ifname);
 
 // A boot file for "dhcp-boot=tag:pxe,<file>": empty (no boot lines), or one
