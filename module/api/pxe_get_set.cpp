@@ -22,6 +22,16 @@ namespace {
 
 // Lease time of a PXE subnet on an interface without a first ordinary subnet.
 constexpr int kDefaultPxeLeaseSeconds = 36000;
+// dnsmasq's lease time for a range line that names none.
+constexpr int kDnsmasqDefaultLeaseSeconds = 3600;
+
+// A range line without a lease time reads as -1, which written back would
+// make dnsmasq refuse the line; the lease time it stood for is dnsmasq's own.
+void keepServedLeaseTime(DHCP_SERVER_CONF& conf)
+{
+    if (conf.iLeaseTime < 0)
+        conf.iLeaseTime = kDnsmasqDefaultLeaseSeconds;
+}
 
 bool failOperation(ORVA::APIResponse* response, const char* desc)
 {
@@ -46,6 +56,7 @@ bool switchOffNamedPxe(const std::string& ifname, ORVA::APIResponse* response)
         return failOperation(response, "cannot get dhcp pxe server config");
     }
     conf.stConf.iEnable = 0;
+    keepServedLeaseTime(conf.stConf);
     if (ORVANetSetDhcpPXEServerConfigFiles(&conf, 0) == 0) {
         LOG_ERROR("Write DHCP Server Config Files failed!");
         return failOperation(response, "write dhcp pxe server config files failed");
@@ -69,11 +80,10 @@ bool copySharedSettings(const std::string& ifname, DHCP_SERVER_CONF& pxe, ORVA::
         LOG_ERROR("Cannot read Global setting on %s %s", ifname.c_str(), tag.c_str());
         return failOperation(response, "cannot read global setting");
     }
+    keepServedLeaseTime(first);
     orva::copyText(pxe.szSDNS, sizeof(pxe.szSDNS), first.szSDNS);
     orva::copyText(pxe.szDomain, sizeof(pxe.szDomain), first.szDomain);
-    // A range line without a lease time reads as -1, which dnsmasq refuses in
-    // a range line of its own.
-    pxe.iLeaseTime = first.iLeaseTime >= 0 ? first.iLeaseTime : kDefaultPxeLeaseSeconds;
+    pxe.iLeaseTime = first.iLeaseTime;
     return true;
 }
 
@@ -92,6 +102,7 @@ bool pushDnsToOrdinarySubnets(const std::string& ifname, const std::string& dns,
             return failOperation(response, "cannot get dhcp server config");
         }
         orva::copyText(conf.szPDNS, sizeof(conf.szPDNS), dns);
+        keepServedLeaseTime(conf);
         if (ORVADHCPSetDhcpServerConfigFiles(&conf, conf.iEnable) == 0) {
             LOG_ERROR("Write DHCP Server Config Files failed!");
             return failOperation(response, "write dhcp server config files failed");
@@ -134,6 +145,7 @@ bool switchOffOtherPxe(const std::vector<std::string>& interfaces, const std::st
             continue;
         }
         conf.stConf.iEnable = 0;
+        keepServedLeaseTime(conf.stConf);
         if (ORVANetSetDhcpPXEServerConfigFiles(&conf, 0) == 0) {
             LOG_ERROR("Write DHCP Server Config Files failed!");
             return failOperation(response, "write original dhcp pxe server config files failed");
