@@ -5,6 +5,7 @@
 #include "orva_network.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -128,6 +129,21 @@ TEST_F(ModuleTest, ExecRunsProgramsWithoutAShell)
     root.installRecordingNetworkScript(1);
     EXPECT_EQ(OLIBCExec("/etc/rc.network", "nat-restart-dhcp", nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(root.read("/etc/rc.network.runs"), "nat-restart-dhcp\n");
+}
+
+// A program started by the module inherits no descriptor of the caller (the host's sockets).
+TEST_F(ModuleTest, ExecClosesInheritedDescriptors)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0); // deliberately without close-on-exec
+    const std::string probe = "/proc/$$/fd/" + std::to_string(fds[0]);
+    root.write("/etc/probe.sh", "#!/bin/sh\nif [ -e " + probe + " ]; then echo open; else echo closed; fi > " +
+                                    root.path("/etc/probe.out") + "\n");
+    chmod(root.path("/etc/probe.sh").c_str(), 0755);
+    EXPECT_EQ(OLIBCExec("/etc/probe.sh", nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(root.read("/etc/probe.out"), "closed\n");
+    close(fds[0]);
+    close(fds[1]);
 }
 
 // The interface list comes from the root's list file; unknown names have type -1.

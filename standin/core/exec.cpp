@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +60,16 @@ extern "C" int OLIBCExec(const char* prog, const char* a1, const char* a2, const
         // Standard output belongs to the caller's protocol (the host prints
         // its reply there).
         dup2(STDERR_FILENO, STDOUT_FILENO);
+        // The program gets nothing of the caller's but the standard streams
+        // (no listening or client sockets) and default signal handling.
+        const unsigned int reportFd = static_cast<unsigned int>(report[1]);
+        if (reportFd > 3)
+            close_range(3, reportFd - 1, 0);
+        close_range(reportFd + 1, ~0U, 0);
+        signal(SIGPIPE, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         execv(argv[0], argv.data());
         const int err = errno;
         ssize_t ignored = write(report[1], &err, sizeof(err));
