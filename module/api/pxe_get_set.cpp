@@ -6,6 +6,7 @@
 #include "conf/activation.h"
 #include "conf/pxe_files.h"
 #include "conf/subnet_files.h"
+#include "orva_network.h"
 #include "pxe_config.h"
 #include "pxe_request.h"
 #include "request_params.h"
