@@ -4,6 +4,7 @@
 
 API_TABLE_ROW gTable[] = {
     {"ORVA.Core.Network.DHCPServer", 1, "get", DHCPGet},
+    {"ORVA.Core.Network.DHCPServer", 1, "set", DHCPSet},
     {"ORVA.Core.Network.DHCPServer.WPAD", 1, "get", DHCPWpadGet},
     {"ORVA.Core.Network.DHCPServer.WPAD", 1, "set", DHCPWpadSet},
     {"ORVA.Core.Network.DHCPServer.PXE", 1, "get", DHCPGetPXEConfig},
