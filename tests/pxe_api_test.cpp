@@ -2,7 +2,7 @@
 #include "module_test.h"
 
 #include "conf/boot_values.h"
-#include "dnsmasq_syntax.h"
+#include "dnsmasq_check.h"
 #include "unit_log.h"
 
 #include <map>
@@ -104,16 +104,6 @@ protected:
         for (const std::string& name : root.list("/etc/dhcpd"))
             files[name] = root.read("/etc/dhcpd/" + name);
         return files;
-    }
-
-    // The real paths of every .conf in the configuration directory.
-    std::vector<std::string> allConfs() const
-    {
-        std::vector<std::string> paths;
-        for (const std::string& name : root.list("/etc/dhcpd"))
-            if (name.size() > 5 && name.compare(name.size() - 5, 5, ".conf") == 0)
-                paths.push_back(root.path("/etc/dhcpd/" + name));
-        return paths;
     }
 };
 
@@ -268,6 +258,7 @@ TEST_F(PxeApiTest, SetTakesSharedSettingsAndPushesTheDnsServer)
 // copied to the PXE subnet, as 3600 seconds, never as the -1 that dnsmasq refuses.
 TEST_F(PxeApiTest, RangeWithoutLeaseTimeStaysAcceptable)
 {
+    ORVA_SKIP_WITHOUT_DNSMASQ();
     root.setInterfaces({{"eth0", 0}, {"bond0", 1}});
     const std::string noLease = "dhcp-range=set:pxe,10.0.0.10,10.0.0.50,255.255.255.0\n";
     root.write(confPath("eth0", "eth00"), "interface=eth0\n"
@@ -284,7 +275,7 @@ TEST_F(PxeApiTest, RangeWithoutLeaseTimeStaysAcceptable)
     EXPECT_NE(root.read(confPath("eth0", "pxe")).find(",255.255.255.0,3600\n"), std::string::npos);
     EXPECT_NE(root.read(confPath("eth0", "eth00")).find(",255.255.255.0,3600\n"), std::string::npos);
     EXPECT_NE(root.read(confPath("bond0", "pxe")).find(",255.255.255.0,3600\n"), std::string::npos);
-    EXPECT_TRUE(orva_test::dnsmasqAccepts(allConfs()));
+    EXPECT_EQ(orva_test::dnsmasqRefusal(orva_test::dhcpdFragments(root)), "");
 }
 
 // An unreadable subnet 0 stops the call before the PXE subnet is written.
@@ -490,6 +481,7 @@ TEST_F(PxeApiTest, SetRefusesBadRequestsBeforeWriting)
 // directory together, and get reads the request's values back.
 TEST_F(PxeApiTest, WhatSetWritesIsAcceptedByDnsmasq)
 {
+    ORVA_SKIP_WITHOUT_DNSMASQ();
     root.setInterfaces({{"eth0", 0}, {"bond0", 1}, {"eth0.10", 3}});
     Subnet first;
     first.sdns = "8.8.4.4";
@@ -526,7 +518,7 @@ TEST_F(PxeApiTest, WhatSetWritesIsAcceptedByDnsmasq)
         request["bootloader"] = c.boot;
         const auto reply = callApi(kPxeApi, 1, "set", request);
         ASSERT_FALSE(reply.error) << reply.body;
-        EXPECT_TRUE(orva_test::dnsmasqAccepts(allConfs()));
+        EXPECT_EQ(orva_test::dnsmasqRefusal(orva_test::dhcpdFragments(root)), "");
         const auto got = callApi(kPxeApi, 1, "get", ifnameRequest(c.ifname));
         EXPECT_EQ(got.body, pxeObject(c.ifname, true, c.start, c.end, c.mask, c.start, c.end, c.boot));
     }
@@ -536,6 +528,7 @@ TEST_F(PxeApiTest, WhatSetWritesIsAcceptedByDnsmasq)
 // back; every other is refused without a trace in the files.
 TEST_F(PxeApiTest, AcceptedBootFilesAreServedAsGiven)
 {
+    ORVA_SKIP_WITHOUT_DNSMASQ();
     root.setInterfaces({{"eth0", 0}});
     const std::string specials[] = {" ", "\t", "\"", "'", ",", "#", " #", "\\", "=", ":", "!", "*", ";",
                                     "$", "\xc3\xa9", "\x7f", "\x01", "[", "]", "{", "}", "&", "%", "@"};
@@ -564,7 +557,7 @@ TEST_F(PxeApiTest, AcceptedBootFilesAreServedAsGiven)
             continue;
         }
         ++taken;
-        EXPECT_TRUE(orva_test::dnsmasqAccepts({root.path(confPath("eth0", "pxe"))}));
+        EXPECT_EQ(orva_test::dnsmasqRefusal({root.path(confPath("eth0", "pxe"))}), "");
         EXPECT_EQ(callApi(kPxeApi, 1, "get", ifnameRequest("eth0")).body["bootloader"], boot);
     }
     EXPECT_GT(taken, 20);

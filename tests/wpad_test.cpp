@@ -2,7 +2,7 @@
 #include "module_test.h"
 
 #include "conf/boot_values.h"
-#include "dnsmasq_syntax.h"
+#include "dnsmasq_check.h"
 #include "unit_log.h"
 
 #include <map>
@@ -266,6 +266,7 @@ TEST_F(WpadTest, SetRestartFailures)
 // gives the address back unchanged.
 TEST_F(WpadTest, WhatSetWritesIsAcceptedByDnsmasq)
 {
+    ORVA_SKIP_WITHOUT_DNSMASQ();
     const std::string urls[] = {
         "http://wpad.lan/wpad.dat",
         "https://proxy.example.com:8443/proxy.pac?user=a&b=c,d",
@@ -282,7 +283,7 @@ TEST_F(WpadTest, WhatSetWritesIsAcceptedByDnsmasq)
         SCOPED_TRACE(url);
         for (const bool enable : {true, false}) {
             ASSERT_FALSE(callApi(kWpadApi, 1, "set", setRequest("eth0.10", enable, url)).error);
-            EXPECT_TRUE(orva_test::dnsmasqAccepts({root.path(fragmentPath("eth0.10"))}));
+            EXPECT_EQ(orva_test::dnsmasqRefusal({root.path(fragmentPath("eth0.10"))}), "");
             EXPECT_EQ(callApi(kWpadApi, 1, "get", request("eth0.10")).body, wpadObject(enable, url));
         }
     }

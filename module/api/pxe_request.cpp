@@ -33,16 +33,15 @@ bool refuseIfname(ORVA::APIResponse* response)
 bool readLineValue(const Json::Value& params, const char* key, bool mayBeAbsent, ORVA::APIResponse* response,
                    std::string& out)
 {
-    const Json::Value* member = findMember(params, key);
-    if (member == nullptr) {
-        if (mayBeAbsent) {
-            out.clear();
-            return true;
-        }
-        return refuse(response, std::string("no ") + key + " parameter");
-    }
-    if (!getString(params, key, out))
+    out.clear();
+    switch (readString(params, key, out)) {
+    case MemberRead::Absent:
+        return mayBeAbsent ? true : refuse(response, std::string("no ") + key + " parameter");
+    case MemberRead::WrongType:
         return refuse(response, std::string(key) + " is not a string");
+    case MemberRead::Read:
+        break;
+    }
     if (hasLineBreak(out))
         return refuse(response, std::string(key) + " holds a line break");
     return true;
@@ -90,11 +89,11 @@ bool clashesWithAccessPoint(const PxeSetRequest& req)
 
 bool readPxeSetRequest(const Json::Value& params, ORVA::APIResponse* response, PxeSetRequest& out)
 {
+    // Both may be left out: no interface to name, network boot off.
     std::string requested;
-    if (findMember(params, "ifname") != nullptr && !getString(params, "ifname", requested))
+    if (readString(params, "ifname", requested) == MemberRead::WrongType)
         return refuse(response, "no ifname parameter");
-    const Json::Value* enable = findMember(params, "enable");
-    if (enable != nullptr && !getBool(params, "enable", out.enable))
+    if (readBool(params, "enable", out.enable) == MemberRead::WrongType)
         return refuse(response, "enable is not a boolean");
 
     out.ifname = orva::network::NetworkHandler::ConvertVlanIfname(requested);

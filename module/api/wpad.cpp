@@ -74,16 +74,18 @@ bool readWpadSetRequest(const Json::Value& params, ORVA::APIResponse* response, 
         refuse(response, "interface name cannot be used in a dnsmasq line");
         return false;
     }
-    out.hasEnable = orva::findMember(params, "enable") != nullptr;
-    if (out.hasEnable && !orva::getBool(params, "enable", out.enable)) {
+    const orva::MemberRead enable = orva::readBool(params, "enable", out.enable);
+    if (enable == orva::MemberRead::WrongType) {
         refuse(response, "enable is not a boolean");
         return false;
     }
-    out.hasUrl = orva::findMember(params, "url") != nullptr;
-    if (out.hasUrl && !orva::getString(params, "url", out.url)) {
+    const orva::MemberRead url = orva::readString(params, "url", out.url);
+    if (url == orva::MemberRead::WrongType) {
         refuse(response, "url is not a string");
         return false;
     }
+    out.hasEnable = enable == orva::MemberRead::Read;
+    out.hasUrl = url == orva::MemberRead::Read;
     if (orva::hasLineBreak(out.url)) {
         refuse(response, "url holds a line break");
         return false;
