@@ -44,7 +44,7 @@ void refuse(ORVA::APIResponse* response, const char* desc)
     orva::replyError(response, orva::kCodeBadRequest, desc);
 }
 
-// The WPAD settings of a request; false with the 4302 reply set.
+// The members of a "set" request; an absent switch or address is not stored.
 struct WpadRequest {
     std::string ifname;
     bool hasEnable = false;
@@ -53,6 +53,8 @@ struct WpadRequest {
     std::string url;
 };
 
+// Reads and checks a "set" request; false with the 4302 reply set, before
+// anything is written.
 bool readWpadSetRequest(const Json::Value& params, ORVA::APIResponse* response, WpadRequest& out)
 {
     if (!orva::getNonEmptyString(params, "ifname", out.ifname)) {
