@@ -1,71 +1,115 @@
-// The API table: its rows in their fixed order and the all-null row that ends it.
-#include "api/api_table.h"
-#include "api/handlers.h"
+// The API table: thirteen serving rows in their order, the closing null row,
+// and requests outside the table reaching no handler.
+#include "module_test.h"
 
-#include <gtest/gtest.h>
+#include "api/api_table.h"
 
 #include <cstring>
-#include <string>
 
 namespace {
+
+using orva_test::callApi;
+using orva_test::ModuleTest;
 
 struct Row {
     const char* api;
     int version;
     const char* method;
-    APIHandler handler; // nullptr where this test does not name the handler
 };
 
-// Every row the module may serve, in table order.
 const Row kRows[] = {
-    {"ORVA.Core.Network.DHCPServer", 1, "get", DHCPGet},
-    {"ORVA.Core.Network.DHCPServer", 1, "set", DHCPSet},
-    {"ORVA.Core.Network.DHCPServer.WPAD", 1, "get", nullptr},
-    {"ORVA.Core.Network.DHCPServer.WPAD", 1, "set", nullptr},
-    {"ORVA.Core.Network.DHCPServer.Reservation", 1, "get", DHCPGetAddressReservation<LeaseV4Only>},
-    {"ORVA.Core.Network.DHCPServer.Reservation", 2, "get", DHCPGetAddressReservation<LeaseV4V6>},
-    {"ORVA.Core.Network.DHCPServer.Reservation", 1, "set", DHCPSetAddressReservation},
-    {"ORVA.Core.Network.DHCPServer.PXE", 1, "get", nullptr},
-    {"ORVA.Core.Network.DHCPServer.PXE", 1, "set", nullptr},
-    {"ORVA.Core.Network.DHCPServer.PXE", 1, "list", nullptr},
-    {"ORVA.Core.Network.DHCPServer.PXE", 2, "list", nullptr},
-    {"ORVA.Core.Network.DHCPServer.ClientList", 1, "list", nullptr},
-    {"ORVA.Core.Network.DHCPServer.ClientList", 2, "list", nullptr},
+    {"ORVA.Core.Network.DHCPServer", 1, "get"},
+    {"ORVA.Core.Network.DHCPServer", 1, "set"},
+    {"ORVA.Core.Network.DHCPServer.WPAD", 1, "get"},
+    {"ORVA.Core.Network.DHCPServer.WPAD", 1, "set"},
+    {"ORVA.Core.Network.DHCPServer.Reservation", 1, "get"},
+    {"ORVA.Core.Network.DHCPServer.Reservation", 2, "get"},
+    {"ORVA.Core.Network.DHCPServer.Reservation", 1, "set"},
+    {"ORVA.Core.Network.DHCPServer.PXE", 1, "get"},
+    {"ORVA.Core.Network.DHCPServer.PXE", 1, "set"},
+    {"ORVA.Core.Network.DHCPServer.PXE", 1, "list"},
+    {"ORVA.Core.Network.DHCPServer.PXE", 2, "list"},
+    {"ORVA.Core.Network.DHCPServer.ClientList", 1, "list"},
+    {"ORVA.Core.Network.DHCPServer.ClientList", 2, "list"},
 };
-constexpr size_t kRowCount = sizeof(kRows) / sizeof(kRows[0]);
 
-bool isRow(const Row& want, const API_TABLE_ROW& got)
+// Thirteen rows in their order, each with a handler, then the all-null row.
+TEST(ApiTable, HoldsTheThirteenRowsThenTheNullRow)
 {
-    return std::strcmp(want.api, got.api) == 0 && want.version == got.version && std::strcmp(want.method, got.method) == 0;
+    const API_TABLE_ROW* table = GetAPITable();
+    ASSERT_EQ(table, gTable);
+    size_t served = 0;
+    while (table[served].api != nullptr)
+        ++served;
+    ASSERT_EQ(served, sizeof(kRows) / sizeof(kRows[0]));
+    for (size_t i = 0; i < served; ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_STREQ(table[i].api, kRows[i].api);
+        EXPECT_EQ(table[i].version, kRows[i].version);
+        EXPECT_STREQ(table[i].method, kRows[i].method);
+        EXPECT_NE(table[i].handler, nullptr);
+    }
+    EXPECT_EQ(table[served].version, 0);
+    EXPECT_EQ(table[served].method, nullptr);
+    EXPECT_EQ(table[served].handler, nullptr);
+}
+
+class ApiTableCalls : public ModuleTest {};
+
+// Pairs that are not in the table reach no handler, the version 2 "set" of
+// reservations among them.
+TEST_F(ApiTableCalls, PairsOutsideTheTableReachNoHandler)
+{
+    const Row outside[] = {
+        {"ORVA.Core.Network.DHCPServer.Reservation", 2, "set"},
+        {"ORVA.Core.Network.DHCPServer", 2, "get"},
+        {"ORVA.Core.Network.DHCPServer.WPAD", 2, "set"},
+        {"ORVA.Core.Network.DHCPServer.PXE", 2, "get"},
+        {"ORVA.Core.Network.DHCPServer.PXE", 1, "delete"},
+        {"ORVA.Core.Network.DHCPServer.ClientList", 3, "list"},
+        {"ORVA.Core.Network.DHCPServer.pxe", 1, "get"},
+        {"ORVA.Core.Network", 1, "get"},
+    };
+    for (const Row& r : outside) {
+        SCOPED_TRACE(std::string(r.api) + " " + std::to_string(r.version) + " " + r.method);
+        EXPECT_FALSE(callApi(r.api, r.version, r.method).reached);
+    }
+}
+
+// Every row reaches its handler, which sets a reply; the settings, PXE and
+// WPAD handlers explain an error in "desc", the reservation write sends null.
+TEST_F(ApiTableCalls, EveryRowServesAndErrorsCarryTheirBody)
+{
+    root.setInterfaces({{"eth0", 0}});
+    root.installRecordingNetworkScript();
+    for (const Row& r : kRows) {
+        SCOPED_TRACE(std::string(r.api) + " " + std::to_string(r.version) + " " + r.method);
+        // A mistyped "ifname" is a bad request wherever it is read.
+        Json::Value params(Json::objectValue);
+        params["ifname"] = 5;
+        const auto reply = callApi(r.api, r.version, r.method, params);
+        ASSERT_TRUE(reply.reached);
+        EXPECT_TRUE(reply.set);
+        if (!reply.error)
+            continue;
+        if (std::strcmp(r.api, "ORVA.Core.Network.DHCPServer.Reservation") == 0 && std::strcmp(r.method, "set") == 0) {
+            EXPECT_TRUE(reply.body.isNull()) << reply.body;
+        } else {
+            ASSERT_TRUE(reply.body.isObject()) << reply.body;
+            EXPECT_TRUE(reply.body["desc"].isString()) << reply.body;
+        }
+    }
+    // The handlers that read "ifname" through the parameter object refuse it.
+    for (const Row& r : {kRows[0], kRows[1], kRows[2], kRows[3], kRows[7], kRows[8], kRows[11], kRows[12]}) {
+        SCOPED_TRACE(std::string(r.api) + " " + std::to_string(r.version) + " " + r.method);
+        Json::Value params(Json::objectValue);
+        params["ifname"] = 5;
+        EXPECT_EQ(callApi(r.api, r.version, r.method, params).code, 4302);
+    }
+    Json::Value noData(Json::objectValue);
+    const auto reservation = callApi("ORVA.Core.Network.DHCPServer.Reservation", 1, "set", noData);
+    EXPECT_EQ(reservation.code, 4302);
+    EXPECT_TRUE(reservation.body.isNull());
 }
 
 } // namespace
-
-// The table is gTable itself; its serving rows come in the fixed order, each
-// with its handler, and the walk ends at the row whose members are all null.
-TEST(ApiTableTest, RowsInTheirOrderThenTheNullRow)
-{
-    ASSERT_EQ(GetAPITable(), gTable);
-    size_t next = 0; // the first row of the fixed order not yet met
-    const API_TABLE_ROW* row = GetAPITable();
-    size_t serving = 0;
-    for (; row->api != nullptr; ++row, ++serving) {
-        SCOPED_TRACE(std::string(row->api) + " " + std::to_string(row->version) + " " +
-                     (row->method != nullptr ? row->method : "(null)"));
-        ASSERT_LT(serving, kRowCount) << "more rows than the module serves";
-        ASSERT_NE(row->method, nullptr);
-        EXPECT_NE(row->handler, nullptr);
-        size_t found = next;
-        while (found < kRowCount && !isRow(kRows[found], *row))
-            ++found;
-        ASSERT_LT(found, kRowCount) << "a row that is unknown, repeated or out of order";
-        if (kRows[found].handler != nullptr) {
-            EXPECT_EQ(row->handler, kRows[found].handler);
-        }
-        next = found + 1;
-    }
-    EXPECT_GE(serving, 5u);
-    EXPECT_EQ(row->version, 0);
-    EXPECT_EQ(row->method, nullptr);
-    EXPECT_EQ(row->handler, nullptr);
-}
