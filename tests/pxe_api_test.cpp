@@ -5,6 +5,8 @@
 #include "dnsmasq_check.h"
 #include "unit_log.h"
 
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <syslog.h>
 
@@ -562,6 +564,74 @@ TEST_F(PxeApiTest, AcceptedBootFilesAreServedAsGiven)
     }
     EXPECT_GT(taken, 20);
     EXPECT_GT(refused, 20);
+}
+
+// Each failure of a set ends the call at once: the files written before it
+// stay, nothing after it is written (the other interface keeps network boot)
+// and the service is not restarted.
+TEST_F(PxeApiTest, SetFailuresStopWhereTheyHappen)
+{
+    root.setInterfaces({{"eth0", 0}, {"bond0", 1}});
+    // A directory where a .info should be: the pair reads, but cannot be written.
+    const auto blockInfo = [&](const std::string& ifname, const std::string& tag) {
+        root.remove(infoPath(ifname, tag));
+        root.write(infoPath(ifname, tag) + "/x", "");
+    };
+    const std::string damaged = "interface=eth0\n";
+    struct Case {
+        int line;
+        bool enable;
+        std::function<void()> breakIt;
+        const char* desc;
+        const char* log;
+        bool pxeWritten; // eth0's PXE subnet switched on
+        bool dnsPushed;  // the request's DNS server in eth00
+    };
+    const Case cases[] = {
+        {__LINE__, false, [&] { root.write(confPath("eth0", "pxe"), damaged); }, "cannot get dhcp pxe server config",
+         "Cannot get dhcp server config on interface:eth0", false, false},
+        {__LINE__, false, [&] { blockInfo("eth0", "pxe"); }, "write dhcp pxe server config files failed",
+         "Write DHCP Server Config Files failed!", false, false},
+        {__LINE__, true, [&] { blockInfo("eth0", "pxe"); }, "write dhcp pxe server config files failed",
+         "Write DHCP Server Config Files failed!", false, false},
+        {__LINE__, true, [&] { root.write(confPath("eth0", "eth01"), damaged); }, "cannot get dhcp server config",
+         "Cannot get dhcp server config on interface:eth0", true, true},
+        {__LINE__, true, [&] { blockInfo("eth0", "eth01"); }, "write dhcp server config files failed",
+         "Write DHCP Server Config Files failed!", true, true},
+        {__LINE__, true, [&] { blockInfo("bond0", "pxe"); }, "write original dhcp pxe server config files failed",
+         "Write DHCP Server Config Files failed!", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::filesystem::remove_all(root.path("/etc/dhcpd"));
+        writePair("eth0", "eth00", Subnet(), true);
+        Subnet second;
+        second.start = "192.168.1.210";
+        second.end = "192.168.1.220";
+        writePair("eth0", "eth01", second, true);
+        writePxe("eth0", false);
+        writePxe("bond0", true);
+        c.breakIt();
+        const int runs = root.networkScriptRuns();
+        orva_test::clearLog();
+
+        Json::Value request = enableRequest("eth0");
+        request["enable"] = c.enable;
+        request["dns"] = "192.168.1.53";
+        const auto reply = callApi(kPxeApi, 1, "set", request);
+        EXPECT_EQ(reply.code, 4300);
+        EXPECT_EQ(reply.body["desc"], c.desc);
+        EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", c.log), 1) << orva_test::logText();
+        if (!root.exists(infoPath("eth0", "pxe") + "/x")) {
+            EXPECT_EQ(root.read(infoPath("eth0", "pxe")), infoText(c.pxeWritten));
+        }
+        EXPECT_EQ(root.read(confPath("eth0", "eth00")).find("dns-server,192.168.1.53") != std::string::npos,
+                  c.dnsPushed);
+        if (!root.exists(infoPath("bond0", "pxe") + "/x")) {
+            EXPECT_EQ(root.read(infoPath("bond0", "pxe")), infoText(true));
+        }
+        EXPECT_EQ(root.networkScriptRuns(), runs);
+    }
 }
 
 // ---- list -------------------------------------------------------------------
