@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -234,6 +235,26 @@ TEST_F(ModuleTest, RemainingTimeText)
     EXPECT_EQ(expireText(0, "aa:bb:cc:dd:ee:ff", "192.168.1.10"), "unlimited");
     EXPECT_EQ(expireText(now + 90061, "aa:bb:cc:dd:ee:ff", "192.168.1.10"), "unlimited");
     EXPECT_TRUE(orva_test::capturedLog().empty()) << orva_test::logText();
+}
+
+// An expiry at either end of its type: far in the past is "expired", far in
+// the future a count of days, with no overflow on the way.
+TEST_F(ModuleTest, RemainingTimeTextAtTheLimitsOfTime)
+{
+    root.write(kStatic, "");
+    EXPECT_EQ(expireText(std::numeric_limits<time_t>::min(), "x", "10.0.0.1"), "expired");
+    EXPECT_EQ(expireText(std::numeric_limits<time_t>::min() + 1, "x", "10.0.0.1"), "expired");
+    const auto daysLeft = [](time_t now) {
+        const unsigned long long left =
+            static_cast<unsigned long long>(std::numeric_limits<time_t>::max()) - static_cast<unsigned long long>(now);
+        return std::to_string(left / 86400);
+    };
+    const time_t before = time(nullptr);
+    const std::string text = expireText(std::numeric_limits<time_t>::max(), "x", "10.0.0.1");
+    const time_t after = time(nullptr);
+    // The days alone: the hours and minutes move with the clock.
+    const std::string days = text.substr(0, text.find(','));
+    EXPECT_TRUE(days == daysLeft(before) || days == daysLeft(after)) << text;
 }
 
 // Null arguments and failed reservation checks give their messages and leave

@@ -42,12 +42,12 @@ char* writeDecimal(char* out, unsigned long long value)
 // written by hand: it is worked out for every record of the log).
 void writeTimeLeft(char* expireText, time_t expire, time_t now)
 {
-    const long long remaining = static_cast<long long>(expire) - static_cast<long long>(now);
-    if (remaining <= 0) {
+    // Compared before subtracting: an expiry far in the past would overflow.
+    if (expire <= now) {
         memcpy(expireText, "expired", sizeof("expired"));
         return;
     }
-    const unsigned long long left = static_cast<unsigned long long>(remaining);
+    const unsigned long long left = static_cast<unsigned long long>(expire) - static_cast<unsigned long long>(now);
     char* out = writeDecimal(expireText, left / 86400);
     *out++ = ',';
     out = writeDecimal(out, (left % 86400) / 3600);
