@@ -3,6 +3,7 @@
 #include "module_test.h"
 
 #include "api/api_table.h"
+#include "api/handlers.h"
 
 #include <cstring>
 
@@ -15,25 +16,26 @@ struct Row {
     const char* api;
     int version;
     const char* method;
+    APIHandler handler = nullptr;
 };
 
 const Row kRows[] = {
-    {"ORVA.Core.Network.DHCPServer", 1, "get"},
-    {"ORVA.Core.Network.DHCPServer", 1, "set"},
-    {"ORVA.Core.Network.DHCPServer.WPAD", 1, "get"},
-    {"ORVA.Core.Network.DHCPServer.WPAD", 1, "set"},
-    {"ORVA.Core.Network.DHCPServer.Reservation", 1, "get"},
-    {"ORVA.Core.Network.DHCPServer.Reservation", 2, "get"},
-    {"ORVA.Core.Network.DHCPServer.Reservation", 1, "set"},
-    {"ORVA.Core.Network.DHCPServer.PXE", 1, "get"},
-    {"ORVA.Core.Network.DHCPServer.PXE", 1, "set"},
-    {"ORVA.Core.Network.DHCPServer.PXE", 1, "list"},
-    {"ORVA.Core.Network.DHCPServer.PXE", 2, "list"},
-    {"ORVA.Core.Network.DHCPServer.ClientList", 1, "list"},
-    {"ORVA.Core.Network.DHCPServer.ClientList", 2, "list"},
+    {"ORVA.Core.Network.DHCPServer", 1, "get", DHCPGet},
+    {"ORVA.Core.Network.DHCPServer", 1, "set", DHCPSet},
+    {"ORVA.Core.Network.DHCPServer.WPAD", 1, "get", DHCPWpadGet},
+    {"ORVA.Core.Network.DHCPServer.WPAD", 1, "set", DHCPWpadSet},
+    {"ORVA.Core.Network.DHCPServer.Reservation", 1, "get", DHCPGetAddressReservation<LeaseV4Only>},
+    {"ORVA.Core.Network.DHCPServer.Reservation", 2, "get", DHCPGetAddressReservation<LeaseV4V6>},
+    {"ORVA.Core.Network.DHCPServer.Reservation", 1, "set", DHCPSetAddressReservation},
+    {"ORVA.Core.Network.DHCPServer.PXE", 1, "get", DHCPGetPXEConfig},
+    {"ORVA.Core.Network.DHCPServer.PXE", 1, "set", DHCPSetPXEConfig},
+    {"ORVA.Core.Network.DHCPServer.PXE", 1, "list", DHCPListPXEConfig},
+    {"ORVA.Core.Network.DHCPServer.PXE", 2, "list", DHCPListPXEConfig_v2},
+    {"ORVA.Core.Network.DHCPServer.ClientList", 1, "list", DHCPGetClientList<LeaseV4Only>},
+    {"ORVA.Core.Network.DHCPServer.ClientList", 2, "list", DHCPGetClientList<LeaseV4V6>},
 };
 
-// Thirteen rows in their order, each with a handler, then the all-null row.
+// Thirteen rows in their order, each with its own handler, then the all-null row.
 TEST(ApiTable, HoldsTheThirteenRowsThenTheNullRow)
 {
     const API_TABLE_ROW* table = GetAPITable();
@@ -47,7 +49,7 @@ TEST(ApiTable, HoldsTheThirteenRowsThenTheNullRow)
         EXPECT_STREQ(table[i].api, kRows[i].api);
         EXPECT_EQ(table[i].version, kRows[i].version);
         EXPECT_STREQ(table[i].method, kRows[i].method);
-        EXPECT_NE(table[i].handler, nullptr);
+        EXPECT_EQ(table[i].handler, kRows[i].handler);
     }
     EXPECT_EQ(table[served].version, 0);
     EXPECT_EQ(table[served].method, nullptr);
