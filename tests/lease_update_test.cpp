@@ -180,3 +180,32 @@ TEST_F(ModuleTest, UpdateWaitsForTheWritersLock)
     EXPECT_EQ(update.get(), 0);
     EXPECT_EQ(root.read(kLog), "1 a 10.0.0.1 h eth0\n5 b 10.0.0.2 h2 eth0\n");
 }
+
+// A log that cannot be read to its end (here a directory in its place, whose
+// read fails) is never taken for an empty one: the update fails and writes
+// nothing, and so does the expiry pass, which would rewrite the log from
+// what it read.
+TEST_F(ModuleTest, UnreadableLogIsNotTakenForAnEmptyOne)
+{
+    root.write(kLeases, "2000 aa 10.0.0.1 h 01:aa\n");
+    root.write(std::string(kLog) + "/x", "");
+    EXPECT_EQ(ORVADHCPUpdateLease(), -1);
+    EXPECT_EQ(countMessages(LOG_ERR, kUnit, "Failed to open /etc/dhcpd/dhcpd-leases.log"), 1) << orva_test::logText();
+    EXPECT_EQ(countMessages(LOG_ERR, kUnit, "Failed to parse lease /etc/dhcpd/dhcpd-leases.log"), 1);
+
+    orva_test::clearLog();
+    EXPECT_EQ(ORVADHCPRemoveExpiredLease(), -1);
+    EXPECT_EQ(countMessages(LOG_ERR, "orvadhcp_remove_expired_lease", "Can not open DHCP lease file"), 1)
+        << orva_test::logText();
+    EXPECT_TRUE(root.exists(std::string(kLog) + "/x"));
+}
+
+// dnsmasq's lease file that cannot be read counts as missing.
+TEST_F(ModuleTest, UnreadableLeaseFileFailsTheUpdate)
+{
+    root.write(kLog, "1000 aa 10.0.0.1 h eth0\n");
+    root.write(std::string(kLeases) + "/x", "");
+    EXPECT_EQ(ORVADHCPUpdateLease(), -1);
+    EXPECT_EQ(countMessages(LOG_ERR, kUnit, "Can not open original DHCP lease file"), 1) << orva_test::logText();
+    EXPECT_EQ(root.read(kLog), "1000 aa 10.0.0.1 h eth0\n");
+}

@@ -122,8 +122,10 @@ bool loadFile(const char* path, std::string& content)
         content.resize(used + chunk);
         const size_t n = fread(&content[used], 1, chunk, in.get());
         content.resize(used + n);
+        // A read error is no end of file: what was read is not the whole
+        // file, and the log is rewritten from it.
         if (n < chunk)
-            return true;
+            return ferror(in.get()) == 0;
     }
 }
 

@@ -51,8 +51,8 @@ struct TextHead {
 };
 TextHead textHead(std::string_view text);
 
-// Reads the whole file; reading stops at the end or at the first read error.
-// False when the file cannot be opened.
+// Reads the whole file. False when it cannot be opened or a read fails
+// before its end.
 bool loadFile(const char* path, std::string& content);
 
 } // namespace orva
