@@ -220,10 +220,11 @@ void DHCPGetClientList(ORVA::APIRequest* request, ORVA::APIResponse* response)
     try {
         listClients<Version>(request, response);
     } catch (const std::exception&) {
-        // Memory ran short on a huge log: say so rather than take the host down.
+        // Memory ran short on a huge log: say so rather than take the host
+        // down. Every reply above is the last thing its path does, so none
+        // went through yet (the framework offers no way to ask).
         LOG_ERROR("Failed to alloc memory.");
-        if (!response->IsSet())
-            orva::replyError(response, orva::kCodeOperationFailed, "Failed to alloc memory.");
+        orva::replyError(response, orva::kCodeOperationFailed, "Failed to alloc memory.");
     }
 }
 
