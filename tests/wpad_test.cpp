@@ -163,9 +163,14 @@ TEST_F(WpadTest, GetFailures)
         << orva_test::logText();
 
     root.write(std::string(kProxyOptions) + "/x", "");
+    orva_test::clearLog();
     reply = callApi(kWpadApi, 1, "get", request("eth1"));
     EXPECT_EQ(reply.code, 4300);
     EXPECT_EQ(reply.body["desc"], "Failed to read config dhcpd-proxyserver-options.info");
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base",
+                                           "Failed to read config [/etc/dhcpd/dhcpd-proxyserver-options.info]"),
+              1)
+        << orva_test::logText();
 }
 
 // Every bad request is refused with 4302 before a file is written or the service restarted.
