@@ -3,6 +3,7 @@
 #include "handlers.h"
 
 API_TABLE_ROW gTable[] = {
+    {"ORVA.Core.Network.DHCPServer", 1, "get", DHCPGet},
     {nullptr, 0, nullptr, nullptr},
 };
 

@@ -1,0 +1,150 @@
+#include "webapi_args.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace webapi {
+
+const char* const kCallUsage =
+    "usage: webapi call [--module PATH] API VERSION METHOD [PARAMS]\n"
+    "  Calls one method of the module and prints its reply JSON.\n"
+    "  PARAMS is a JSON object, {} when left out.\n"
+    "  Exit status: 0 success, 1 error reply of the handler, 2 refused by the framework.\n";
+
+const char* const kServeUsage =
+    "usage: webapi serve [--listen ADDR] [--port N] [--module PATH]\n"
+    "  Serves POST /webapi with the body {\"api\", \"version\", \"method\", \"params\"}.\n"
+    "  Defaults: --listen 127.0.0.1 --port 8480; --port 0 takes any free port.\n"
+    "  Every request needs \"Authorization: Bearer TOKEN\", TOKEN being the content\n"
+    "  of $ORVA_ROOT/etc/orva/webapi.token (written at the first start).\n"
+    "  ORVA_ROOT must name a root directory of its own (never /).\n"
+    "  SIGTERM or SIGINT stops it; exit status 0 then, 2 when it cannot start.\n";
+
+namespace {
+
+// "--name VALUE" or "--name=VALUE" at args[i]; advances i past the value.
+bool takeOption(const std::vector<std::string>& args, size_t& i, const std::string& name, std::string& value,
+                std::string& error)
+{
+    const std::string& word = args[i];
+    if (word == name) {
+        if (i + 1 >= args.size()) {
+            error = name + " needs a value";
+            return false;
+        }
+        value = args[++i];
+        return true;
+    }
+    value = word.substr(name.size() + 1);
+    return true;
+}
+
+bool isOption(const std::string& word, const std::string& name)
+{
+    return word == name || word.compare(0, name.size() + 1, name + "=") == 0;
+}
+
+bool parsePort(const std::string& text, int& out)
+{
+    int value = 0;
+    if (!parseVersion(text, value) || value < 0 || value > 65535)
+        return false;
+    out = value;
+    return true;
+}
+
+} // namespace
+
+bool parseVersion(const std::string& text, int& out)
+{
+    if (text.empty() || text.size() > 11)
+        return false;
+    const size_t digitsFrom = text[0] == '-' ? 1 : 0;
+    if (digitsFrom == text.size())
+        return false;
+    for (size_t i = digitsFrom; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    errno = 0;
+    const long long value = strtoll(text.c_str(), nullptr, 10);
+    if (errno != 0 || value < INT_MIN || value > INT_MAX)
+        return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+bool parseCallArgs(const std::vector<std::string>& args, CallArgs& out, std::string& error)
+{
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (word == "--help" || word == "-h") {
+            out.help = true;
+            return true;
+        }
+        if (isOption(word, "--module")) {
+            if (!takeOption(args, i, "--module", out.modulePath, error))
+                return false;
+            if (out.modulePath.empty()) {
+                error = "--module needs a path";
+                return false;
+            }
+        } else if (word.size() > 1 && word[0] == '-' && word[1] == '-') {
+            error = "unknown option " + word;
+            return false;
+        } else {
+            positional.push_back(word);
+        }
+    }
+    if (positional.size() < 3 || positional.size() > 4) {
+        error = "expected API VERSION METHOD [PARAMS]";
+        return false;
+    }
+    out.api = positional[0];
+    out.version = positional[1];
+    out.method = positional[2];
+    if (positional.size() == 4)
+        out.params = positional[3];
+    return true;
+}
+
+bool parseServeArgs(const std::vector<std::string>& args, ServeArgs& out, std::string& error)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        std::string value;
+        if (word == "--help" || word == "-h") {
+            out.help = true;
+            return true;
+        }
+        if (isOption(word, "--module")) {
+            if (!takeOption(args, i, "--module", out.modulePath, error))
+                return false;
+            if (out.modulePath.empty()) {
+                error = "--module needs a path";
+                return false;
+            }
+        } else if (isOption(word, "--listen")) {
+            if (!takeOption(args, i, "--listen", out.listen, error))
+                return false;
+            if (out.listen.empty()) {
+                error = "--listen needs an address";
+                return false;
+            }
+        } else if (isOption(word, "--port")) {
+            if (!takeOption(args, i, "--port", value, error))
+                return false;
+            if (!parsePort(value, out.port)) {
+                error = "bad port \"" + value + "\" (0 to 65535)";
+                return false;
+            }
+        } else {
+            error = "unexpected argument " + word;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace webapi

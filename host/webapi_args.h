@@ -1,0 +1,42 @@
+// The command lines of `webapi call` and `webapi serve`.
+#ifndef ORVA_HOST_WEBAPI_ARGS_H
+#define ORVA_HOST_WEBAPI_ARGS_H
+
+#include <string>
+#include <vector>
+
+namespace webapi {
+
+constexpr int kDefaultPort = 8480;
+constexpr const char* kDefaultListen = "127.0.0.1";
+
+struct CallArgs {
+    std::string modulePath; // empty: the module beside the executable
+    std::string api;
+    std::string version;    // checked by parseVersion
+    std::string method;
+    std::string params = "{}";
+    bool help = false;
+};
+
+struct ServeArgs {
+    std::string modulePath;
+    std::string listen = kDefaultListen;
+    int port = kDefaultPort; // 0: any free port
+    bool help = false;
+};
+
+// args are the words after the command name. False with a message on a bad
+// command line.
+bool parseCallArgs(const std::vector<std::string>& args, CallArgs& out, std::string& error);
+bool parseServeArgs(const std::vector<std::string>& args, ServeArgs& out, std::string& error);
+
+// A decimal 32-bit integer and nothing else.
+bool parseVersion(const std::string& text, int& out);
+
+extern const char* const kCallUsage;
+extern const char* const kServeUsage;
+
+} // namespace webapi
+
+#endif

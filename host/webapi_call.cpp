@@ -1,0 +1,69 @@
+// webapi call: one request from the command line, its reply on standard output.
+#include "webapi_args.h"
+#include "webapi_commands.h"
+#include "webapi_dispatch.h"
+#include "webapi_log.h"
+#include "webapi_module.h"
+
+#include <cstdio>
+
+namespace webapi {
+
+namespace {
+
+int printOutcome(const DispatchOutcome& outcome)
+{
+    if (!outcome.message.empty())
+        logLine("webapi call: " + outcome.message);
+    fputs(outcome.replyText.c_str(), stdout);
+    fputc('\n', stdout);
+    if (fflush(stdout) != 0) {
+        logLine("webapi call: cannot write the reply");
+        return kExitRefused;
+    }
+    if (outcome.frameworkCode != 0)
+        return kExitRefused;
+    return outcome.success ? kExitSuccess : kExitErrorReply;
+}
+
+int refuse(FrameworkCode code, const std::string& message)
+{
+    return printOutcome(frameworkRefusal(code, message));
+}
+
+} // namespace
+
+int runCall(const std::vector<std::string>& args)
+{
+    CallArgs callArgs;
+    std::string error;
+    if (!parseCallArgs(args, callArgs, error)) {
+        fputs(kCallUsage, stderr);
+        return refuse(kMalformedRequest, error);
+    }
+    if (callArgs.help) {
+        fputs(kCallUsage, stdout);
+        return kExitSuccess;
+    }
+
+    ApiRequest request;
+    request.api = callArgs.api;
+    request.method = callArgs.method;
+    if (!parseVersion(callArgs.version, request.version))
+        return refuse(kMalformedRequest, "VERSION \"" + printable(callArgs.version) + "\" is not an integer");
+    Json::Value params;
+    if (!parseJson(callArgs.params, params, error))
+        return refuse(kParamsNotObject, "PARAMS is not JSON: " + error);
+    if (!params.isObject())
+        return refuse(kParamsNotObject, "PARAMS is not a JSON object");
+    request.params = params;
+
+    installSyslogEcho();
+    LoadedModule module;
+    const std::string path = callArgs.modulePath.empty() ? defaultModulePath() : callArgs.modulePath;
+    if (!loadModule(path, module, error))
+        return refuse(kModuleNotLoaded, error);
+    return printOutcome(dispatch(module.table, request));
+}
+
+} // namespace webapi

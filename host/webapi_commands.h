@@ -1,0 +1,19 @@
+// The host's commands; each yields the process's exit status.
+#ifndef ORVA_HOST_WEBAPI_COMMANDS_H
+#define ORVA_HOST_WEBAPI_COMMANDS_H
+
+#include <string>
+#include <vector>
+
+namespace webapi {
+
+constexpr int kExitSuccess = 0;
+constexpr int kExitErrorReply = 1;
+constexpr int kExitRefused = 2;
+
+int runCall(const std::vector<std::string>& args);
+int runServe(const std::vector<std::string>& args);
+
+} // namespace webapi
+
+#endif

@@ -1,0 +1,188 @@
+#include "webapi_http.h"
+
+#include "webapi_dispatch.h"
+#include "webapi_log.h"
+#include "webapi_token.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace webapi {
+
+namespace {
+
+constexpr size_t kMaxBodyBytes = 64 * 1024;
+constexpr time_t kIoTimeoutSeconds = 5;
+// Texts of a request that go into log lines are cut to this length.
+constexpr size_t kLogTextBytes = 128;
+
+using Clock = std::chrono::steady_clock;
+
+// What the access-log line tells of the request being served on this thread;
+// httplib serves each request from reading to logging on one thread.
+struct RequestTrace {
+    bool started = false;
+    Clock::time_point start;
+    std::string api = "-";
+    std::string version = "-";
+    std::string method = "-";
+};
+
+thread_local RequestTrace tTrace;
+
+void sendReply(httplib::Response& res, int status, const std::string& replyText)
+{
+    res.status = status;
+    res.set_content(replyText + "\n", "application/json");
+}
+
+int httpStatusOf(const DispatchOutcome& outcome)
+{
+    switch (outcome.frameworkCode) {
+    case 0: return 200;
+    case kNoSuchMethod: return 404;
+    case kParamsNotObject:
+    case kMalformedRequest: return 400;
+    case kUnauthorized: return 401;
+    case kRequestTooLarge: return 413;
+    default: return 500;
+    }
+}
+
+FrameworkCode frameworkCodeOfStatus(int status)
+{
+    switch (status) {
+    case 401: return kUnauthorized;
+    case 404:
+    case 405: return kNoSuchMethod;
+    case 413: return kRequestTooLarge;
+    default: return status >= 500 ? kHandlerFailed : kMalformedRequest;
+    }
+}
+
+void sendOutcome(httplib::Response& res, const DispatchOutcome& outcome)
+{
+    if (!outcome.message.empty())
+        logLine("webapi serve: " + printable(outcome.message, 4 * kLogTextBytes));
+    sendReply(res, httpStatusOf(outcome), outcome.replyText);
+}
+
+// The request members of a POST /webapi body; a refusal when they are not
+// all there with their types.
+bool parseRequestBody(const std::string& text, ApiRequest& request, DispatchOutcome& refusal)
+{
+    Json::Value body;
+    std::string error;
+    if (!parseJson(text, body, error)) {
+        refusal = frameworkRefusal(kMalformedRequest, "the body is not JSON: " + error);
+        return false;
+    }
+    if (!body.isObject()) {
+        refusal = frameworkRefusal(kMalformedRequest, "the body is not a JSON object");
+        return false;
+    }
+    const auto member = [&body](const char* key) { return body.find(key, key + strlen(key)); };
+    const Json::Value* api = member("api");
+    const Json::Value* version = member("version");
+    const Json::Value* method = member("method");
+    const Json::Value* params = member("params");
+    if (api == nullptr || !api->isString() || method == nullptr || !method->isString() || version == nullptr ||
+        !version->isInt()) {
+        refusal = frameworkRefusal(kMalformedRequest,
+                                   "the body needs \"api\" and \"method\" strings and an integer \"version\"");
+        return false;
+    }
+    request.api = api->asString();
+    request.version = version->asInt();
+    request.method = method->asString();
+    tTrace.api = printable(request.api, kLogTextBytes);
+    tTrace.version = std::to_string(request.version);
+    tTrace.method = printable(request.method, kLogTextBytes);
+    if (params != nullptr && !params->isObject()) {
+        refusal = frameworkRefusal(kParamsNotObject, "\"params\" is not a JSON object");
+        return false;
+    }
+    request.params = params != nullptr ? *params : Json::Value(Json::objectValue);
+    return true;
+}
+
+void handleWebapi(ServeContext& context, const httplib::Request& req, httplib::Response& res)
+{
+    ApiRequest request;
+    DispatchOutcome refusal;
+    if (!parseRequestBody(req.body, request, refusal)) {
+        sendOutcome(res, refusal);
+        return;
+    }
+    DispatchOutcome outcome;
+    {
+        std::lock_guard<std::mutex> lock(context.handlerMutex);
+        outcome = dispatch(context.table, request);
+    }
+    sendOutcome(res, outcome);
+}
+
+// Runs before the body is read: a request without the token costs no more
+// than its headers and reaches nothing.
+httplib::Server::HandlerResponse checkToken(const ServeContext& context, const httplib::Request& req,
+                                            httplib::Response& res)
+{
+    tTrace = RequestTrace();
+    tTrace.started = true;
+    tTrace.start = Clock::now();
+    if (isAuthorized(req.get_header_value("Authorization"), context.token))
+        return httplib::Server::HandlerResponse::Unhandled;
+    res.set_header("WWW-Authenticate", "Bearer");
+    sendReply(res, 401, frameworkErrorReply(kUnauthorized));
+    return httplib::Server::HandlerResponse::Handled;
+}
+
+// Replies that httplib makes itself (no route, body too large, a request it
+// cannot parse) get the framework's reply JSON too.
+httplib::Server::HandlerResponse fillErrorReply(const httplib::Request&, httplib::Response& res)
+{
+    if (!res.body.empty())
+        return httplib::Server::HandlerResponse::Unhandled;
+    sendReply(res, res.status, frameworkErrorReply(frameworkCodeOfStatus(res.status)));
+    return httplib::Server::HandlerResponse::Handled;
+}
+
+// Method, path, API, version, API method, status and time; never a header
+// or the body, which may carry the token and the administrator's settings.
+void logAccess(const httplib::Request& req, const httplib::Response& res)
+{
+    std::string time = "-";
+    if (tTrace.started) {
+        const auto micros =
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - tTrace.start).count();
+        char buf[32];
+        snprintf(buf, sizeof(buf), "%.3fms", static_cast<double>(micros) / 1000.0);
+        time = buf;
+    }
+    logLine("access " + printable(req.method, 16) + " " + printable(req.path, kLogTextBytes) +
+            " api=" + tTrace.api + " version=" + tTrace.version + " method=" + tTrace.method +
+            " status=" + std::to_string(res.status) + " time=" + time);
+    tTrace = RequestTrace();
+}
+
+} // namespace
+
+void installRoutes(httplib::Server& server, ServeContext& context)
+{
+    server.set_payload_max_length(kMaxBodyBytes);
+    server.set_read_timeout(kIoTimeoutSeconds, 0);
+    server.set_write_timeout(kIoTimeoutSeconds, 0);
+    server.set_pre_routing_handler(
+        [&context](const httplib::Request& req, httplib::Response& res) { return checkToken(context, req, res); });
+    server.Post("/webapi", [&context](const httplib::Request& req, httplib::Response& res) {
+        handleWebapi(context, req, res);
+    });
+    server.set_error_handler(httplib::Server::HandlerWithResponse(fillErrorReply));
+    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        sendReply(res, 500, frameworkErrorReply(kHandlerFailed));
+    });
+    server.set_logger(logAccess);
+}
+
+} // namespace webapi

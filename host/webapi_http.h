@@ -1,0 +1,27 @@
+// The HTTP side of `webapi serve`: the token check before anything else,
+// POST /webapi, the reply JSON for every refusal and the access log.
+#ifndef ORVA_HOST_WEBAPI_HTTP_H
+#define ORVA_HOST_WEBAPI_HTTP_H
+
+#include "api/api_table.h"
+
+#include <httplib.h>
+
+#include <mutex>
+#include <string>
+
+namespace webapi {
+
+struct ServeContext {
+    const API_TABLE_ROW* table = nullptr;
+    std::string token;
+    // Handler calls run one at a time, as the appliance's framework runs them.
+    std::mutex handlerMutex;
+};
+
+// Sets the limits, the handlers and the logger; context outlives the server.
+void installRoutes(httplib::Server& server, ServeContext& context);
+
+} // namespace webapi
+
+#endif

@@ -1,0 +1,140 @@
+// webapi serve: the same calls as `webapi call`, over HTTP (webapi_http.cpp
+// has the requests); here the start, the listening socket and the stop.
+#include "webapi_args.h"
+#include "webapi_commands.h"
+#include "webapi_http.h"
+#include "webapi_log.h"
+#include "webapi_module.h"
+#include "webapi_signals.h"
+#include "webapi_token.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <thread>
+
+namespace webapi {
+
+namespace {
+
+// The listening socket must not leak into the programs the module starts
+// (a dnsmasq holding it would keep the port); no SO_REUSEPORT, so that a
+// second server on the same port fails instead of sharing it.
+void listeningSocketOptions(socket_t sock)
+{
+    const int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    fcntl(sock, F_SETFD, FD_CLOEXEC);
+}
+
+bool isLoopback(const std::string& address)
+{
+    return address == "localhost" || address == "::1" || address.compare(0, 4, "127.") == 0;
+}
+
+// The server changes the appliance's files: it runs only on a root of its
+// own, never on the machine's real /etc.
+bool checkRoot(std::string& error)
+{
+    const char* root = getenv("ORVA_ROOT");
+    if (root == nullptr || *root == '\0') {
+        error = "ORVA_ROOT is not set; webapi serve runs only on a root directory of its own";
+        return false;
+    }
+    char real[PATH_MAX];
+    if (realpath(root, real) == nullptr) {
+        error = std::string("the root ") + root + " does not exist";
+        return false;
+    }
+    if (std::string(real) == "/") {
+        error = "ORVA_ROOT is /; webapi serve runs only on a root directory of its own";
+        return false;
+    }
+    return true;
+}
+
+int refuseToStart(const std::string& error)
+{
+    logLine("webapi serve: " + error);
+    return kExitRefused;
+}
+
+} // namespace
+
+int runServe(const std::vector<std::string>& args)
+{
+    ServeArgs serveArgs;
+    std::string error;
+    if (!parseServeArgs(args, serveArgs, error)) {
+        fputs(kServeUsage, stderr);
+        return refuseToStart(error);
+    }
+    if (serveArgs.help) {
+        fputs(kServeUsage, stdout);
+        return kExitSuccess;
+    }
+    if (!checkRoot(error))
+        return refuseToStart(error);
+
+    installSyslogEcho();
+    ServeContext context;
+    LoadedModule module;
+    const std::string path = serveArgs.modulePath.empty() ? defaultModulePath() : serveArgs.modulePath;
+    if (!loadModule(path, module, error))
+        return refuseToStart(error);
+    context.table = module.table;
+    std::string tokenFile;
+    if (!loadOrCreateToken(context.token, tokenFile, error))
+        return refuseToStart(error);
+    if (!installStopSignals(error))
+        return refuseToStart(error);
+
+    httplib::Server server;
+    server.set_socket_options(listeningSocketOptions);
+    installRoutes(server, context);
+
+    int port = serveArgs.port;
+    if (port == 0)
+        port = server.bind_to_any_port(serveArgs.listen);
+    else if (!server.bind_to_port(serveArgs.listen, port))
+        port = -1;
+    if (port < 0)
+        return refuseToStart("cannot listen on " + serveArgs.listen + ":" + std::to_string(serveArgs.port));
+    if (!isLoopback(serveArgs.listen))
+        logLine("webapi serve: warning: " + serveArgs.listen +
+                " is not a loopback address; the token travels unencrypted");
+    logLine("webapi serve: token in " + tokenFile);
+    const bool ipv6 = serveArgs.listen.find(':') != std::string::npos;
+    printf("listening on %s%s%s:%d\n", ipv6 ? "[" : "", serveArgs.listen.c_str(), ipv6 ? "]" : "", port);
+    fflush(stdout);
+
+    std::atomic<bool> listenDone{false};
+    // httplib's stop() does nothing before listen_after_bind has started,
+    // so a signal that comes that early waits for it.
+    std::thread waiter = startStopWaiter([&server, &listenDone] {
+        while (!listenDone.load()) {
+            if (server.is_running()) {
+                server.stop();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const bool listened = server.listen_after_bind();
+    listenDone.store(true);
+    wakeStopWaiter();
+    waiter.join();
+    if (stopSignalReceived()) {
+        logLine("webapi serve: stopped");
+        return kExitSuccess;
+    }
+    return refuseToStart(listened ? "the server stopped" : "the server failed");
+}
+
+} // namespace webapi

@@ -1,0 +1,26 @@
+// The token that every request to `webapi serve` must carry. The first start
+// writes a random one to a file that only its owner can read; later starts
+// read it back.
+#ifndef ORVA_HOST_WEBAPI_TOKEN_H
+#define ORVA_HOST_WEBAPI_TOKEN_H
+
+#include <string>
+
+namespace webapi {
+
+// The appliance path of the token file; it lies under the root like every
+// other appliance file.
+constexpr const char* kTokenPath = "/etc/orva/webapi.token";
+
+// Reads the token file, or creates it with a fresh token when it is missing.
+// Refuses a file that others may read or that holds no well-formed token.
+// realPath is the file as opened, for messages.
+bool loadOrCreateToken(std::string& token, std::string& realPath, std::string& error);
+
+// True when header is "Bearer TOKEN" with the expected token. The token is
+// compared in time that does not depend on where the texts differ.
+bool isAuthorized(const std::string& header, const std::string& token);
+
+} // namespace webapi
+
+#endif

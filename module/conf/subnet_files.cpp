@@ -1,0 +1,77 @@
+// File names and file formats of a subnet's .conf/.info pair. The reader
+// lives in subnet_read.cpp, the writer in subnet_write.cpp; the PXE writer
+// reuses the formats below.
+#include "subnet_files.h"
+
+#include <cstring>
+
+namespace orva {
+
+namespace {
+
+// A record member as text, never reading past the member even when a caller
+// left it without its NUL.
+template <size_t N>
+std::string memberText(const char (&member)[N])
+{
+    return std::string(member, strnlen(member, N));
+}
+
+std::string pairPath(const char* ifname, const char* tag, const char* suffix)
+{
+    std::string path = DHCPD_FILE_PREFIX;
+    path += '-';
+    path += ifname != nullptr ? ifname : "";
+    path += '-';
+    path += tag != nullptr ? tag : "";
+    path += suffix;
+    return path;
+}
+
+std::string optionLine(const std::string& tag, const char* option, const std::string& value)
+{
+    return "dhcp-option=tag:" + tag + "," + option + "," + value + "\n";
+}
+
+} // namespace
+
+std::string subnetConfPath(const char* ifname, const char* tag)
+{
+    return pairPath(ifname, tag, ".conf");
+}
+
+std::string subnetInfoPath(const char* ifname, const char* tag)
+{
+    return pairPath(ifname, tag, ".info");
+}
+
+std::string ordinaryTag(const char* ifname, int index)
+{
+    return std::string(ifname != nullptr ? ifname : "") + std::to_string(index);
+}
+
+std::string formatSubnetConf(const DHCP_SERVER_CONF& conf)
+{
+    const std::string tag = memberText(conf.szTag);
+    const std::string domain = memberText(conf.szDomain);
+    const std::string pdns = memberText(conf.szPDNS);
+    const std::string sdns = memberText(conf.szSDNS);
+
+    std::string text = "interface=" + memberText(conf.szIfName) + "\n";
+    text += "dhcp-range=set:" + tag + "," + memberText(conf.szStartIP) + "," + memberText(conf.szEndIP) + "," +
+            memberText(conf.szNetmask) + "," + std::to_string(conf.iLeaseTime) + "\n";
+    text += optionLine(tag, "option:router", memberText(conf.szGateway));
+    if (!domain.empty()) {
+        text += optionLine(tag, "option:domain-search", domain);
+        text += optionLine(tag, "option:domain-name", domain);
+    }
+    text += optionLine(tag, "option:dns-server", sdns.empty() ? pdns : pdns + "," + sdns);
+    return text;
+}
+
+std::string formatEnableInfo(bool enable)
+{
+    return enable ? "enable=\"yes\"\n" : "enable=\"no\"\n";
+}
+
+} // namespace orva

@@ -1,0 +1,103 @@
+// key=value files: the module's .info files, dnsmasq fragments, the system
+// settings file.
+#include "core_internal.h"
+#include "olibc.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The value of line when it is a line of key, else false.
+bool lineValue(const std::string& line, const char* key, std::string& value)
+{
+    const size_t keyLen = strlen(key);
+    if (line.compare(0, keyLen, key) != 0 || line.size() <= keyLen || line[keyLen] != '=')
+        return false;
+    value = olibc::stripLineEnd(line.substr(keyLen + 1));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
+    return true;
+}
+
+// Only formats that take the key and the value as two texts are accepted.
+bool isKeyValueFormat(const char* fmt)
+{
+    int conversions = 0;
+    for (const char* p = fmt; *p != '\0'; ++p) {
+        if (*p != '%')
+            continue;
+        if (p[1] != 's')
+            return false;
+        ++conversions;
+        ++p;
+    }
+    return conversions == 2;
+}
+
+} // namespace
+
+extern "C" int OLIBCFileGetKeyValue(const char* path, const char* key, char* buf, int cbBuf, int flags)
+{
+    (void)flags;
+    if (key == nullptr || buf == nullptr || cbBuf <= 0)
+        return -1;
+    std::string content;
+    if (!olibc::readAll(olibc::rooted(path), content))
+        return -1;
+    int result = 0;
+    olibc::forEachLine(content, [&](const std::string& line) {
+        std::string value;
+        if (!lineValue(line, key, value))
+            return true;
+        snprintf(buf, static_cast<size_t>(cbBuf), "%s", value.c_str());
+        result = static_cast<int>(strlen(buf));
+        return false;
+    });
+    return result;
+}
+
+extern "C" int OLIBCFileSetKeyValue(const char* path, const char* key, const char* value, const char* fmt)
+{
+    if (key == nullptr || value == nullptr || *key == '\0')
+        return -1;
+    if (fmt == nullptr)
+        fmt = "%s=%s\n";
+    if (!isKeyValueFormat(fmt))
+        return -1;
+    const int n = snprintf(nullptr, 0, fmt, key, value);
+    if (n < 0)
+        return -1;
+    std::string newLine(static_cast<size_t>(n) + 1, '\0');
+    snprintf(&newLine[0], newLine.size(), fmt, key, value);
+    newLine.resize(static_cast<size_t>(n));
+    if (newLine.empty() || newLine.back() != '\n')
+        newLine += '\n';
+
+    const std::string real = olibc::rooted(path);
+    if (real.empty())
+        return -1;
+    std::string content;
+    if (!olibc::readAll(real, content) && OLIBCFileExist(path) == 1)
+        return -1;
+
+    std::string out;
+    bool replaced = false;
+    olibc::forEachLine(content, [&](const std::string& line) {
+        std::string old;
+        if (!replaced && lineValue(line, key, old)) {
+            out += newLine;
+            replaced = true;
+        } else {
+            out += line;
+        }
+        return true;
+    });
+    if (!replaced) {
+        if (!out.empty() && out.back() != '\n')
+            out += '\n';
+        out += newLine;
+    }
+    return olibc::replaceAll(real, out) ? 1 : -1;
+}

@@ -1,0 +1,95 @@
+// Line-oriented file access.
+#include "core_internal.h"
+#include "olibc.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+extern "C" int OLIBCFileGetLine(const char* path, const char* text, char* buf, int cbBuf, int cbLineMax)
+{
+    (void)cbLineMax;
+    if (text == nullptr || buf == nullptr || cbBuf <= 0)
+        return -1;
+    std::string content;
+    if (!olibc::readAll(olibc::rooted(path), content))
+        return -1;
+    int result = 0;
+    olibc::forEachLine(content, [&](const std::string& line) {
+        if (line.find(text) == std::string::npos)
+            return true;
+        snprintf(buf, static_cast<size_t>(cbBuf), "%s", olibc::stripLineEnd(line).c_str());
+        result = 1;
+        return false;
+    });
+    return result;
+}
+
+extern "C" int OLIBCFileAddLine(const char* path, int flags, const char* line, int n)
+{
+    (void)flags;
+    (void)n;
+    if (line == nullptr)
+        return -1;
+    const std::string real = olibc::rooted(path);
+    if (real.empty())
+        return -1;
+    const int fd = open(real.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    std::string text;
+    // A last line without its end would otherwise run into the new one.
+    const off_t size = lseek(fd, 0, SEEK_END);
+    if (size > 0) {
+        char last = '\n';
+        if (pread(fd, &last, 1, size - 1) == 1 && last != '\n')
+            text += '\n';
+    }
+    text += line;
+    if (text.empty() || text.back() != '\n')
+        text += '\n';
+    // One write keeps the line whole beside other appenders.
+    const char* p = text.data();
+    size_t left = text.size();
+    bool ok = true;
+    while (left > 0) {
+        const ssize_t w = write(fd, p, left);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            ok = false;
+            break;
+        }
+        p += w;
+        left -= static_cast<size_t>(w);
+    }
+    if (close(fd) != 0)
+        ok = false;
+    return ok ? 1 : -1;
+}
+
+extern "C" int OLIBCFileRemoveLine(const char* path, const char* text)
+{
+    if (text == nullptr)
+        return -1;
+    const std::string real = olibc::rooted(path);
+    std::string content;
+    if (!olibc::readAll(real, content))
+        return -1;
+    std::string out;
+    out.reserve(content.size());
+    int removed = 0;
+    olibc::forEachLine(content, [&](const std::string& line) {
+        if (line.find(text) != std::string::npos)
+            ++removed;
+        else
+            out += line;
+        return true;
+    });
+    if (removed == 0)
+        return 0;
+    return olibc::replaceAll(real, out) ? removed : -1;
+}
