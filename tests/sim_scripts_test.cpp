@@ -18,16 +18,16 @@ namespace {
 
 const std::string kScripts = std::string(ORVA_SOURCE_DIR) + "/standin/scripts";
 
-struct Run {
+struct ShellRun {
     int status = -1; // exit status, -1 when the command did not exit normally
     std::string output;
 };
 
 // Runs a shell command line and collects what it wrote to the stream it
 // redirects into the pipe.
-Run runShell(const std::string& command)
+ShellRun runShell(const std::string& command)
 {
-    Run run;
+    ShellRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return run;
@@ -50,14 +50,14 @@ class SimScriptsTest : public orva_test::ModuleTest {
 protected:
     void SetUp() override
     {
-        const Run setup = runShell(kScripts + "/orva-sim setup-root " + root.dir() + " 2>&1");
+        const ShellRun setup = runShell(kScripts + "/orva-sim setup-root " + root.dir() + " 2>&1");
         ASSERT_EQ(setup.status, 0) << setup.output;
     }
 
     // The network script's standard error; status in last.
     std::string restart(int& status, const std::string& env = "ORVA_SIM_MODE=check")
     {
-        const Run run = runShell(env + " ORVA_ROOT=" + root.dir() + " " + root.path("/etc/rc.network") +
+        const ShellRun run = runShell(env + " ORVA_ROOT=" + root.dir() + " " + root.path("/etc/rc.network") +
                                  " nat-restart-dhcp 2>&1 >/dev/null");
         status = run.status;
         return run.output;
@@ -65,7 +65,7 @@ protected:
 
     // The writer as dnsmasq runs it: the action and arguments, the
     // DNSMASQ_* variables in env.
-    Run writeLease(const std::string& env, const std::string& arguments)
+    ShellRun writeLease(const std::string& env, const std::string& arguments)
     {
         return runShell("env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin " + env + " " +
                         root.path("/etc/dhcp-lease-writer") + " " + arguments + " 2>&1");
@@ -176,11 +176,11 @@ TEST_F(SimScriptsTest, RefusesToServeOutsideItsPlace)
         << err;
     EXPECT_FALSE(root.exists("/run/dnsmasq.pid"));
 
-    const Run real = runShell("ORVA_ROOT=/ " + root.path("/etc/rc.network") + " nat-restart-dhcp 2>&1");
+    const ShellRun real = runShell("ORVA_ROOT=/ " + root.path("/etc/rc.network") + " nat-restart-dhcp 2>&1");
     EXPECT_EQ(real.status, 1);
     EXPECT_NE(real.output.find("refusing to run on the real root"), std::string::npos) << real.output;
 
-    const Run usage = runShell("ORVA_ROOT=" + root.dir() + " " + root.path("/etc/rc.network") + " restart 2>&1");
+    const ShellRun usage = runShell("ORVA_ROOT=" + root.dir() + " " + root.path("/etc/rc.network") + " restart 2>&1");
     EXPECT_EQ(usage.status, 2) << usage.output;
 }
 
@@ -215,7 +215,7 @@ TEST_F(SimScriptsTest, WriterAppendsOneRecordPerLeaseEvent)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         const std::string before = leaseLog();
-        const Run run = writeLease(c.env, c.arguments);
+        const ShellRun run = writeLease(c.env, c.arguments);
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(leaseLog(), before + c.record);
     }
@@ -225,7 +225,7 @@ TEST_F(SimScriptsTest, WriterAppendsOneRecordPerLeaseEvent)
 TEST_F(SimScriptsTest, WriterTakesTheLeaseLengthWithoutExpiry)
 {
     const long before = static_cast<long>(time(nullptr));
-    const Run run = writeLease("DNSMASQ_INTERFACE=eth0 DNSMASQ_LEASE_LENGTH=3600", "add 02:13:00:00:00:10 10.213.0.9");
+    const ShellRun run = writeLease("DNSMASQ_INTERFACE=eth0 DNSMASQ_LEASE_LENGTH=3600", "add 02:13:00:00:00:10 10.213.0.9");
     const long after = static_cast<long>(time(nullptr));
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string log = leaseLog();
@@ -234,7 +234,7 @@ TEST_F(SimScriptsTest, WriterTakesTheLeaseLengthWithoutExpiry)
     EXPECT_LE(expiry, after + 3600);
     EXPECT_EQ(log.substr(log.find(' ')), " 02:13:00:00:00:10 10.213.0.9  eth0\n");
 
-    const Run none = writeLease("DNSMASQ_INTERFACE=eth0", "add 02:13:00:00:00:10 10.213.0.9");
+    const ShellRun none = writeLease("DNSMASQ_INTERFACE=eth0", "add 02:13:00:00:00:10 10.213.0.9");
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(leaseLog(), log);
 }
@@ -271,7 +271,7 @@ TEST_F(SimScriptsTest, NoRecordLostWhileTheLogIsReplaced)
     for (int i = 0; i < kWriters; ++i)
         writers += "DNSMASQ_INTERFACE=eth0 DNSMASQ_LEASE_EXPIRES=1800000000 " + root.path("/etc/dhcp-lease-writer") +
                    " add 02:13:00:00:00:" + std::to_string(10 + i) + " 10.213.0." + std::to_string(100 + i) + " & ";
-    const Run run = runShell("(" + rewrite + ") & " + writers + "wait 2>&1");
+    const ShellRun run = runShell("(" + rewrite + ") & " + writers + "wait 2>&1");
     ASSERT_EQ(run.status, 0) << run.output;
 
     std::set<std::string> lines;
