@@ -204,8 +204,8 @@ dnsmasq_pid() {
 dns_listening() { # anything bound to port 53 in the appliance namespace
     [ -n "$(in_app ss -Hlnut 'sport = :53' 2>/dev/null)" ]
 }
-dns_silent() {
-    ! dns_listening
+dns_silent() { # dnsmasq runs, but not for DNS
+    dnsmasq_pid >/dev/null && ! dns_listening
 }
 
 server_settings() { # ENABLE(true|false) [DOMAIN]
