@@ -309,6 +309,9 @@ check "a client of vendor class PXEClient receives the boot file" [ "$(got boot_
 
 # --- the DNS side follows the appliance's own DNS server ------------------
 
+# The unit tests that start a "named" of their own hold this lock meanwhile.
+exec 8>>"${TMPDIR:-/tmp}/orva-named-process.lock"
+flock -x -w 120 8 || printf 'note: the named-process lock stayed busy; going on without it\n'
 if pgrep -x named >/dev/null 2>&1; then
     printf 'SKIP: a process named "named" runs on this machine: the DNS checks cannot hold\n'
 else
@@ -328,6 +331,7 @@ else
     detail="nothing bound to port 53 in $app"
     check "without named dnsmasq serves DNS on port 53" dns_listening
 fi
+exec 8>&-
 
 # --- a refused call changes nothing ---------------------------------------
 
