@@ -201,11 +201,22 @@ dnsmasq_pid() {
     [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = dnsmasq ] && printf '%s\n' "$pid"
 }
 
+dnsmasq_running() {
+    dnsmasq_pid >/dev/null
+}
+
+# matches JSON JQ-ARGUMENT...: true when the jq program yields true for JSON.
+matches() {
+    local json=$1
+    shift
+    jq -e "$@" <<<"$json" >/dev/null 2>&1
+}
+
 dns_listening() { # anything bound to port 53 in the appliance namespace
     [ -n "$(in_app ss -Hlnut 'sport = :53' 2>/dev/null)" ]
 }
 dns_silent() { # dnsmasq runs, but not for DNS
-    dnsmasq_pid >/dev/null && ! dns_listening
+    dnsmasq_running && ! dns_listening
 }
 
 server_settings() { # ENABLE(true|false) [DOMAIN]
@@ -228,7 +239,7 @@ check "a request without the token gets 401" [ "$code" = 401 ]
 
 call_ok "server settings set" "$settings_api" 1 set "$(server_settings true)"
 detail="no dnsmasq pid in $root/run/dnsmasq.pid"
-check "the restart starts dnsmasq" dnsmasq_pid
+check "the restart starts dnsmasq" dnsmasq_running
 
 if dhcp -x hostname:e2e-pc; then
     first_ip=$(got ip)
@@ -271,14 +282,12 @@ client_entry() {
 # A 90-minute lease just granted has one hour and 29 or 30 minutes left.
 entry=$(client_entry 1 "$first_ip")
 detail="entry: $entry"
-check "client list v1 shows the lease with its remaining time" \
-    jq -e --arg mac "$client_mac" '.mac == $mac and .hostname == "e2e-pc" and (.expire | test("^0,1,(29|30)$"))' \
-    <<<"$entry" >/dev/null
+check "client list v1 shows the lease with its remaining time" matches "$entry" --arg mac "$client_mac" \
+    '.mac == $mac and .hostname == "e2e-pc" and (.expire | test("^0,1,(29|30)$"))'
 entry=$(client_entry 2 "$first_ip")
 detail="entry: $entry"
-check "client list v2 shows the lease with its remaining time" \
-    jq -e --arg mac "$client_mac" '.clid == $mac and .hostname == "e2e-pc" and (.expire | test("^0,1,(29|30)$"))' \
-    <<<"$entry" >/dev/null
+check "client list v2 shows the lease with its remaining time" matches "$entry" --arg mac "$client_mac" \
+    '.clid == $mac and .hostname == "e2e-pc" and (.expire | test("^0,1,(29|30)$"))'
 
 # --- a reservation --------------------------------------------------------
 
@@ -289,8 +298,7 @@ detail="got $(lease_summary) $(cat "$work/udhcpc.err")"
 check "the client's next request gets the reserved address" [ "$(got ip)" = 10.213.0.50 ]
 entry=$(client_entry 1 10.213.0.50)
 detail="entry: $entry"
-check "the client list shows the reserved lease as unlimited" \
-    jq -e '.expire == "unlimited"' <<<"$entry" >/dev/null
+check "the client list shows the reserved lease as unlimited" matches "$entry" '.expire == "unlimited"'
 
 # --- WPAD and PXE ---------------------------------------------------------
 
@@ -339,7 +347,7 @@ before=$(dnsmasq_pid)
 reply=$(api "$settings_api" 1 set "$(server_settings true $'bad\ndomain')") || reply=
 detail="reply: $reply"
 check "a domain with a line break is refused with 4302" \
-    jq -e '.success == false and .error.code == 4302' <<<"$reply" >/dev/null
+    matches "$reply" '.success == false and .error.code == 4302'
 detail="dnsmasq pid before: $before, after: $(dnsmasq_pid)"
 same_dnsmasq() {
     [ -n "$before" ] && [ "$(dnsmasq_pid)" = "$before" ]
