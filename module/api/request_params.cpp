@@ -45,6 +45,27 @@ bool getNonEmptyString(const Json::Value& obj, const char* key, std::string& out
     return true;
 }
 
+MemberRead readString(const Json::Value& obj, const char* key, std::string& out)
+{
+    if (findMember(obj, key) == nullptr)
+        return MemberRead::Absent;
+    return getString(obj, key, out) ? MemberRead::Read : MemberRead::WrongType;
+}
+
+MemberRead readBool(const Json::Value& obj, const char* key, bool& out)
+{
+    if (findMember(obj, key) == nullptr)
+        return MemberRead::Absent;
+    return getBool(obj, key, out) ? MemberRead::Read : MemberRead::WrongType;
+}
+
+MemberRead readInt(const Json::Value& obj, const char* key, int& out)
+{
+    if (findMember(obj, key) == nullptr)
+        return MemberRead::Absent;
+    return getInt(obj, key, out) ? MemberRead::Read : MemberRead::WrongType;
+}
+
 bool hasLineBreak(const std::string& text)
 {
     // An embedded NUL would silently cut the value once it is used as C text.

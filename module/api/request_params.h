@@ -25,6 +25,14 @@ bool getInt(const Json::Value& obj, const char* key, int& out);
 // A non-empty string member.
 bool getNonEmptyString(const Json::Value& obj, const char* key, std::string& out);
 
+// How an optional member reads: absent, present with the type asked for (out
+// set), or present with another type (out left as it was; a null value counts
+// as another type).
+enum class MemberRead { Absent, Read, WrongType };
+MemberRead readString(const Json::Value& obj, const char* key, std::string& out);
+MemberRead readBool(const Json::Value& obj, const char* key, bool& out);
+MemberRead readInt(const Json::Value& obj, const char* key, int& out);
+
 // A carriage return, a line feed or an embedded NUL.
 bool hasLineBreak(const std::string& text);
 // An interface name that may become part of a file name: no "/" and no line break.

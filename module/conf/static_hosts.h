@@ -5,6 +5,9 @@
 
 #include "util/export.h"
 
+#include <cstddef>
+#include <string>
+
 #define STATIC_HOST_FORMAT_V4 "dhcp-host=%s,%s,%s,%d"
 #define STATIC_HOST_FORMAT_V6 "dhcp-host=id:%s,%s,[%s],%d"
 
@@ -17,5 +20,15 @@ ORVA_EXPORT int readStaticConf(char* client, char* address, char* hostname, cons
 
 // 1 when a host line binds client to address, 0 when none does, negative on failure.
 int checkReservedList(const char* address, const char* client);
+
+// The longest host line that the static-host file holds whole; writeStaticConf
+// cuts a longer one.
+constexpr size_t kStaticHostLineMaxChars = 1023;
+
+// True for the two host-line forms above.
+bool isStaticHostFormat(const char* format);
+// One reservation's host line, not cut. A format other than the IPv6 form gives
+// the IPv4 form.
+std::string formatStaticHostLine(const char* format, const char* client, const char* address, const char* hostname);
 
 #endif

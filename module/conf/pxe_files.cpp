@@ -1,0 +1,111 @@
+#include "pxe_files.h"
+
+#include "olibc.h"
+#include "subnet_files.h"
+#include "util/file_io.h"
+#include "util/log.h"
+
+#include <cstring>
+#include <string>
+
+static constexpr const char* kLogUnit = "orvadhcp";
+
+namespace {
+
+// Network-boot clients announce the vendor class "PXEClient"; this gives them
+// the tag that the dhcp-boot line offers the boot file to.
+constexpr const char* kPxeVendorClassLine = "dhcp-vendorclass=set:pxe,PXEClient";
+
+bool ensureConfDir()
+{
+    if (OLIBCExec("/bin/mkdir", "-p", DHCPD_CONF_DIR, nullptr, nullptr) != 0) {
+        LOG_ERROR("Failed to mkdir [%s]", DHCPD_CONF_DIR);
+        return false;
+    }
+    return true;
+}
+
+// A record member as text, never reading past the member even when a caller
+// left it without its NUL.
+template <size_t N>
+std::string memberText(const char (&member)[N])
+{
+    return std::string(member, strnlen(member, N));
+}
+
+std::string formatPxeConf(const DHCP_PXE_SERVER_CONF& conf)
+{
+    std::string text = orva::formatSubnetConf(conf.stConf);
+    const std::string bootLoader = memberText(conf.szBootLoader);
+    if (!bootLoader.empty()) {
+        text += "dhcp-boot=tag:" + memberText(conf.stConf.szTag) + "," + bootLoader + "\n";
+        text += kPxeVendorClassLine;
+        text += "\n";
+    }
+    return text;
+}
+
+} // namespace
+
+int ORVANetSetDhcpPXEServerConfigFiles(const DHCP_PXE_SERVER_CONF* conf, int enable)
+{
+    if (conf == nullptr) {
+        LOG_ERROR("Bad parameters.");
+        return 0;
+    }
+    const std::string ifname = memberText(conf->stConf.szIfName);
+    const std::string tag = memberText(conf->stConf.szTag);
+    const std::string info = orva::subnetInfoPath(ifname.c_str(), tag.c_str());
+    const std::string path = orva::subnetConfPath(ifname.c_str(), tag.c_str());
+    if (!ensureConfDir())
+        return 0;
+
+    // Each file is replaced whole: dnsmasq never meets a fragment without its
+    // boot lines, and a full disk leaves the old file in place.
+    if (!orva::replaceFile(info.c_str(), orva::formatEnableInfo(enable != 0))) {
+        LOG_ERROR("Failed to open file [%s].", info.c_str());
+        return 0;
+    }
+    // Unlike an ordinary subnet, a disabled PXE subnet keeps a complete
+    // fragment: only its .info says "no".
+    if (!orva::replaceFile(path.c_str(), formatPxeConf(*conf))) {
+        LOG_ERROR("Failed to open file [%s].", path.c_str());
+        LOG_ERROR("Failed to set config file of dhcp server [%s].", ifname.c_str());
+        return 0;
+    }
+    return 1;
+}
+
+int ORVANetGetDhcpPXEServerConf(const char* tag, const char* ifname, DHCP_PXE_SERVER_CONF* conf)
+{
+    if (tag == nullptr || ifname == nullptr || conf == nullptr)
+        return 0;
+    const std::string path = orva::subnetConfPath(ifname, tag);
+    if (OLIBCFileExist(path.c_str()) != 1) {
+        LOG_ERROR("File [%s] does not exist.", path.c_str());
+        return 0;
+    }
+    conf->stConf.iEnable = 0;
+    conf->szBootLoader[0] = '\0';
+    if (ORVADHCPGetDhcpServerConf(tag, ifname, &conf->stConf) == 0)
+        return 0;
+
+    OLIBC_SZLIST* items = OLIBCSzListAlloc(512);
+    if (items == nullptr) {
+        LOG_ERROR("Failed to alloc memory.");
+        return 0;
+    }
+    int result = 1;
+    char value[DHCP_VALUE_LEN] = {0};
+    // No boot line: a PXE subnet that offers no boot file.
+    if (OLIBCFileGetKeyValue(path.c_str(), "dhcp-boot", value, sizeof(value), 0) >= 1) {
+        // "tag:<tag>,<boot loader>"; a value without a comma names no boot
+        // loader behind a tag and leaves the path empty.
+        if (OLIBCStrTok(value, ",", &items) < 1)
+            result = 0;
+        else
+            orva::copyText(conf->szBootLoader, sizeof(conf->szBootLoader), OLIBCSzListGet(items, 1));
+    }
+    OLIBCSzListFree(items);
+    return result;
+}

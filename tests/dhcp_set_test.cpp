@@ -1,0 +1,739 @@
+// "ORVA.Core.Network.DHCPServer" version 1 "set": the server settings of one
+// interface written as a whole, the switch-off pass, clean-up and restarts.
+#include "dnsmasq_check.h"
+#include "module_test.h"
+#include "named_process.h"
+#include "unit_log.h"
+
+#include <syslog.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+using orva_test::ModuleTest;
+
+namespace {
+
+constexpr const char* kApi = "ORVA.Core.Network.DHCPServer";
+
+// The worked example: the first subnet of eth0.
+constexpr const char* kExampleConf = "interface=eth0\n"
+                                     "dhcp-range=set:eth00,192.168.1.100,192.168.1.200,255.255.255.0,86400\n"
+                                     "dhcp-option=tag:eth00,option:router,192.168.1.1\n"
+                                     "dhcp-option=tag:eth00,option:domain-search,lan\n"
+                                     "dhcp-option=tag:eth00,option:domain-name,lan\n"
+                                     "dhcp-option=tag:eth00,option:dns-server,192.168.1.1\n";
+
+constexpr const char* kOn = "enable=\"yes\"\n";
+constexpr const char* kOff = "enable=\"no\"\n";
+
+Json::Value subnet(const std::string& start, const std::string& end, bool activated = true,
+                   const std::string& gateway = "192.168.1.1", const std::string& netmask = "255.255.255.0")
+{
+    Json::Value s(Json::objectValue);
+    s["activated"] = activated;
+    s["pxe"] = false;
+    s["startip"] = start;
+    s["endip"] = end;
+    s["netmask"] = netmask;
+    s["gateway"] = gateway;
+    return s;
+}
+
+// The PXE entry as the read lists it; its addresses are only tested, not stored.
+Json::Value pxeEntry(bool activated)
+{
+    Json::Value s = subnet("10.0.0.100", "10.0.0.200", activated, "10.0.0.1");
+    s["pxe"] = true;
+    return s;
+}
+
+// The worked example's request.
+Json::Value exampleRequest()
+{
+    Json::Value r(Json::objectValue);
+    r["ifname"] = "eth0";
+    r["enable"] = true;
+    r["leasetime"] = 1440;
+    r["pdns"] = "192.168.1.1";
+    r["sdns"] = "";
+    r["domain"] = "lan";
+    r["subnetData"].append(subnet("192.168.1.100", "192.168.1.200"));
+    return r;
+}
+
+// A subnet .conf as the module writes it.
+std::string confText(const std::string& ifname, const std::string& tag, const std::string& range,
+                     const std::string& gateway, const std::string& dns, const std::string& domain = "")
+{
+    std::string text = "interface=" + ifname + "\ndhcp-range=set:" + tag + "," + range + "\n";
+    text += "dhcp-option=tag:" + tag + ",option:router," + gateway + "\n";
+    if (!domain.empty()) {
+        text += "dhcp-option=tag:" + tag + ",option:domain-search," + domain + "\n";
+        text += "dhcp-option=tag:" + tag + ",option:domain-name," + domain + "\n";
+    }
+    return text + "dhcp-option=tag:" + tag + ",option:dns-server," + dns + "\n";
+}
+
+std::string confPath(const std::string& ifname, const std::string& tag)
+{
+    return "/etc/dhcpd/dhcpd-" + ifname + "-" + tag + ".conf";
+}
+
+std::string infoPath(const std::string& ifname, const std::string& tag)
+{
+    return "/etc/dhcpd/dhcpd-" + ifname + "-" + tag + ".info";
+}
+
+void storeSubnet(const orva_test::TestRoot& root, const std::string& tag, const std::string& range, bool on)
+{
+    root.write(confPath("eth0", tag), confText("eth0", tag, range, "192.168.9.1", "192.168.9.1"));
+    root.write(infoPath("eth0", tag), on ? kOn : kOff);
+}
+
+constexpr const char* kStoredPxeConf = "interface=eth0\n"
+                                       "dhcp-range=set:pxe,10.0.0.100,10.0.0.200,255.255.255.0,36000\n"
+                                       "dhcp-option=tag:pxe,option:router,10.0.0.1\n"
+                                       "dhcp-option=tag:pxe,option:dns-server,10.0.0.1\n"
+                                       "dhcp-boot=tag:pxe,netboot.0\n"
+                                       "dhcp-vendorclass=set:pxe,PXEClient\n";
+
+void storePxe(const orva_test::TestRoot& root, bool on)
+{
+    root.write(confPath("eth0", "pxe"), kStoredPxeConf);
+    root.write(infoPath("eth0", "pxe"), on ? kOn : kOff);
+}
+
+orva_test::ApiReply set(const Json::Value& params)
+{
+    return orva_test::callApi(kApi, 1, "set", params);
+}
+
+void expectSuccess(const orva_test::ApiReply& reply)
+{
+    ASSERT_TRUE(reply.reached);
+    EXPECT_FALSE(reply.error) << reply.code << " " << reply.body.toStyledString() << orva_test::logText();
+    EXPECT_EQ(reply.replies, 1);
+    EXPECT_TRUE(reply.body.isNull()) << reply.body.toStyledString();
+}
+
+void expectError(const orva_test::ApiReply& reply, int code, const std::string& desc)
+{
+    ASSERT_TRUE(reply.reached);
+    EXPECT_TRUE(reply.error);
+    EXPECT_EQ(reply.replies, 1);
+    EXPECT_EQ(reply.code, code);
+    Json::Value body(Json::objectValue);
+    body["desc"] = desc;
+    EXPECT_EQ(reply.body, body) << reply.body.toStyledString();
+}
+
+bool loggedExactly(const std::string& text)
+{
+    return orva_test::countUnitMessages(LOG_ERR, "dhcp_base", text) == 1;
+}
+
+// Every file of the root's configuration directory and the system settings file.
+std::map<std::string, std::string> snapshot(const orva_test::TestRoot& root)
+{
+    std::map<std::string, std::string> files;
+    for (const std::string& name : root.list("/etc/dhcpd"))
+        files["/etc/dhcpd/" + name] = root.read("/etc/dhcpd/" + name);
+    files["/etc/orvainfo.conf"] = root.read("/etc/orvainfo.conf");
+    return files;
+}
+
+// The files of one interface's pairs, sorted.
+std::vector<std::string> pairFiles(const orva_test::TestRoot& root, const std::string& ifname)
+{
+    std::vector<std::string> names;
+    for (const std::string& name : root.list("/etc/dhcpd"))
+        if (name.rfind("dhcpd-" + ifname + "-", 0) == 0)
+            names.push_back(name);
+    return names;
+}
+
+class DHCPSetTest : public ModuleTest {
+protected:
+    DHCPSetTest()
+    {
+        root.setInterfaces({{"eth0", 0}, {"eth1", 0}});
+        root.installRecordingNetworkScript();
+    }
+};
+
+} // namespace
+
+// The worked example is stored byte for byte, the service restarts once, and the
+// reply is a null success.
+TEST_F(DHCPSetTest, WritesTheExampleSubnet)
+{
+    expectSuccess(set(exampleRequest()));
+    EXPECT_EQ(root.read(confPath("eth0", "eth00")), kExampleConf);
+    EXPECT_EQ(root.read(infoPath("eth0", "eth00")), kOn);
+    EXPECT_EQ(root.read("/etc/rc.network.runs"), "nat-restart-dhcp\n");
+    EXPECT_TRUE(orva_test::capturedLog().empty()) << orva_test::logText();
+}
+
+// A set followed by a get of the same interface gives the settings back.
+TEST_F(DHCPSetTest, SetThenGetRoundTrips)
+{
+    storePxe(root, false);
+    Json::Value request = orva_test::parseJson(R"({
+        "ifname": "eth0", "enable": true, "leasetime": 90, "pdns": "192.168.1.1", "sdns": "8.8.8.8",
+        "domain": "office.example",
+        "subnetData": [
+            {"activated": true, "pxe": false, "startip": "192.168.1.100", "endip": "192.168.1.200",
+             "netmask": "255.255.255.0", "gateway": "192.168.1.1"},
+            {"activated": true, "pxe": true, "startip": "10.0.0.100", "endip": "10.0.0.200",
+             "netmask": "255.255.255.0", "gateway": "10.0.0.1"},
+            {"activated": false, "pxe": false, "startip": "172.16.0.10", "endip": "172.16.3.20",
+             "netmask": "255.255.252.0", "gateway": "172.16.0.1"}]})");
+    expectSuccess(set(request));
+
+    Json::Value getParams(Json::objectValue);
+    getParams["ifname"] = "eth0";
+    const orva_test::ApiReply got = orva_test::callApi(kApi, 1, "get", getParams);
+    ASSERT_FALSE(got.error) << got.body.toStyledString();
+    // The read lists the PXE subnet last.
+    Json::Value expected = request;
+    expected.removeMember("ifname");
+    expected.removeMember("subnetData");
+    Json::Value& list = expected["subnetList"];
+    list.append(request["subnetData"][0]);
+    list.append(request["subnetData"][2]);
+    list.append(request["subnetData"][1]);
+    EXPECT_EQ(got.body, expected) << got.body.toStyledString();
+}
+
+// Three subnets over an interface that had five: 0 to 2 rewritten, 3 and 4
+// deleted; another interface's pairs stay.
+TEST_F(DHCPSetTest, ReplacesFiveSubnetsWithThree)
+{
+    for (int i = 0; i < 5; ++i)
+        storeSubnet(root, "eth0" + std::to_string(i), "192.168.9.10,192.168.9.20,255.255.255.0,60", true);
+    root.write(confPath("eth1", "eth10"), confText("eth1", "eth10", "10.1.0.10,10.1.0.20,255.255.255.0,60",
+                                                   "10.1.0.1", "10.1.0.1"));
+    Json::Value request = exampleRequest();
+    request["subnetData"].append(subnet("192.168.2.100", "192.168.2.200", true, "192.168.2.1"));
+    request["subnetData"].append(subnet("192.168.3.100", "192.168.3.200", true, "192.168.3.1"));
+    expectSuccess(set(request));
+
+    EXPECT_EQ(pairFiles(root, "eth0"),
+              (std::vector<std::string>{"dhcpd-eth0-eth00.conf", "dhcpd-eth0-eth00.info", "dhcpd-eth0-eth01.conf",
+                                        "dhcpd-eth0-eth01.info", "dhcpd-eth0-eth02.conf", "dhcpd-eth0-eth02.info"}));
+    EXPECT_EQ(root.read(confPath("eth0", "eth02")),
+              confText("eth0", "eth02", "192.168.3.100,192.168.3.200,255.255.255.0,86400", "192.168.3.1",
+                       "192.168.1.1", "lan"));
+    EXPECT_TRUE(root.exists(confPath("eth1", "eth10")));
+    EXPECT_EQ(root.networkScriptRuns(), 1);
+}
+
+// With the PXE entry between two ordinary ones, the ordinary subnets take indexes
+// 0 and 1 and the PXE pair takes the new shared settings and the entry's switch,
+// keeping its own range and boot loader.
+TEST_F(DHCPSetTest, PxeEntryInTheMiddle)
+{
+    storePxe(root, false);
+    Json::Value request = exampleRequest();
+    request["sdns"] = "8.8.8.8";
+    request["subnetData"].append(pxeEntry(true));
+    request["subnetData"].append(subnet("192.168.2.100", "192.168.2.200", true, "192.168.2.1"));
+    expectSuccess(set(request));
+
+    EXPECT_EQ(pairFiles(root, "eth0"),
+              (std::vector<std::string>{"dhcpd-eth0-eth00.conf", "dhcpd-eth0-eth00.info", "dhcpd-eth0-eth01.conf",
+                                        "dhcpd-eth0-eth01.info", "dhcpd-eth0-pxe.conf", "dhcpd-eth0-pxe.info"}));
+    EXPECT_EQ(root.read(confPath("eth0", "eth01")),
+              confText("eth0", "eth01", "192.168.2.100,192.168.2.200,255.255.255.0,86400", "192.168.2.1",
+                       "192.168.1.1,8.8.8.8", "lan"));
+    EXPECT_EQ(root.read(confPath("eth0", "pxe")), "interface=eth0\n"
+                                                  "dhcp-range=set:pxe,10.0.0.100,10.0.0.200,255.255.255.0,86400\n"
+                                                  "dhcp-option=tag:pxe,option:router,10.0.0.1\n"
+                                                  "dhcp-option=tag:pxe,option:domain-search,lan\n"
+                                                  "dhcp-option=tag:pxe,option:domain-name,lan\n"
+                                                  "dhcp-option=tag:pxe,option:dns-server,192.168.1.1,8.8.8.8\n"
+                                                  "dhcp-boot=tag:pxe,netboot.0\n"
+                                                  "dhcp-vendorclass=set:pxe,PXEClient\n");
+    EXPECT_EQ(root.read(infoPath("eth0", "pxe")), kOn);
+    EXPECT_TRUE(loggedExactly("netboot.0")) << orva_test::logText();
+}
+
+// A PXE entry without a PXE pair fails after the ordinary entries before it were
+// written; there is no clean-up and no restart.
+TEST_F(DHCPSetTest, PxeEntryWithoutPxePair)
+{
+    storeSubnet(root, "eth01", "192.168.9.10,192.168.9.20,255.255.255.0,60", true);
+    Json::Value request = exampleRequest();
+    request["subnetData"].append(pxeEntry(true));
+    expectError(set(request), 4300, "cannot read pxe setting");
+    EXPECT_TRUE(loggedExactly("Cannot read pxe setting on eth0")) << orva_test::logText();
+    EXPECT_EQ(root.read(confPath("eth0", "eth00")), kExampleConf);
+    EXPECT_TRUE(root.exists(confPath("eth0", "eth01")));
+    EXPECT_EQ(root.networkScriptRuns(), 0);
+}
+
+// A subnet that is off stores its new range and says "no"; without "enable" each
+// subnet's .info follows its "activated" and nothing switches the interface off.
+TEST_F(DHCPSetTest, EachInfoFollowsActivated)
+{
+    storeSubnet(root, "eth01", "192.168.9.10,192.168.9.20,255.255.255.0,60", true);
+    for (const bool withEnable : {true, false}) {
+        SCOPED_TRACE(withEnable ? "enable true" : "no enable");
+        Json::Value request = exampleRequest();
+        if (!withEnable)
+            request.removeMember("enable");
+        request["subnetData"].append(subnet("192.168.2.100", "192.168.2.200", false, "192.168.2.1"));
+        expectSuccess(set(request));
+        EXPECT_EQ(root.read(infoPath("eth0", "eth00")), kOn);
+        EXPECT_EQ(root.read(infoPath("eth0", "eth01")), kOff);
+        EXPECT_EQ(root.read(confPath("eth0", "eth01")),
+                  confText("eth0", "eth01", "192.168.2.100,192.168.2.200,255.255.255.0,86400", "192.168.2.1",
+                           "192.168.1.1", "lan"));
+    }
+    EXPECT_EQ(root.networkScriptRuns(), 2);
+}
+
+// The lease time in minutes is stored in seconds in every .conf of the interface,
+// the PXE one included; none given stores 0, which the read shows as 600.
+TEST_F(DHCPSetTest, LeaseTimeInEveryConf)
+{
+    const struct {
+        const char* what;
+        Json::Value minutes; // null: no "leasetime"
+        std::string seconds;
+        int shown;
+    } cases[] = {
+        {"one day", 1440, "86400", 1440},
+        {"none", Json::Value(), "0", 600},
+        {"zero", 0, "0", 600},
+        {"largest", 35791394, "2147483640", 35791394},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        storePxe(root, true);
+        Json::Value request = exampleRequest();
+        if (k.minutes.isNull())
+            request.removeMember("leasetime");
+        else
+            request["leasetime"] = k.minutes;
+        request["subnetData"].append(subnet("192.168.2.100", "192.168.2.200", false, "192.168.2.1"));
+        request["subnetData"].append(pxeEntry(true));
+        expectSuccess(set(request));
+        for (const char* tag : {"eth00", "eth01", "pxe"})
+            EXPECT_NE(root.read(confPath("eth0", tag)).find(",255.255.255.0," + k.seconds + "\n"), std::string::npos)
+                << tag << "\n"
+                << root.read(confPath("eth0", tag));
+        Json::Value getParams(Json::objectValue);
+        getParams["ifname"] = "eth0";
+        EXPECT_EQ(orva_test::callApi(kApi, 1, "get", getParams).body["leasetime"], Json::Value(k.shown));
+    }
+}
+
+// Every bad request is refused with 4302 before anything is written, also with
+// "enable" false (no switch-off pass, no restart): the checks of the request, the
+// members of the wrong type, and every value that dnsmasq would refuse.
+TEST_F(DHCPSetTest, BadRequestsChangeNothing)
+{
+    root.setInterfaces({{"eth0", 0}, {"abcdefghijklmnop", 0}, {"a,b", 0}});
+    storeSubnet(root, "eth00", "192.168.9.10,192.168.9.20,255.255.255.0,60", true);
+    storePxe(root, true);
+    root.write("/etc/orvainfo.conf", "pxeenable=\"yes\"\n");
+    using Edit = std::function<void(Json::Value&)>;
+    auto member = [](const char* key, Json::Value value) { return Edit([=](Json::Value& r) { r[key] = value; }); };
+    auto without = [](const char* key) { return Edit([=](Json::Value& r) { r.removeMember(key); }); };
+    auto second = [](const char* key, Json::Value value) {
+        return Edit([=](Json::Value& r) {
+            r["subnetData"].append(subnet("192.168.2.100", "192.168.2.200", true, "192.168.2.1"));
+            if (value.isNull())
+                r["subnetData"][1].removeMember(key);
+            else
+                r["subnetData"][1][key] = value;
+        });
+    };
+    auto first = [](const char* key, Json::Value value) {
+        return Edit([=](Json::Value& r) { r["subnetData"][0][key] = value; });
+    };
+    const Json::Value emptyArray(Json::arrayValue);
+    const Json::Value emptyObject(Json::objectValue);
+    const std::string ipMsg = " is not an IPv4 address";
+    const struct {
+        const char* what;
+        Edit edit;
+        std::string desc;
+        std::string log; // the logged text when the refusal has its own
+    } cases[] = {
+        {"no ifname", without("ifname"), "no ifname parameter", "no ifname parameter"},
+        {"empty ifname", member("ifname", ""), "no ifname parameter", "no ifname parameter"},
+        {"ifname number", member("ifname", 5), "no ifname parameter", "no ifname parameter"},
+        {"ifname with /", member("ifname", "eth0/x"), "no interface name!", "WRONG interface name!"},
+        {"ifname with line feed", member("ifname", "eth0\n"), "no interface name!", "WRONG interface name!"},
+        {"ifname too long", member("ifname", "abcdefghijklmnop"), "interface name too long", ""},
+        {"ifname with comma", member("ifname", "a,b"), "interface name cannot be used in a dnsmasq line", ""},
+        {"no pdns", without("pdns"), "no pdns parameter", "no pdns parameter"},
+        {"leasetime text", member("leasetime", "60"), "leasetime is not an int", "leasetime is not an int"},
+        {"leasetime fraction", member("leasetime", 1.5), "leasetime is not an int", "leasetime is not an int"},
+        {"leasetime beyond int", member("leasetime", Json::Value(Json::Int64(1) << 40)), "leasetime is not an int",
+         "leasetime is not an int"},
+        {"no subnetData", without("subnetData"), "no subnet found", "No subnet found"},
+        {"empty subnetData", member("subnetData", emptyArray), "no subnet found", "No subnet found"},
+        {"domain with line feed", member("domain", "lan\nport=0"), "domain holds a line break or NUL", ""},
+        {"pdns with carriage return", member("pdns", "192.168.1.1\r"), "pdns holds a line break or NUL", ""},
+        {"sdns with NUL", member("sdns", std::string("8.8.8.8\0x", 9)), "sdns holds a line break or NUL", ""},
+        {"gateway with line feed", second("gateway", "192.168.2.1\ndhcp-range=x"),
+         "subnetData[1].gateway holds a line break or NUL", ""},
+        {"second subnet empty gateway", second("gateway", ""), "subnet cannot have empty member",
+         "Subnet cannot have empty member"},
+        {"second subnet without startip", second("startip", Json::Value()), "subnet cannot have empty member",
+         "Subnet cannot have empty member"},
+        // Values that dnsmasq refuses.
+        {"startip abc", first("startip", "abc"), "subnetData[0].startip" + ipMsg, ""},
+        {"endip out of range", first("endip", "192.168.1.300"), "subnetData[0].endip" + ipMsg, ""},
+        {"gateway name", first("gateway", "router.lan"), "subnetData[0].gateway" + ipMsg, ""},
+        {"leading zero", first("startip", "192.168.1.010"), "subnetData[0].startip" + ipMsg, ""},
+        {"netmask with a gap", first("netmask", "255.0.255.0"), "subnetData[0].netmask is not a netmask", ""},
+        {"range over two subnets", first("endip", "192.168.2.200"),
+         "subnetData[0]: startip to endip is no range within one subnet of netmask", ""},
+        {"descending range", first("endip", "192.168.1.50"),
+         "subnetData[0]: startip to endip is no range within one subnet of netmask", ""},
+        {"empty pdns", member("pdns", ""), "pdns" + ipMsg, ""},
+        {"pdns name", member("pdns", "dns.example"), "pdns" + ipMsg, ""},
+        {"sdns list", member("sdns", "8.8.8.8,8.8.4.4"), "sdns" + ipMsg, ""},
+        {"domain with blank", member("domain", "my lan"), "domain is not a valid domain name", ""},
+        {"domain with comma", member("domain", "a,b"), "domain is not a valid domain name", ""},
+        {"domain too long", member("domain", std::string(300, 'a')), "domain is not a valid domain name", ""},
+        {"negative leasetime", member("leasetime", -1), "leasetime must be 0 to 35791394 minutes", ""},
+        {"leasetime overflowing seconds", member("leasetime", 35791395), "leasetime must be 0 to 35791394 minutes",
+         ""},
+        {"largest int leasetime", member("leasetime", 2147483647), "leasetime must be 0 to 35791394 minutes", ""},
+        // Members of the wrong type.
+        {"enable text", member("enable", "no"), "enable is not a boolean", ""},
+        {"enable null", member("enable", Json::Value()), "enable is not a boolean", ""},
+        {"pdns number", member("pdns", 5), "pdns is not a string", ""},
+        {"sdns boolean", member("sdns", true), "sdns is not a string", ""},
+        {"domain array", member("domain", emptyArray), "domain is not a string", ""},
+        {"subnetData object", member("subnetData", emptyObject), "subnetData is not an array", ""},
+        {"subnetData text", member("subnetData", "x"), "subnetData is not an array", ""},
+        {"entry number", Edit([](Json::Value& r) { r["subnetData"][0] = 5; }), "subnetData[0] is not an object", ""},
+        {"activated text", first("activated", "yes"), "subnetData[0].activated is not a boolean", ""},
+        {"pxe number", first("pxe", 1), "subnetData[0].pxe is not a boolean", ""},
+        {"startip number", first("startip", 5), "subnetData[0].startip is not a string", ""},
+        {"gateway object", first("gateway", emptyObject), "subnetData[0].gateway is not a string", ""},
+        {"PXE entry netmask array",
+         Edit([&](Json::Value& r) {
+             r["subnetData"].append(pxeEntry(true));
+             r["subnetData"][1]["netmask"] = emptyArray;
+         }),
+         "subnetData[1].netmask is not a string", ""},
+    };
+    const std::map<std::string, std::string> before = snapshot(root);
+    for (const auto& k : cases) {
+        for (const bool switchOff : {false, true}) {
+            SCOPED_TRACE(std::string(k.what) + (switchOff ? ", enable false" : ""));
+            Json::Value request = exampleRequest();
+            if (switchOff)
+                request["enable"] = false;
+            k.edit(request);
+            orva_test::clearLog();
+            expectError(set(request), 4302, k.desc);
+            EXPECT_TRUE(loggedExactly(k.log.empty() ? k.desc : k.log)) << orva_test::logText();
+            EXPECT_EQ(snapshot(root), before);
+            EXPECT_EQ(root.networkScriptRuns(), 0);
+        }
+    }
+    // Parameters that are no object at all.
+    expectError(set(Json::Value(Json::arrayValue)), 4302, "no ifname parameter");
+    EXPECT_EQ(snapshot(root), before);
+}
+
+// More ordinary subnets than their tags can number on a 15-character name.
+TEST_F(DHCPSetTest, RefusesSubnetsBeyondTheTagSize)
+{
+    root.setInterfaces({{"abcdefghijklmno", 0}});
+    Json::Value request = exampleRequest();
+    request["ifname"] = "abcdefghijklmno";
+    for (int i = 0; i < 10000; ++i)
+        request["subnetData"].append(subnet("192.168.1.100", "192.168.1.200"));
+    expectError(set(request), 4302, "too many subnets");
+    EXPECT_TRUE(pairFiles(root, "abcdefghijklmno").empty());
+}
+
+// An interface that the platform does not know is refused before anything is written.
+TEST_F(DHCPSetTest, UnknownInterface)
+{
+    Json::Value request = exampleRequest();
+    request["ifname"] = "eth9";
+    expectError(set(request), 4302, "ifname not exist");
+    EXPECT_TRUE(loggedExactly("ifname not exist")) << orva_test::logText();
+    EXPECT_TRUE(pairFiles(root, "eth9").empty());
+    EXPECT_EQ(root.networkScriptRuns(), 0);
+}
+
+// An address in the access-point subnet, under the entry's netmask or the access
+// point's own, is refused before anything is written; so is any entry when the
+// access point's pair cannot be read. The PXE entry's addresses count too.
+TEST_F(DHCPSetTest, AccessPointSubnetClash)
+{
+    const std::string ap = confPath("lbr0", "lbr0");
+    const struct {
+        const char* what;
+        std::string apConf;
+        Json::Value entry;
+    } cases[] = {
+        {"gateway inside", confText("lbr0", "lbr0", "10.10.0.10,10.10.0.20,255.255.255.0,60", "10.10.0.1", "10.10.0.1"),
+         subnet("192.168.1.100", "192.168.1.200", true, "10.10.0.5")},
+        {"under the entry's netmask",
+         confText("lbr0", "lbr0", "10.10.0.10,10.10.0.20,255.255.255.0,60", "10.10.0.1", "10.10.0.1"),
+         subnet("10.10.1.10", "10.10.1.20", true, "10.10.1.1", "255.255.0.0")},
+        {"under the access point's netmask",
+         confText("lbr0", "lbr0", "10.10.0.10,10.10.0.20,255.255.0.0,60", "10.10.0.1", "10.10.0.1"),
+         subnet("10.10.5.10", "10.10.5.20", true, "10.10.5.1")},
+        {"PXE entry inside",
+         confText("lbr0", "lbr0", "10.0.0.10,10.0.0.20,255.255.255.0,60", "10.0.0.1", "10.0.0.1"), pxeEntry(true)},
+        {"access point without router line",
+         "interface=lbr0\ndhcp-range=set:lbr0,10.10.0.10,10.10.0.20,255.255.255.0,60\n"
+         "dhcp-option=tag:lbr0,option:dns-server,10.10.0.1\n",
+         subnet("192.168.1.100", "192.168.1.200")},
+    };
+    storeSubnet(root, "eth00", "192.168.9.10,192.168.9.20,255.255.255.0,60", true);
+    storePxe(root, false);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        root.write(ap, k.apConf);
+        const std::map<std::string, std::string> before = snapshot(root);
+        Json::Value request = exampleRequest();
+        request["subnetData"].append(k.entry);
+        orva_test::clearLog();
+        expectError(set(request), 4302, "isSameApSubnet");
+        EXPECT_TRUE(loggedExactly("isSameApSubnet")) << orva_test::logText();
+        EXPECT_EQ(snapshot(root), before);
+    }
+    EXPECT_EQ(root.networkScriptRuns(), 0);
+    root.write(ap, confText("lbr0", "lbr0", "10.10.0.10,10.10.0.20,255.255.255.0,60", "10.10.0.1", "10.10.0.1"));
+    expectSuccess(set(exampleRequest()));
+}
+
+// "enable" false with a PXE subnet that was on: network boot is switched off in
+// the system settings, the new list is stored with every .info of the interface
+// saying "no", and the service restarts twice.
+TEST_F(DHCPSetTest, SwitchOffWithPxeOn)
+{
+    storeSubnet(root, "eth00", "192.168.9.10,192.168.9.20,255.255.255.0,60", true);
+    storeSubnet(root, "eth01", "192.168.8.10,192.168.8.20,255.255.255.0,60", true);
+    storePxe(root, true);
+    root.write("/etc/orvainfo.conf", "hostname=\"nas\"\npxeenable=\"yes\"\n");
+    Json::Value request = exampleRequest();
+    request["enable"] = false;
+    expectSuccess(set(request));
+    EXPECT_EQ(root.read("/etc/orvainfo.conf"), "hostname=\"nas\"\npxeenable=\"no\"\n");
+    EXPECT_EQ(pairFiles(root, "eth0"),
+              (std::vector<std::string>{"dhcpd-eth0-eth00.conf", "dhcpd-eth0-eth00.info", "dhcpd-eth0-pxe.conf",
+                                        "dhcpd-eth0-pxe.info"}));
+    EXPECT_EQ(root.read(confPath("eth0", "eth00")), kExampleConf);
+    EXPECT_EQ(root.read(infoPath("eth0", "eth00")), kOff);
+    EXPECT_EQ(root.read(confPath("eth0", "pxe")), kStoredPxeConf);
+    EXPECT_EQ(root.read(infoPath("eth0", "pxe")), kOff);
+    EXPECT_EQ(root.networkScriptRuns(), 2);
+}
+
+// A PXE subnet that was off leaves the system settings alone.
+TEST_F(DHCPSetTest, SwitchOffWithPxeOffKeepsPxeenable)
+{
+    storePxe(root, false);
+    root.write("/etc/orvainfo.conf", "pxeenable=\"yes\"\n");
+    Json::Value request = exampleRequest();
+    request["enable"] = false;
+    expectSuccess(set(request));
+    EXPECT_EQ(root.read("/etc/orvainfo.conf"), "pxeenable=\"yes\"\n");
+    EXPECT_EQ(root.read(infoPath("eth0", "pxe")), kOff);
+}
+
+// "enable" false on an interface that the platform does not know: the switch-off
+// pass runs over the files that carry the name and restarts before the refusal.
+TEST_F(DHCPSetTest, SwitchOffUnknownInterface)
+{
+    root.write(confPath("eth9", "eth90"),
+               confText("eth9", "eth90", "10.9.0.10,10.9.0.20,255.255.255.0,60", "10.9.0.1", "10.9.0.1"));
+    root.write(infoPath("eth9", "eth90"), kOn);
+    Json::Value request = exampleRequest();
+    request["ifname"] = "eth9";
+    request["enable"] = false;
+    expectError(set(request), 4302, "ifname not exist");
+    EXPECT_EQ(root.read(infoPath("eth9", "eth90")), kOff);
+    EXPECT_EQ(root.networkScriptRuns(), 1);
+}
+
+// A list of only the PXE entry with "enable" false: every ordinary pair goes,
+// and the final switch-off still finds the PXE .info.
+TEST_F(DHCPSetTest, SwitchOffWithOnlyThePxeEntry)
+{
+    storeSubnet(root, "eth00", "192.168.9.10,192.168.9.20,255.255.255.0,60", true);
+    storeSubnet(root, "eth01", "192.168.8.10,192.168.8.20,255.255.255.0,60", false);
+    storePxe(root, true);
+    Json::Value request = exampleRequest();
+    request["enable"] = false;
+    request["subnetData"][0] = pxeEntry(true);
+    expectSuccess(set(request));
+    EXPECT_EQ(pairFiles(root, "eth0"), (std::vector<std::string>{"dhcpd-eth0-pxe.conf", "dhcpd-eth0-pxe.info"}));
+    EXPECT_EQ(root.read(infoPath("eth0", "pxe")), kOff);
+    EXPECT_EQ(root.networkScriptRuns(), 2);
+}
+
+// An error of the switch-off pass is the reply, while the request goes on to
+// write the new list and restart again.
+TEST_F(DHCPSetTest, SwitchOffPassErrorsAreTheReply)
+{
+    const std::string noRouter = "interface=eth0\ndhcp-range=set:eth00,192.168.9.10,192.168.9.20,255.255.255.0,60\n"
+                                 "dhcp-option=tag:eth00,option:dns-server,192.168.9.1\n";
+    const std::string pxeNoRouter = "interface=eth0\ndhcp-range=set:pxe,10.0.0.100,10.0.0.200,255.255.255.0,60\n"
+                                    "dhcp-option=tag:pxe,option:dns-server,10.0.0.1\n";
+    const struct {
+        const char* what;
+        std::function<void(const orva_test::TestRoot&)> prepare;
+        std::string desc;
+        std::string log; // "" when the handler logs nothing of its own
+        bool newSubnetStored;
+    } cases[] = {
+        {"stored subnet unreadable",
+         [&](const orva_test::TestRoot& r) { r.write(confPath("eth0", "eth00"), noRouter); },
+         "cannot get dhcp server config!", "Cannot get dhcp server config on interface:eth0", true},
+        {"stored subnet unwritable",
+         [](const orva_test::TestRoot& r) {
+             storeSubnet(r, "eth00", "192.168.9.10,192.168.9.20,255.255.255.0,60", true);
+             r.remove(infoPath("eth0", "eth00"));
+             std::filesystem::create_directories(r.path(infoPath("eth0", "eth00")));
+         },
+         "set dhcp server config failed!", "", false},
+        {"PXE subnet unreadable",
+         [&](const orva_test::TestRoot& r) {
+             r.write(confPath("eth0", "pxe"), pxeNoRouter);
+             r.write(infoPath("eth0", "pxe"), kOn);
+         },
+         "cannot get dhcp pxe server config!", "Cannot get dhcp server config on interface:eth0", true},
+        {"pxeenable unwritable",
+         [](const orva_test::TestRoot& r) {
+             storePxe(r, true);
+             std::filesystem::create_directories(r.path("/etc/orvainfo.conf"));
+         },
+         "failed to set pxeenable of orvainfo.conf!", "Failed to set pxeenable of orvainfo.conf. ", true},
+        {"PXE subnet unwritable",
+         [](const orva_test::TestRoot& r) {
+             r.write(confPath("eth0", "pxe"), kStoredPxeConf);
+             std::filesystem::create_directories(r.path(infoPath("eth0", "pxe")));
+         },
+         "set dhcp pxe server config failed!", "", true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        // A fresh root per case; it takes over ORVA_ROOT while it lives.
+        orva_test::TestRoot caseRoot;
+        caseRoot.setInterfaces({{"eth0", 0}});
+        caseRoot.installRecordingNetworkScript();
+        k.prepare(caseRoot);
+        orva_test::clearLog();
+        Json::Value request = exampleRequest();
+        request["enable"] = false;
+        expectError(set(request), 4300, k.desc);
+        if (!k.log.empty()) {
+            EXPECT_TRUE(loggedExactly(k.log)) << orva_test::logText();
+        }
+        EXPECT_EQ(caseRoot.read(confPath("eth0", "eth00")) == kExampleConf, k.newSubnetStored);
+        EXPECT_EQ(caseRoot.networkScriptRuns(), 2);
+    }
+}
+
+// When no .info is left to switch off, the reply names the failure without
+// "desc" and there is no second restart; an ordinary subnet that cannot be
+// written is only logged.
+TEST_F(DHCPSetTest, NothingLeftToSwitchOff)
+{
+    std::filesystem::remove_all(root.path("/etc/dhcpd"));
+    root.write("/etc/dhcpd", "a file where the directory belongs\n");
+    Json::Value request = exampleRequest();
+    request["enable"] = false;
+    const orva_test::ApiReply reply = set(request);
+    ASSERT_TRUE(reply.reached);
+    EXPECT_TRUE(reply.error);
+    EXPECT_EQ(reply.code, 4300);
+    EXPECT_EQ(reply.body, orva_test::parseJson(R"({"disableDHCPServer": "failed"})")) << reply.body.toStyledString();
+    EXPECT_TRUE(loggedExactly("Write DHCP Server Config Files failed!")) << orva_test::logText();
+    EXPECT_EQ(root.networkScriptRuns(), 1);
+
+    orva_test::clearLog();
+    expectSuccess(set(exampleRequest()));
+    EXPECT_TRUE(loggedExactly("Write DHCP Server Config Files failed!")) << orva_test::logText();
+    EXPECT_EQ(root.networkScriptRuns(), 2);
+}
+
+// A PXE pair that cannot be written ends the request with 4300, without restart.
+TEST_F(DHCPSetTest, PxeWriteFailure)
+{
+    root.write(confPath("eth0", "pxe"), kStoredPxeConf);
+    std::filesystem::create_directories(root.path(infoPath("eth0", "pxe")));
+    Json::Value request = exampleRequest();
+    request["subnetData"].append(pxeEntry(true));
+    expectError(set(request), 4300, "write DHCP PXE Server Config Files failed");
+    EXPECT_TRUE(loggedExactly("Write DHCP Server Config Files failed!")) << orva_test::logText();
+    EXPECT_EQ(root.networkScriptRuns(), 0);
+}
+
+// A failing network script is logged and the request still succeeds.
+TEST_F(DHCPSetTest, FailedRestartIsOnlyLogged)
+{
+    root.installRecordingNetworkScript(1);
+    expectSuccess(set(exampleRequest()));
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "orvadhcp", "Failed to restart DHCP SERVER"), 1)
+        << orva_test::logText();
+}
+
+// The DNS-serving decision runs after each ordinary subnet, not for the PXE entry.
+TEST_F(DHCPSetTest, DnsDecisionAfterOrdinarySubnets)
+{
+    orva_test::NamedProcess named;
+    ASSERT_TRUE(named.start()) << "cannot run a process named \"named\"";
+    storePxe(root, true);
+    Json::Value pxeOnly = exampleRequest();
+    pxeOnly["subnetData"][0] = pxeEntry(true);
+    expectSuccess(set(pxeOnly));
+    EXPECT_FALSE(root.exists("/etc/dhcpd/dhcpd-dns-dns.conf"));
+
+    expectSuccess(set(exampleRequest()));
+    EXPECT_EQ(root.read("/etc/dhcpd/dhcpd-dns-dns.conf"),
+              "port=0\ninterface=dns\ndhcp-range=set:dns,127.0.0.1,127.0.0.1,255.255.255.0,86400\n"
+              "dhcp-option=tag:dns,option:router,127.0.0.1\ndhcp-option=tag:dns,option:dns-server,127.0.0.1\n");
+    EXPECT_EQ(root.read("/etc/dhcpd/dhcpd-dns-dns.info"), kOn);
+}
+
+// dnsmasq takes every fragment that successful calls leave in the configuration
+// directory: ordinary subnets on and off, the PXE pair and the placeholders.
+TEST_F(DHCPSetTest, DnsmasqTakesEveryWrittenFragment)
+{
+    ORVA_SKIP_WITHOUT_DNSMASQ();
+    orva_test::NamedProcess named;
+    ASSERT_TRUE(named.start()) << "cannot run a process named \"named\"";
+    storePxe(root, true);
+    const char* requests[] = {
+        R"({"ifname": "eth0", "enable": true, "leasetime": 1440, "pdns": "192.168.1.1", "sdns": "", "domain": "lan",
+            "subnetData": [{"activated": true, "startip": "192.168.1.100", "endip": "192.168.1.200",
+                            "netmask": "255.255.255.0", "gateway": "192.168.1.1"}]})",
+        R"({"ifname": "eth0", "pdns": "0.0.0.0", "sdns": "8.8.8.8", "domain": "a-b_c.example.com", "leasetime": 0,
+            "subnetData": [{"activated": false, "startip": "10.0.0.5", "endip": "10.0.0.5",
+                            "netmask": "255.255.255.255", "gateway": "10.0.0.1"},
+                           {"pxe": true, "activated": true},
+                           {"activated": true, "startip": "172.16.0.1", "endip": "172.31.255.254",
+                            "netmask": "255.240.0.0", "gateway": "172.16.0.1"}]})",
+        R"({"ifname": "eth1", "enable": false, "leasetime": 35791394, "pdns": "9.9.9.9",
+            "subnetData": [{"activated": true, "startip": "192.168.50.2", "endip": "192.168.50.254",
+                            "netmask": "255.255.255.0", "gateway": "192.168.50.1"}]})",
+    };
+    for (const char* text : requests) {
+        SCOPED_TRACE(text);
+        expectSuccess(set(orva_test::parseJson(text)));
+        const std::vector<std::string> fragments = orva_test::dhcpdFragments(root);
+        EXPECT_GE(fragments.size(), 3u);
+        EXPECT_EQ(orva_test::dnsmasqRefusal(fragments), "");
+    }
+}

@@ -1,0 +1,150 @@
+// The DNS placeholder (dnsmasq's DNS off while "named" runs) and the
+// static-host placeholder (the reservations carried to dnsmasq).
+#include "dnsmasq_check.h"
+#include "module_test.h"
+#include "named_process.h"
+#include "unit_log.h"
+
+#include "conf/placeholders.h"
+
+#include <syslog.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+using orva_test::ModuleTest;
+
+namespace {
+
+constexpr const char* kDnsConf = "/etc/dhcpd/dhcpd-dns-dns.conf";
+constexpr const char* kDnsInfo = "/etc/dhcpd/dhcpd-dns-dns.info";
+constexpr const char* kStaticConf = "/etc/dhcpd/dhcpd-static-static.conf";
+constexpr const char* kStaticInfo = "/etc/dhcpd/dhcpd-static-static.info";
+constexpr const char* kStaticHosts = "/etc/dhcpd/dhcpdStatic.ori";
+
+constexpr const char* kDnsPlaceholder = "port=0\n"
+                                        "interface=dns\n"
+                                        "dhcp-range=set:dns,127.0.0.1,127.0.0.1,255.255.255.0,86400\n"
+                                        "dhcp-option=tag:dns,option:router,127.0.0.1\n"
+                                        "dhcp-option=tag:dns,option:dns-server,127.0.0.1\n";
+
+constexpr const char* kStaticFixedLines = "interface=static\n"
+                                          "dhcp-range=set:static,127.0.0.1,127.0.0.1,255.255.255.0,86400\n"
+                                          "dhcp-option=tag:static,option:router,127.0.0.1\n"
+                                          "dhcp-option=tag:static,option:dns-server,127.0.0.1\n";
+
+constexpr const char* kEnabledInfo = "enable=\"yes\"\n";
+
+class PlaceholdersTest : public ModuleTest {};
+
+} // namespace
+
+// The DNS placeholder exists exactly while "named" runs, holds exactly its five
+// lines whatever was there before, and a repeated decision changes nothing.
+TEST_F(PlaceholdersTest, DnsPlaceholderFollowsNamed)
+{
+    orva_test::NamedProcess named;
+    if (named.othersRun())
+        GTEST_SKIP() << "a process named \"named\" already runs on this machine";
+
+    root.write(kDnsConf, kDnsPlaceholder);
+    root.write(kDnsInfo, kEnabledInfo);
+    EXPECT_EQ(ORVADHCPDecideDisableDNS(), 1);
+    EXPECT_FALSE(root.exists(kDnsConf));
+    EXPECT_FALSE(root.exists(kDnsInfo));
+
+    ASSERT_TRUE(named.start()) << "cannot run a process named \"named\"";
+    root.write(kDnsConf, "port=53\ninterface=eth0\nleft=over\n");
+    root.write(kDnsInfo, "enable=\"no\"\nother=\"x\"\n");
+    for (int decision = 1; decision <= 2; ++decision) {
+        SCOPED_TRACE(decision);
+        EXPECT_EQ(ORVADHCPDecideDisableDNS(), 1) << orva_test::logText();
+        EXPECT_EQ(root.read(kDnsConf), kDnsPlaceholder);
+        EXPECT_EQ(root.read(kDnsInfo), kEnabledInfo);
+    }
+    EXPECT_TRUE(orva_test::capturedLog().empty()) << orva_test::logText();
+
+    named.stop();
+    EXPECT_EQ(ORVADHCPDecideDisableDNS(), 1);
+    EXPECT_FALSE(root.exists(kDnsConf));
+    EXPECT_FALSE(root.exists(kDnsInfo));
+}
+
+// A placeholder file that cannot be made is logged with its path and yields 0.
+TEST_F(PlaceholdersTest, DnsPlaceholderTouchFailure)
+{
+    orva_test::NamedProcess named;
+    ASSERT_TRUE(named.start()) << "cannot run a process named \"named\"";
+    std::filesystem::remove_all(root.path("/etc/dhcpd"));
+    EXPECT_EQ(ORVADHCPDecideDisableDNS(), 0);
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "orvadhcp_decide_enable_dns_server",
+                                           "File [/etc/dhcpd/dhcpd-dns-dns.conf] touch failed."),
+              1)
+        << orva_test::logText();
+}
+
+// Without a static-host file the placeholder holds its four lines only.
+TEST_F(PlaceholdersTest, StaticPlaceholderWithoutHosts)
+{
+    root.write(kStaticConf, "stale\n");
+    EXPECT_EQ(ORVADHCPGenFakeStaticFile(), 1);
+    EXPECT_EQ(root.read(kStaticConf), kStaticFixedLines);
+    EXPECT_EQ(root.read(kStaticInfo), kEnabledInfo);
+    EXPECT_TRUE(orva_test::capturedLog().empty()) << orva_test::logText();
+}
+
+// Every line of the static-host file follows the four lines, in file order and
+// unchanged, whoever wrote it; a last line without its end gets one.
+TEST_F(PlaceholdersTest, StaticPlaceholderCopiesEveryHostLine)
+{
+    const std::string longLine = "dhcp-host=aa:bb:cc:dd:ee:01,pc," + std::string(5000, 'x');
+    root.write(kStaticHosts, "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n"
+                             "# written by hand\n"
+                             "\n" +
+                                 longLine + "\n" + "dhcp-host=id:00:01:00:01:aa:bb,pc2,[2001:db8::10],86400");
+    root.write(kStaticInfo, "enable=\"no\"\n");
+    EXPECT_EQ(ORVADHCPGenFakeStaticFile(), 1);
+    EXPECT_EQ(root.read(kStaticConf), std::string(kStaticFixedLines) +
+                                          "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n"
+                                          "# written by hand\n"
+                                          "\n" +
+                                          longLine + "\n" +
+                                          "dhcp-host=id:00:01:00:01:aa:bb,pc2,[2001:db8::10],86400\n");
+    EXPECT_EQ(root.read(kStaticInfo), kEnabledInfo);
+}
+
+// A failed step yields 0 and is logged; a placeholder that cannot be rebuilt
+// whole stays as it was.
+TEST_F(PlaceholdersTest, StaticPlaceholderFailures)
+{
+    root.write(kStaticConf, "previous placeholder\n");
+    std::filesystem::create_directories(root.path(kStaticHosts)); // opens, but cannot be read
+    EXPECT_EQ(ORVADHCPGenFakeStaticFile(), 0);
+    EXPECT_EQ(root.read(kStaticConf), "previous placeholder\n");
+    EXPECT_TRUE(orva_test::logged(LOG_ERR, "orvadhcp_generate_fake_static_file:")) << orva_test::logText();
+    EXPECT_TRUE(orva_test::logged(LOG_ERR, "ORVADHCPGenFakeStaticFile")) << orva_test::logText();
+    std::filesystem::remove(root.path(kStaticHosts));
+
+    orva_test::clearLog();
+    ASSERT_EQ(symlink("/no/such/dir/info", root.path(kStaticInfo).c_str()), 0);
+    EXPECT_EQ(ORVADHCPGenFakeStaticFile(), 0);
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "orvadhcp_generate_fake_static_file",
+                                           "File [/etc/dhcpd/dhcpd-static-static.info] touch failed."),
+              1)
+        << orva_test::logText();
+}
+
+// dnsmasq takes both placeholders, together with the host lines the reservation
+// write produces.
+TEST_F(PlaceholdersTest, DnsmasqTakesThePlaceholders)
+{
+    ORVA_SKIP_WITHOUT_DNSMASQ();
+    orva_test::NamedProcess named;
+    ASSERT_TRUE(named.start()) << "cannot run a process named \"named\"";
+    root.write(kStaticHosts, "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n"
+                             "dhcp-host=id:00:01:00:01:aa:bb,pc2,[2001:db8::10],86400\n");
+    ASSERT_EQ(ORVADHCPDecideDisableDNS(), 1);
+    ASSERT_EQ(ORVADHCPGenFakeStaticFile(), 1);
+    EXPECT_EQ(orva_test::dnsmasqRefusal({root.path(kDnsConf), root.path(kStaticConf)}), "");
+}
