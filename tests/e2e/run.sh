@@ -33,16 +33,25 @@ skip() {
     exit 77
 }
 
+# A missing program is an install step that CI lacks: there it fails.
+missing() {
+    if [ "${CI:-}" = true ]; then
+        printf 'FAIL: %s is not installed\n0 passed, 1 failed\n' "$1"
+        exit 1
+    fi
+    skip "$1 is not installed"
+}
+
 [ "$(id -u)" -eq 0 ] || skip "the end-to-end test makes network namespaces and needs root"
-for command in ip dnsmasq curl jq flock ss timeout; do
-    command -v "$command" >/dev/null 2>&1 || skip "$command is not installed"
+for command in ip dnsmasq curl jq flock ss timeout pgrep; do
+    command -v "$command" >/dev/null 2>&1 || missing "$command"
 done
 if command -v udhcpc >/dev/null 2>&1; then
     udhcpc=(udhcpc)
 elif command -v busybox >/dev/null 2>&1; then
     udhcpc=(busybox udhcpc)
 else
-    skip "udhcpc is not installed (busybox)"
+    missing udhcpc
 fi
 if [ ! -x "$webapi" ]; then
     printf 'FAIL: no webapi program at %s (build first, or name the build directory)\n0 passed, 1 failed\n' "$webapi"
