@@ -472,6 +472,78 @@ TEST_F(DHCPSetTest, UnknownInterface)
     EXPECT_EQ(root.networkScriptRuns(), 0);
 }
 
+// A request that the interface or the access-point test refuses gets that
+// reply, whatever else it holds; with "enable" false the switch-off pass runs
+// and restarts first, as it does before those two tests.
+TEST_F(DHCPSetTest, InterfaceAndAccessPointRefusalsStandOverOtherFaults)
+{
+    root.write(confPath("lbr0", "lbr0"),
+               confText("lbr0", "lbr0", "10.10.0.10,10.10.0.20,255.255.255.0,60", "10.10.0.1", "10.10.0.1"));
+    using Edit = std::function<void(Json::Value&)>;
+    const Json::Value clashing = subnet("10.10.0.100", "10.10.0.200", true, "10.10.0.1");
+    const struct {
+        const char* what;
+        Edit edit;
+        std::string desc;
+    } cases[] = {
+        {"unknown interface, startip abc",
+         [](Json::Value& r) {
+             r["ifname"] = "eth9";
+             r["subnetData"][0]["startip"] = "abc";
+         },
+         "ifname not exist"},
+        {"unknown interface with a comma", [](Json::Value& r) { r["ifname"] = "a,b"; }, "ifname not exist"},
+        {"unknown interface of 16 characters", [](Json::Value& r) { r["ifname"] = "abcdefghijklmnop"; },
+         "ifname not exist"},
+        {"unknown interface, no subnet",
+         [](Json::Value& r) {
+             r["ifname"] = "eth9";
+             r["subnetData"] = Json::Value(Json::arrayValue);
+         },
+         "ifname not exist"},
+        {"unknown interface, negative leasetime",
+         [](Json::Value& r) {
+             r["ifname"] = "eth9";
+             r["leasetime"] = -1;
+         },
+         "ifname not exist"},
+        {"clash, then an empty gateway",
+         [&](Json::Value& r) {
+             r["subnetData"][0] = clashing;
+             r["subnetData"].append(subnet("192.168.2.100", "192.168.2.200", true, ""));
+         },
+         "isSameApSubnet"},
+        {"clash, pdns no address",
+         [&](Json::Value& r) {
+             r["subnetData"][0] = clashing;
+             r["pdns"] = "dns.example";
+         },
+         "isSameApSubnet"},
+        {"clash, then a gateway with a line feed",
+         [&](Json::Value& r) {
+             r["subnetData"][0] = clashing;
+             r["subnetData"].append(subnet("192.168.2.100", "192.168.2.200", true, "192.168.2.1\nport=0"));
+         },
+         "isSameApSubnet"},
+    };
+    int runs = 0;
+    for (const auto& k : cases) {
+        for (const bool switchOff : {false, true}) {
+            SCOPED_TRACE(std::string(k.what) + (switchOff ? ", enable false" : ""));
+            Json::Value request = exampleRequest();
+            if (switchOff)
+                request["enable"] = false;
+            k.edit(request);
+            orva_test::clearLog();
+            expectError(set(request), 4302, k.desc);
+            EXPECT_TRUE(loggedExactly(k.desc)) << orva_test::logText();
+            EXPECT_FALSE(root.exists(confPath("eth0", "eth00")));
+            runs += switchOff ? 1 : 0;
+            EXPECT_EQ(root.networkScriptRuns(), runs);
+        }
+    }
+}
+
 // An address in the access-point subnet, under the entry's netmask or the access
 // point's own, is refused before anything is written; so is any entry when the
 // access point's pair cannot be read. The PXE entry's addresses count too.
@@ -509,6 +581,10 @@ TEST_F(DHCPSetTest, AccessPointSubnetClash)
         orva_test::clearLog();
         expectError(set(request), 4302, "isSameApSubnet");
         EXPECT_TRUE(loggedExactly("isSameApSubnet")) << orva_test::logText();
+        // The access point's pair is read once per address tested: a pair that
+        // cannot be parsed says so once, beside the refusal.
+        const bool unparsable = k.apConf.find("option:router") == std::string::npos;
+        EXPECT_EQ(orva_test::capturedLog().size(), unparsable ? 2u : 1u) << orva_test::logText();
         EXPECT_EQ(snapshot(root), before);
     }
     EXPECT_EQ(root.networkScriptRuns(), 0);

@@ -127,12 +127,26 @@ TEST_F(PlaceholdersTest, StaticPlaceholderFailures)
     std::filesystem::remove(root.path(kStaticHosts));
 
     orva_test::clearLog();
+    root.remove(kStaticInfo);
     ASSERT_EQ(symlink("/no/such/dir/info", root.path(kStaticInfo).c_str()), 0);
     EXPECT_EQ(ORVADHCPGenFakeStaticFile(), 0);
     EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "orvadhcp_generate_fake_static_file",
                                            "File [/etc/dhcpd/dhcpd-static-static.info] touch failed."),
               1)
         << orva_test::logText();
+}
+
+// A static-host placeholder .conf that cannot be made is logged with its path,
+// as the .info is, and yields 0.
+TEST_F(PlaceholdersTest, StaticPlaceholderConfTouchFailure)
+{
+    std::filesystem::remove_all(root.path("/etc/dhcpd"));
+    EXPECT_EQ(ORVADHCPGenFakeStaticFile(), 0);
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "orvadhcp_generate_fake_static_file",
+                                           "File [/etc/dhcpd/dhcpd-static-static.conf] touch failed."),
+              1)
+        << orva_test::logText();
+    EXPECT_EQ(orva_test::capturedLog().size(), 1u) << orva_test::logText();
 }
 
 // dnsmasq takes both placeholders, together with the host lines the reservation

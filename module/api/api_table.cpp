@@ -5,9 +5,15 @@
 API_TABLE_ROW gTable[] = {
     {"ORVA.Core.Network.DHCPServer", 1, "get", DHCPGet},
     {"ORVA.Core.Network.DHCPServer", 1, "set", DHCPSet},
+    {"ORVA.Core.Network.DHCPServer.WPAD", 1, "get", DHCPWpadGet},
+    {"ORVA.Core.Network.DHCPServer.WPAD", 1, "set", DHCPWpadSet},
     {"ORVA.Core.Network.DHCPServer.Reservation", 1, "get", DHCPGetAddressReservation<LeaseV4Only>},
     {"ORVA.Core.Network.DHCPServer.Reservation", 2, "get", DHCPGetAddressReservation<LeaseV4V6>},
     {"ORVA.Core.Network.DHCPServer.Reservation", 1, "set", DHCPSetAddressReservation},
+    {"ORVA.Core.Network.DHCPServer.PXE", 1, "get", DHCPGetPXEConfig},
+    {"ORVA.Core.Network.DHCPServer.PXE", 1, "set", DHCPSetPXEConfig},
+    {"ORVA.Core.Network.DHCPServer.PXE", 1, "list", DHCPListPXEConfig},
+    {"ORVA.Core.Network.DHCPServer.PXE", 2, "list", DHCPListPXEConfig_v2},
     {nullptr, 0, nullptr, nullptr},
 };
 

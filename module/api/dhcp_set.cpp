@@ -112,14 +112,11 @@ std::optional<ErrorReply> checkInterfaceAndApSubnet(const SetRequest& request)
         LOG_ERROR("ifname not exist");
         return failure(orva::kCodeBadRequest, "ifname not exist");
     }
-    // The PXE entry's addresses are tested too, although they are not stored.
-    for (const SubnetEntry& entry : request.subnets) {
-        const char* netmask = entry.netmask.c_str();
-        if (isSameApSubnet(entry.gateway.c_str(), netmask) != 0 || isSameApSubnet(entry.startip.c_str(), netmask) != 0 ||
-            isSameApSubnet(entry.endip.c_str(), netmask) != 0) {
-            LOG_ERROR("isSameApSubnet");
-            return failure(orva::kCodeBadRequest, "isSameApSubnet");
-        }
+    // Tested when the request was read, the PXE entry's addresses included,
+    // although they are not stored.
+    if (request.apSubnetClash) {
+        LOG_ERROR("isSameApSubnet");
+        return failure(orva::kCodeBadRequest, "isSameApSubnet");
     }
     return std::nullopt;
 }

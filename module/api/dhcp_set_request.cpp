@@ -1,5 +1,6 @@
 #include "dhcp_set_request.h"
 
+#include "conf/activation.h"
 #include "conf/dhcp_server_conf.h"
 #include "conf/dnsmasq_values.h"
 #include "conf/subnet_files.h"
@@ -99,7 +100,7 @@ size_t ordinaryCount(const SetRequest& request)
     return count;
 }
 
-std::optional<ErrorReply> readSubnetList(const Json::Value& params, SetRequest& out)
+std::optional<ErrorReply> readSubnetEntries(const Json::Value& params, SetRequest& out)
 {
     // A null list is read as an empty one.
     const Json::Value* list = findMember(params, "subnetData");
@@ -113,13 +114,18 @@ std::optional<ErrorReply> readSubnetList(const Json::Value& params, SetRequest& 
             out.subnets.push_back(entry);
         }
     }
-    if (out.subnets.empty()) {
+    return std::nullopt;
+}
+
+std::optional<ErrorReply> checkSubnetCount(const SetRequest& request)
+{
+    if (request.subnets.empty()) {
         LOG_ERROR("No subnet found");
         return badRequest("no subnet found");
     }
     // A tag cut to its buffer would make two subnets share one pair of files.
-    const size_t ordinary = ordinaryCount(out);
-    if (ordinary > 0 && ordinaryTag(out.ifname.c_str(), static_cast<int>(ordinary - 1)).size() >= DHCP_TAG_LEN)
+    const size_t ordinary = ordinaryCount(request);
+    if (ordinary > 0 && ordinaryTag(request.ifname.c_str(), static_cast<int>(ordinary - 1)).size() >= DHCP_TAG_LEN)
         return refuse("too many subnets");
     return std::nullopt;
 }
@@ -191,6 +197,19 @@ std::optional<ErrorReply> checkDnsmasqValues(const SetRequest& request)
     return std::nullopt;
 }
 
+// The gateway, then the start, then the end address of every entry, the PXE
+// entry's included, up to the first that clashes.
+bool clashesWithApSubnet(const std::vector<SubnetEntry>& subnets)
+{
+    for (const SubnetEntry& entry : subnets) {
+        const char* netmask = entry.netmask.c_str();
+        if (isSameApSubnet(entry.gateway.c_str(), netmask) != 0 || isSameApSubnet(entry.startip.c_str(), netmask) != 0 ||
+            isSameApSubnet(entry.endip.c_str(), netmask) != 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<ErrorReply> readSetRequest(const Json::Value& params, SetRequest& out)
@@ -206,13 +225,23 @@ std::optional<ErrorReply> readSetRequest(const Json::Value& params, SetRequest& 
         LOG_ERROR("WRONG interface name!");
         return badRequest("no interface name!");
     }
+    if (std::optional<ErrorReply> refused = readSharedMembers(params, out))
+        return refused;
+    // An unknown interface and an entry in the access-point subnet are refused
+    // by the handler after the switch-off pass; whatever else such a request
+    // holds, that refusal is its reply, so nothing more is checked here.
+    if (!isIfnameExist(out.ifname.c_str()))
+        return std::nullopt;
+    if (std::optional<ErrorReply> refused = readSubnetEntries(params, out))
+        return refused;
+    out.apSubnetClash = clashesWithApSubnet(out.subnets);
+    if (out.apSubnetClash)
+        return std::nullopt;
     // A longer name would be cut in the records and so name other files than
     // the walks over the interface's subnets look at.
     if (out.ifname.size() >= DHCP_IFNAME_LEN)
         return refuse("interface name too long");
-    if (std::optional<ErrorReply> refused = readSharedMembers(params, out))
-        return refused;
-    if (std::optional<ErrorReply> refused = readSubnetList(params, out))
+    if (std::optional<ErrorReply> refused = checkSubnetCount(out))
         return refused;
     if (std::optional<ErrorReply> refused = checkLineBreaks(out))
         return refused;

@@ -43,13 +43,18 @@ struct SetRequest {
     std::string domain;
     int leaseMinutes = 0;        // checked to fit the stored seconds
     std::vector<SubnetEntry> subnets;
+    bool apSubnetClash = false;  // an entry lies in the access-point subnet, or its files cannot be read
 };
 
 // Reads "ifname", "enable", "pdns", "sdns", "leasetime", "domain" and
 // "subnetData" into out. Refuses, with 4302 and a logged message, a missing or
 // ill-typed member, a value holding a line break, an ordinary subnet with an
 // empty member, and any value that would make dnsmasq refuse the fragment it
-// ends up in. Writes nothing.
+// ends up in. Writes nothing. A request for an interface that the platform
+// does not know, or with an entry in the access-point subnet (apSubnetClash),
+// is not refused here (the handler refuses it after the switch-off pass), and
+// is left unchecked past that point: out then holds no subnets or not all
+// checked.
 std::optional<ErrorReply> readSetRequest(const Json::Value& params, SetRequest& out);
 
 } // namespace orva

@@ -46,22 +46,25 @@ bool appendStaticHostLines(std::string& content)
 
 int ORVADHCPGenFakeStaticFile(void)
 {
+    // Both files are made first and the pair switched on; the .conf then takes
+    // its content in one replacement, so that dnsmasq never reads it without
+    // its host lines.
+    for (const char* path : {kStaticConf, kStaticInfo}) {
+        if (OLIBCFileTouch(path) != 0) {
+            LOG_ERROR("File [%s] touch failed.", path);
+            return 0;
+        }
+    }
+    if (OLIBCFileSetKeyValue(kStaticInfo, "enable", "yes", "%s=\"%s\"\n") != 1) {
+        LOG_ERROR(STATIC_STEP_FAILED, __func__, __LINE__);
+        return 0;
+    }
     std::string content = kStaticFixedLines;
     if (!appendStaticHostLines(content)) {
         LOG_ERROR(STATIC_STEP_FAILED, __func__, __LINE__);
         return 0;
     }
-    // The whole .conf is built first and then replaces the old one, so that
-    // dnsmasq never reads it without its host lines.
     if (!orva::replaceFile(kStaticConf, content)) {
-        LOG_ERROR(STATIC_STEP_FAILED, __func__, __LINE__);
-        return 0;
-    }
-    if (OLIBCFileTouch(kStaticInfo) != 0) {
-        LOG_ERROR("File [%s] touch failed.", kStaticInfo);
-        return 0;
-    }
-    if (OLIBCFileSetKeyValue(kStaticInfo, "enable", "yes", "%s=\"%s\"\n") != 1) {
         LOG_ERROR(STATIC_STEP_FAILED, __func__, __LINE__);
         return 0;
     }
