@@ -14,6 +14,8 @@ API_TABLE_ROW gTable[] = {
     {"ORVA.Core.Network.DHCPServer.PXE", 1, "set", DHCPSetPXEConfig},
     {"ORVA.Core.Network.DHCPServer.PXE", 1, "list", DHCPListPXEConfig},
     {"ORVA.Core.Network.DHCPServer.PXE", 2, "list", DHCPListPXEConfig_v2},
+    {"ORVA.Core.Network.DHCPServer.ClientList", 1, "list", DHCPGetClientList<LeaseV4Only>},
+    {"ORVA.Core.Network.DHCPServer.ClientList", 2, "list", DHCPGetClientList<LeaseV4V6>},
     {nullptr, 0, nullptr, nullptr},
 };
 

@@ -19,6 +19,20 @@ ORVA_EXPORT int ORVADHCPRemoveExpiredLease(void);
 
 } // extern "C"
 
+// The record in canonical form with the given expiry; "" for an empty or
+// damaged record.
 std::string rebuildLeaseRecord(const std::string& record, uint32_t expiry);
+
+namespace orva {
+
+struct ReservationIndex;
+
+// ORVADHCPUpdateLease and ORVADHCPRemoveExpiredLease for a caller that holds
+// the lease-log lock already (they take it themselves otherwise). The
+// expiry pass checks its leases against reservations.
+int updateLeaseLogHoldingLock();
+int removeExpiredLeasesHoldingLock(ReservationIndex& reservations);
+
+} // namespace orva
 
 #endif

@@ -1,0 +1,130 @@
+#include "lease_text.h"
+
+#include "util/file_io.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstring>
+#include <limits>
+
+namespace orva {
+
+std::string_view cText(std::string_view text)
+{
+    const size_t nul = text.find('\0');
+    return nul == std::string_view::npos ? text : text.substr(0, nul);
+}
+
+void splitAtSpaces(std::string_view text, LeaseFields& fields)
+{
+    fields.count = 0;
+    if (text.empty())
+        return;
+    size_t start = 0;
+    while (true) {
+        const size_t space = text.find(' ', start);
+        const size_t end = space == std::string_view::npos ? text.size() : space;
+        if (fields.count < LeaseFields::kKept)
+            fields.field[fields.count] = text.substr(start, end - start);
+        ++fields.count;
+        if (space == std::string_view::npos)
+            return;
+        start = space + 1;
+    }
+}
+
+int32_t parseExpiryNumber(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // Accumulated as a magnitude that stops growing once it is beyond range.
+    constexpr int64_t kBeyond = int64_t(std::numeric_limits<int32_t>::max()) + 2;
+    int64_t magnitude = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (magnitude < kBeyond)
+            magnitude = magnitude * 10 + (text[i] - '0');
+    }
+    const int64_t value = negative ? -magnitude : magnitude;
+    if (value > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    if (value < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+void splitLines(std::string_view content, std::vector<std::string_view>& lines)
+{
+    lines.clear();
+    size_t start = 0;
+    while (start < content.size()) {
+        const size_t newline = content.find('\n', start);
+        const size_t end = newline == std::string_view::npos ? content.size() : newline + 1;
+        lines.push_back(content.substr(start, end - start));
+        start = end;
+    }
+}
+
+std::string_view trimSpace(std::string_view text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && isspace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && isspace(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+std::string_view withoutLineEnd(std::string_view text)
+{
+    if (!text.empty() && text.back() == '\n')
+        text.remove_suffix(1);
+    if (!text.empty() && text.back() == '\r')
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string_view firstBytes(std::string_view text, size_t maxBytes)
+{
+    return text.substr(0, maxBytes);
+}
+
+TextHead textHead(std::string_view text)
+{
+    TextHead head;
+    for (size_t i = 0; i < 16 && i < text.size(); ++i) {
+        uint64_t& half = i < 8 ? head.high : head.low;
+        half |= uint64_t(static_cast<unsigned char>(text[i])) << (8 * (7 - i % 8));
+    }
+    return head;
+}
+
+bool loadFile(const char* path, std::string& content)
+{
+    Stream in = openStream(path, "r");
+    if (!in)
+        return false;
+    content.clear();
+    // Read straight into the text, sized to the file once.
+    struct stat st;
+    size_t chunk = 65536;
+    if (fstat(fileno(in.get()), &st) == 0 && st.st_size > 0)
+        chunk = static_cast<size_t>(st.st_size) + 1;
+    while (true) {
+        const size_t used = content.size();
+        content.resize(used + chunk);
+        const size_t n = fread(&content[used], 1, chunk, in.get());
+        content.resize(used + n);
+        if (n < chunk)
+            return true;
+    }
+}
+
+} // namespace orva

@@ -1,0 +1,71 @@
+// Shared helpers of the lease-log tests: captured messages without their
+// line numbers, and the lease-log lock taken from outside the module.
+#ifndef ORVA_TESTS_LEASE_LOG_SUPPORT_H
+#define ORVA_TESTS_LEASE_LOG_SUPPORT_H
+
+#include "module_test.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+namespace orva_test {
+
+// "<unit>:<line> <text>" as "<unit> <text>", so that runs can be compared.
+inline std::string withoutLineNumber(const std::string& message)
+{
+    const size_t colon = message.find(':');
+    size_t end = colon == std::string::npos ? 0 : colon + 1;
+    while (end < message.size() && isdigit(static_cast<unsigned char>(message[end])))
+        ++end;
+    if (colon == std::string::npos || end == colon + 1)
+        return message;
+    return message.substr(0, colon) + message.substr(end);
+}
+
+// Every captured message, priority first, without line numbers.
+inline std::vector<std::string> loggedMessages()
+{
+    std::vector<std::string> out;
+    for (const LogLine& l : capturedLog())
+        out.push_back(std::to_string(l.priority) + " " + withoutLineNumber(l.message));
+    return out;
+}
+
+// How many captured messages of that priority read exactly "<unit>:<line> <text>".
+inline int countMessages(int priority, const std::string& unit, const std::string& text)
+{
+    int n = 0;
+    for (const std::string& m : loggedMessages())
+        n += m == std::to_string(priority) + " " + unit + " " + text ? 1 : 0;
+    return n;
+}
+
+// The lease-log lock as the platform's writer takes it (flock on the lock file).
+class OutsideLeaseLogLock {
+public:
+    explicit OutsideLeaseLogLock(const TestRoot& root)
+    {
+        fd_ = open(root.path("/etc/dhcpd/dhcpd-leases.log.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ < 0 || flock(fd_, LOCK_EX) != 0)
+            ADD_FAILURE() << "cannot lock the lease log";
+    }
+    ~OutsideLeaseLogLock() { release(); }
+    void release()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace orva_test
+
+#endif
