@@ -1,0 +1,382 @@
+#!/bin/bash
+# End-to-end test of the simulated appliance: webapi serve and the module in
+# a network namespace of their own, the stand-in network script starting a
+# real dnsmasq there, and busybox udhcpc in a client namespace joined to it
+# by a veth pair. Addresses exist only inside the two namespaces.
+#
+#   tests/e2e/run.sh [BUILD_DIR]   as root; BUILD_DIR (or $ORVA_BUILD_DIR,
+#                                  default build) holds webapi and the module
+#
+# Exit 0 when every check passed, 1 when one failed, 77 (with a SKIP line)
+# where namespaces cannot be made here. Everything it makes is removed on
+# every way out; the whole run is bounded by ORVA_E2E_TIME_LIMIT seconds.
+
+# jq programs stand in single quotes; the checks' functions run through
+# check and the trap, where shellcheck does not see them called.
+# shellcheck disable=SC2016,SC2317
+set -u
+export LC_ALL=C
+
+here=$(cd "$(dirname "$0")" && pwd -P)
+repo=$(cd "$here/../.." && pwd -P)
+scripts=$repo/standin/scripts
+build_dir=${1:-${ORVA_BUILD_DIR:-$repo/build}}
+case $build_dir in /*) ;; *) build_dir=$PWD/$build_dir ;; esac
+webapi=${ORVA_WEBAPI:-$build_dir/webapi}
+time_limit=${ORVA_E2E_TIME_LIMIT:-300}
+
+readonly client_mac=02:13:00:00:00:10
+readonly port=8480
+
+skip() {
+    printf 'SKIP: %s\n' "$*"
+    exit 77
+}
+
+# A missing program is an install step that CI lacks: there it fails.
+missing() {
+    if [ "${CI:-}" = true ]; then
+        printf 'FAIL: %s is not installed\n0 passed, 1 failed\n' "$1"
+        exit 1
+    fi
+    skip "$1 is not installed"
+}
+
+[ "$(id -u)" -eq 0 ] || skip "the end-to-end test makes network namespaces and needs root"
+for command in ip dnsmasq curl jq flock ss timeout pgrep; do
+    command -v "$command" >/dev/null 2>&1 || missing "$command"
+done
+if command -v udhcpc >/dev/null 2>&1; then
+    udhcpc=(udhcpc)
+elif command -v busybox >/dev/null 2>&1; then
+    udhcpc=(busybox udhcpc)
+else
+    missing udhcpc
+fi
+if [ ! -x "$webapi" ]; then
+    printf 'FAIL: no webapi program at %s (build first, or name the build directory)\n0 passed, 1 failed\n' "$webapi"
+    exit 1
+fi
+
+app=orva-e2e-a$$
+cli=orva-e2e-c$$
+work=$(mktemp -d "${TMPDIR:-/tmp}/orva-e2e.XXXXXX") || exit 1
+root=$work/root
+server_pid=
+named_pid=
+watchdog_pid=
+
+cleanup() {
+    local pid
+    trap - EXIT INT TERM
+    [ -z "$watchdog_pid" ] || kill "$watchdog_pid" 2>/dev/null
+    [ -z "$named_pid" ] || kill "$named_pid" 2>/dev/null
+    if [ -n "$server_pid" ]; then
+        kill -TERM "$server_pid" 2>/dev/null
+        timeout 10 tail --pid="$server_pid" -f /dev/null 2>/dev/null
+    fi
+    [ ! -x "$root/etc/rc.network" ] || ORVA_ROOT=$root timeout 20 "$root/etc/rc.network" stop-dhcp
+    for ns in "$cli" "$app"; do
+        if ip netns list 2>/dev/null | awk '{print $1}' | grep -qxF -- "$ns"; then
+            for pid in $(ip netns pids "$ns" 2>/dev/null); do
+                kill -KILL "$pid" 2>/dev/null
+            done
+            ip netns del "$ns"
+        fi
+    done
+    rm -rf -- "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+ip netns add "$app" 2>/dev/null || skip "cannot make network namespaces here (ip netns add failed)"
+if ! ip netns add "$cli" ||
+    ! ip -n "$app" link add eth0 type veth peer name eth0 netns "$cli" ||
+    ! ip -n "$cli" link set eth0 address "$client_mac" ||
+    ! ip -n "$app" link set lo up || ! ip -n "$cli" link set lo up ||
+    ! ip -n "$app" addr add 10.213.0.1/24 dev eth0 ||
+    ! ip -n "$app" link set eth0 up || ! ip -n "$cli" link set eth0 up; then
+    skip "cannot join two network namespaces by a veth pair here"
+fi
+
+# The run is bounded even if something below hangs past its own timeout.
+(
+    trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
+    sleep "$time_limit" &
+    sleeper=$!
+    wait "$sleeper"
+    printf 'FAIL: time limit of %s s reached\n' "$time_limit"
+    kill -TERM $$
+) &
+watchdog_pid=$!
+
+passed=0
+failed=0
+pass() {
+    printf 'PASS: %s\n' "$1"
+    passed=$((passed + 1))
+}
+fail() {
+    printf 'FAIL: %s\n' "$1"
+    shift
+    [ $# -eq 0 ] || printf '    %s\n' "$@"
+    failed=$((failed + 1))
+}
+# check NAME COMMAND...: one check, passed when the command succeeds.
+check() {
+    local name=$1
+    shift
+    if "$@"; then pass "$name"; else fail "$name" "${detail:-}"; fi
+    detail=
+}
+detail=
+
+finish() {
+    printf '%s passed, %s failed\n' "$passed" "$failed"
+    [ "$failed" -eq 0 ]
+    exit
+}
+
+# --- the appliance: a live root, webapi serve inside its namespace ---------
+
+"$scripts/orva-sim" setup-root "$root" --live "$app" >/dev/null || {
+    fail "lay out the root"
+    finish
+}
+ORVA_ROOT=$root ip netns exec "$app" "$webapi" serve --port "$port" </dev/null >"$work/webapi.log" 2>&1 &
+server_pid=$!
+
+in_app() {
+    ip netns exec "$app" "$@"
+}
+
+server_up() {
+    local tries=100 code
+    while [ "$tries" -gt 0 ]; do
+        code=$(in_app curl -s -o /dev/null -w '%{http_code}' --max-time 2 -X POST "http://127.0.0.1:$port/webapi") || code=
+        [ "$code" = 401 ] && [ -s "$root/etc/orva/webapi.token" ] && return 0
+        kill -0 "$server_pid" 2>/dev/null || return 1
+        sleep 0.1
+        tries=$((tries - 1))
+    done
+    return 1
+}
+if ! server_up; then
+    fail "webapi serve starts in the appliance namespace" "$(tail -n 5 "$work/webapi.log")"
+    finish
+fi
+token=$(cat "$root/etc/orva/webapi.token")
+
+# api API VERSION METHOD PARAMS: the reply JSON on stdout.
+api() {
+    local body
+    body=$(jq -cn --arg api "$1" --argjson version "$2" --arg method "$3" --argjson params "$4" \
+        '{api: $api, version: $version, method: $method, params: $params}') || return 1
+    in_app curl -sS --max-time 60 -H "Authorization: Bearer $token" -H 'Content-Type: application/json' \
+        --data-binary "$body" "http://127.0.0.1:$port/webapi"
+}
+
+# call_ok NAME API VERSION METHOD PARAMS: one check that the call succeeds;
+# the reply stays in $reply.
+reply=
+call_ok() {
+    local name=$1
+    shift
+    reply=$(api "$@") || reply=
+    if [ "$(jq -r '.success' <<<"$reply" 2>/dev/null)" = true ]; then
+        pass "$name"
+    else
+        fail "$name" "reply: $reply" "$(tail -n 3 "$work/webapi.log")"
+    fi
+}
+
+# dhcp [UDHCPC-OPTION...]: one DHCP exchange from the client namespace; what
+# the server handed out is in $work/lease as NAME=VALUE lines.
+dhcp() {
+    rm -f "$work/lease"
+    ip netns exec "$cli" timeout 40 "${udhcpc[@]}" -i eth0 -f -q -n -t 8 -T 1 -A 1 \
+        -s "$scripts/udhcpc-report" "$@" >"$work/lease" 2>"$work/udhcpc.err"
+}
+got() { # NAME: its value from the last exchange
+    sed -n "s/^$1=//p" "$work/lease" | head -n 1
+}
+lease_summary() {
+    tr '\n' ' ' <"$work/lease"
+}
+
+dnsmasq_pid() {
+    local pid
+    pid=$(cat "$root/run/dnsmasq.pid" 2>/dev/null) || return 1
+    [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = dnsmasq ] && printf '%s\n' "$pid"
+}
+
+dnsmasq_running() {
+    dnsmasq_pid >/dev/null
+}
+
+# matches JSON JQ-ARGUMENT...: true when the jq program yields true for JSON.
+matches() {
+    local json=$1
+    shift
+    jq -e "$@" <<<"$json" >/dev/null 2>&1
+}
+
+dns_listening() { # anything bound to port 53 in the appliance namespace
+    [ -n "$(in_app ss -Hlnut 'sport = :53' 2>/dev/null)" ]
+}
+dns_silent() { # dnsmasq runs, but not for DNS
+    dnsmasq_running && ! dns_listening
+}
+
+server_settings() { # ENABLE(true|false) [DOMAIN]
+    jq -cn --argjson enable "$1" --arg domain "${2:-sim.lan}" '{
+        ifname: "eth0", enable: $enable, pdns: "10.213.0.1", sdns: "10.213.0.2",
+        leasetime: 90, domain: $domain,
+        subnetData: [{activated: true, pxe: false, startip: "10.213.0.100", endip: "10.213.0.149",
+                      netmask: "255.255.255.0", gateway: "10.213.0.1"}]}'
+}
+
+readonly settings_api=ORVA.Core.Network.DHCPServer
+
+# --- the server settings reach a real client -----------------------------
+
+code=$(in_app curl -s -o /dev/null -w '%{http_code}' --max-time 10 --data-binary \
+    '{"api":"ORVA.Core.Network.DHCPServer","version":1,"method":"get","params":{"ifname":"eth0"}}' \
+    "http://127.0.0.1:$port/webapi")
+detail="HTTP $code"
+check "a request without the token gets 401" [ "$code" = 401 ]
+
+call_ok "server settings set" "$settings_api" 1 set "$(server_settings true)"
+detail="no dnsmasq pid in $root/run/dnsmasq.pid"
+check "the restart starts dnsmasq" dnsmasq_running
+
+if dhcp -x hostname:e2e-pc; then
+    first_ip=$(got ip)
+    pass "the client gets a lease ($first_ip)"
+else
+    first_ip=
+    fail "the client gets a lease" "$(cat "$work/udhcpc.err")"
+fi
+in_range() {
+    case $1 in 10.213.0.1[0-4][0-9]) return 0 ;; esac
+    return 1
+}
+detail="got $(lease_summary)"
+check "the address lies inside the range" in_range "$first_ip"
+settings_handed_out() {
+    [ "$(got router)" = 10.213.0.1 ] && [ "$(got dns)" = "10.213.0.1 10.213.0.2" ] &&
+        [ "$(got domain)" = sim.lan ] && [ "$(got lease)" = 5400 ]
+}
+check "the router, DNS servers, domain and lease time are those set" settings_handed_out
+
+# --- the lease in the lease log and in the client list -------------------
+
+log_has_lease() { # ADDRESS HOSTNAME
+    grep -qE "^[0-9]+ $client_mac ${1//./\\.} $2 eth0\$" "$root/etc/dhcpd/dhcpd-leases.log"
+}
+detail="log: $(tr '\n' '|' <"$root/etc/dhcpd/dhcpd-leases.log" 2>/dev/null)"
+check "the writer logged the lease with its interface" log_has_lease "$first_ip" e2e-pc
+
+# client_entry VERSION ADDRESS: the client list's entry of that address.
+client_entry() {
+    local list
+    list=$(api ORVA.Core.Network.DHCPServer.ClientList "$1" list '{"ifname":"eth0"}') || return 1
+    if [ "$1" = 1 ]; then
+        jq -ce --arg ip "$2" '.data.clientList[] | select(.ip == $ip)' <<<"$list"
+    else
+        jq -ce --arg ip "$2" '(.data.clientList.ipv6 | arrays) as $v6 | .data.clientList.ipv4[] | select(.ip == $ip)' \
+            <<<"$list"
+    fi
+}
+# A 90-minute lease just granted has one hour and 29 or 30 minutes left.
+entry=$(client_entry 1 "$first_ip")
+detail="entry: $entry"
+check "client list v1 shows the lease with its remaining time" matches "$entry" --arg mac "$client_mac" \
+    '.mac == $mac and .hostname == "e2e-pc" and (.expire | test("^0,1,(29|30)$"))'
+entry=$(client_entry 2 "$first_ip")
+detail="entry: $entry"
+check "client list v2 shows the lease with its remaining time" matches "$entry" --arg mac "$client_mac" \
+    '.clid == $mac and .hostname == "e2e-pc" and (.expire | test("^0,1,(29|30)$"))'
+
+# --- a reservation --------------------------------------------------------
+
+call_ok "reservation set" ORVA.Core.Network.DHCPServer.Reservation 1 set \
+    "{\"reservationData\":[{\"mac\":\"$client_mac\",\"ip\":\"10.213.0.50\",\"hostname\":\"e2e-pc\"}]}"
+dhcp -x hostname:e2e-pc
+detail="got $(lease_summary) $(cat "$work/udhcpc.err")"
+check "the client's next request gets the reserved address" [ "$(got ip)" = 10.213.0.50 ]
+entry=$(client_entry 1 10.213.0.50)
+detail="entry: $entry"
+check "the client list shows the reserved lease as unlimited" matches "$entry" '.expire == "unlimited"'
+
+# --- WPAD and PXE ---------------------------------------------------------
+
+readonly wpad_url=http://10.213.0.1/wpad.dat
+call_ok "WPAD set" ORVA.Core.Network.DHCPServer.WPAD 1 set "{\"ifname\":\"eth0\",\"enable\":true,\"url\":\"$wpad_url\"}"
+dhcp -O wpad
+detail="got $(lease_summary)"
+check "a client asking for option 252 receives the URL" [ "$(got wpad)" = "$wpad_url" ]
+
+call_ok "PXE set" ORVA.Core.Network.DHCPServer.PXE 1 set '{"ifname":"eth0","enable":true,
+    "startip":"10.213.0.150","endip":"10.213.0.199","netmask":"255.255.255.0",
+    "gateway":"10.213.0.1","dns":"10.213.0.1","bootloader":"pxelinux.0"}'
+dhcp -V PXEClient
+detail="got $(lease_summary)"
+check "a client of vendor class PXEClient receives the boot file" [ "$(got boot_file)" = pxelinux.0 ]
+
+# --- the DNS side follows the appliance's own DNS server ------------------
+
+# The unit tests that start a "named" of their own hold this lock meanwhile.
+exec 8>>"${TMPDIR:-/tmp}/orva-named-process.lock"
+flock -x -w 120 8 || printf 'note: the named-process lock stayed busy; going on without it\n'
+if pgrep -x named >/dev/null 2>&1; then
+    printf 'SKIP: a process named "named" runs on this machine: the DNS checks cannot hold\n'
+else
+    ln -s "$(command -v sleep)" "$work/named"
+    "$work/named" 600 &
+    named_pid=$!
+    call_ok "server settings set while named runs" "$settings_api" 1 set "$(server_settings true)"
+    detail="$(in_app ss -Hlnut 'sport = :53')"
+    check "with named running dnsmasq serves no DNS" dns_silent
+    dhcp
+    detail="got $(lease_summary)"
+    check "... and still serves DHCP" [ "$(got ip)" = 10.213.0.50 ]
+    kill "$named_pid"
+    timeout 10 tail --pid="$named_pid" -f /dev/null 2>/dev/null
+    named_pid=
+    call_ok "server settings set without named" "$settings_api" 1 set "$(server_settings true)"
+    detail="nothing bound to port 53 in $app"
+    check "without named dnsmasq serves DNS on port 53" dns_listening
+fi
+exec 8>&-
+
+# --- a refused call changes nothing ---------------------------------------
+
+before=$(dnsmasq_pid)
+reply=$(api "$settings_api" 1 set "$(server_settings true $'bad\ndomain')") || reply=
+detail="reply: $reply"
+check "a domain with a line break is refused with 4302" \
+    matches "$reply" '.success == false and .error.code == 4302'
+detail="dnsmasq pid before: $before, after: $(dnsmasq_pid)"
+same_dnsmasq() {
+    [ -n "$before" ] && [ "$(dnsmasq_pid)" = "$before" ]
+}
+check "the refused call leaves dnsmasq running untouched" same_dnsmasq
+dhcp
+detail="got $(lease_summary)"
+served_as_before() {
+    [ "$(got ip)" = 10.213.0.50 ] && [ "$(got domain)" = sim.lan ]
+}
+check "... and serving the settings as before" served_as_before
+
+# --- switched off ----------------------------------------------------------
+
+call_ok "server settings set with enable false" "$settings_api" 1 set "$(server_settings false)"
+if ip netns exec "$cli" timeout 20 "${udhcpc[@]}" -i eth0 -f -q -n -t 5 -T 1 -A 1 \
+    -s "$scripts/udhcpc-report" >"$work/lease" 2>"$work/udhcpc.err"; then
+    fail "a switched-off interface makes no offer" "got $(lease_summary)"
+else
+    pass "a switched-off interface makes no offer"
+fi
+
+finish
