@@ -64,11 +64,8 @@ void serveGet(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
     const Json::Value params = request->GetParam("", Json::Value());
     std::string requested;
-    if (!orva::getNonEmptyString(params, "ifname", requested)) {
-        LOG_ERROR("no ifname parameter");
-        orva::replyError(response, orva::kCodeBadRequest, "no ifname parameter");
+    if (!orva::requireIfname(params, response, requested))
         return;
-    }
     const std::string ifname = orva::network::NetworkHandler::ConvertVlanIfname(requested);
     // A name with "/" or a line break is no interface name, and it must never
     // become part of a file name.

@@ -163,11 +163,8 @@ void DHCPGetPXEConfig(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
     const Json::Value params = request->GetParam("", Json::Value());
     std::string requested;
-    if (!orva::getNonEmptyString(params, "ifname", requested)) {
-        LOG_ERROR("no ifname parameter");
-        orva::replyError(response, orva::kCodeBadRequest, "no ifname parameter");
+    if (!orva::requireIfname(params, response, requested))
         return;
-    }
     const std::string ifname = orva::network::NetworkHandler::ConvertVlanIfname(requested);
     if (ifname.empty() || ifname == "--" || !orva::isSafeIfname(ifname)) {
         LOG_ERROR("WRONG interface name!");

@@ -14,13 +14,6 @@ namespace orva {
 
 namespace {
 
-bool refuse(ORVA::APIResponse* response, const std::string& desc)
-{
-    LOG_ERROR("%s", desc.c_str());
-    replyError(response, kCodeBadRequest, desc.c_str());
-    return false;
-}
-
 bool refuseIfname(ORVA::APIResponse* response)
 {
     LOG_ERROR("WRONG interface name!");
@@ -36,14 +29,14 @@ bool readLineValue(const Json::Value& params, const char* key, bool mayBeAbsent,
     out.clear();
     switch (readString(params, key, out)) {
     case MemberRead::Absent:
-        return mayBeAbsent ? true : refuse(response, std::string("no ") + key + " parameter");
+        return mayBeAbsent ? true : refuseRequest(response, std::string("no ") + key + " parameter");
     case MemberRead::WrongType:
-        return refuse(response, std::string(key) + " is not a string");
+        return refuseRequest(response, std::string(key) + " is not a string");
     case MemberRead::Read:
         break;
     }
     if (hasLineBreak(out))
-        return refuse(response, std::string(key) + " holds a line break");
+        return refuseRequest(response, std::string(key) + " holds a line break");
     return true;
 }
 
@@ -67,14 +60,14 @@ bool readBootSettings(const Json::Value& params, ORVA::APIResponse* response, Px
     // DNS server goes into every ordinary subnet of the interface as well.
     for (const auto& a : addresses) {
         if (!isIPv4Text(*a.value))
-            return refuse(response, std::string(a.key) + " is not an IPv4 address");
+            return refuseRequest(response, std::string(a.key) + " is not an IPv4 address");
     }
     if (!isNetmaskText(out.netmask))
-        return refuse(response, "netmask is not a netmask");
+        return refuseRequest(response, "netmask is not a netmask");
     if (!isRangeInOneSubnet(out.startip, out.endip, out.netmask))
-        return refuse(response, "startip and endip are no range of one subnet");
+        return refuseRequest(response, "startip and endip are no range of one subnet");
     if (!isDnsmasqBootloader(out.bootloader))
-        return refuse(response, "bootloader is not a boot file path that dnsmasq can serve");
+        return refuseRequest(response, "bootloader is not a boot file path that dnsmasq can serve");
     return true;
 }
 
@@ -92,9 +85,9 @@ bool readPxeSetRequest(const Json::Value& params, ORVA::APIResponse* response, P
     // Both may be left out: no interface to name, network boot off.
     std::string requested;
     if (readString(params, "ifname", requested) == MemberRead::WrongType)
-        return refuse(response, "no ifname parameter");
+        return refuseRequest(response, "no ifname parameter");
     if (readBool(params, "enable", out.enable) == MemberRead::WrongType)
-        return refuse(response, "enable is not a boolean");
+        return refuseRequest(response, "enable is not a boolean");
 
     out.ifname = orva::network::NetworkHandler::ConvertVlanIfname(requested);
     if (!isSafeIfname(out.ifname))
@@ -112,10 +105,10 @@ bool readPxeSetRequest(const Json::Value& params, ORVA::APIResponse* response, P
         return refuseIfname(response);
     // A longer name would be cut in the record, whose files are named after it.
     if (out.ifname.size() >= DHCP_IFNAME_LEN)
-        return refuse(response, "interface name too long");
+        return refuseRequest(response, "interface name too long");
     // The name is the value of the fragment's "interface=" line.
     if (!isDnsmasqIfname(out.ifname))
-        return refuse(response, "interface name cannot be used in a dnsmasq line");
+        return refuseRequest(response, "interface name cannot be used in a dnsmasq line");
     return true;
 }
 

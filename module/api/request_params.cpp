@@ -1,5 +1,9 @@
 #include "request_params.h"
 
+#include "util/log.h"
+
+static constexpr const char* kLogUnit = "dhcp_base";
+
 namespace orva {
 
 const Json::Value* findMember(const Json::Value& obj, const char* key)
@@ -87,6 +91,20 @@ Json::Value descBody(const char* text)
 void replyError(ORVA::APIResponse* response, int code, const char* desc)
 {
     response->SetError(code, descBody(desc));
+}
+
+bool refuseRequest(ORVA::APIResponse* response, const std::string& desc)
+{
+    LOG_ERROR("%s", desc.c_str());
+    replyError(response, kCodeBadRequest, desc.c_str());
+    return false;
+}
+
+bool requireIfname(const Json::Value& params, ORVA::APIResponse* response, std::string& ifname)
+{
+    if (getNonEmptyString(params, "ifname", ifname))
+        return true;
+    return refuseRequest(response, "no ifname parameter");
 }
 
 } // namespace orva

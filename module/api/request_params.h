@@ -42,6 +42,14 @@ bool isSafeIfname(const std::string& ifname);
 Json::Value descBody(const char* text);
 void replyError(ORVA::APIResponse* response, int code, const char* desc);
 
+// Logs desc and replies 4302 with it; yields false, so that a check can
+// "return refuseRequest(...)".
+bool refuseRequest(ORVA::APIResponse* response, const std::string& desc);
+
+// The required, non-empty "ifname" member; otherwise "no ifname parameter" is
+// logged and replied with 4302, and the result is false.
+bool requireIfname(const Json::Value& params, ORVA::APIResponse* response, std::string& ifname);
+
 } // namespace orva
 
 #endif

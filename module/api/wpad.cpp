@@ -38,12 +38,6 @@ std::string wpadFragment(const std::string& ifname, bool enable, const std::stri
     return line + "\n";
 }
 
-void refuse(ORVA::APIResponse* response, const char* desc)
-{
-    LOG_ERROR("%s", desc);
-    orva::replyError(response, orva::kCodeBadRequest, desc);
-}
-
 // The members of a "set" request; an absent switch or address is not stored.
 struct WpadRequest {
     std::string ifname;
@@ -57,45 +51,29 @@ struct WpadRequest {
 // anything is written.
 bool readWpadSetRequest(const Json::Value& params, ORVA::APIResponse* response, WpadRequest& out)
 {
-    if (!orva::getNonEmptyString(params, "ifname", out.ifname)) {
-        refuse(response, "no ifname parameter");
+    if (!orva::requireIfname(params, response, out.ifname))
         return false;
-    }
-    if (!orva::isSafeIfname(out.ifname)) {
-        refuse(response, "bad interface name");
-        return false;
-    }
+    if (!orva::isSafeIfname(out.ifname))
+        return orva::refuseRequest(response, "bad interface name");
     // The option is bound to the tag of the interface's first subnet, which
     // no interface name this long can have.
-    if (out.ifname.size() >= DHCP_IFNAME_LEN) {
-        refuse(response, "interface name too long");
-        return false;
-    }
+    if (out.ifname.size() >= DHCP_IFNAME_LEN)
+        return orva::refuseRequest(response, "interface name too long");
     // The name starts the fragment's tag.
-    if (!orva::isDnsmasqIfname(out.ifname)) {
-        refuse(response, "interface name cannot be used in a dnsmasq line");
-        return false;
-    }
+    if (!orva::isDnsmasqIfname(out.ifname))
+        return orva::refuseRequest(response, "interface name cannot be used in a dnsmasq line");
     const orva::MemberRead enable = orva::readBool(params, "enable", out.enable);
-    if (enable == orva::MemberRead::WrongType) {
-        refuse(response, "enable is not a boolean");
-        return false;
-    }
+    if (enable == orva::MemberRead::WrongType)
+        return orva::refuseRequest(response, "enable is not a boolean");
     const orva::MemberRead url = orva::readString(params, "url", out.url);
-    if (url == orva::MemberRead::WrongType) {
-        refuse(response, "url is not a string");
-        return false;
-    }
+    if (url == orva::MemberRead::WrongType)
+        return orva::refuseRequest(response, "url is not a string");
     out.hasEnable = enable == orva::MemberRead::Read;
     out.hasUrl = url == orva::MemberRead::Read;
-    if (orva::hasLineBreak(out.url)) {
-        refuse(response, "url holds a line break");
-        return false;
-    }
-    if (!orva::isDnsmasqWpadUrl(out.url)) {
-        refuse(response, "url is not a WPAD address that dnsmasq can serve");
-        return false;
-    }
+    if (orva::hasLineBreak(out.url))
+        return orva::refuseRequest(response, "url holds a line break");
+    if (!orva::isDnsmasqWpadUrl(out.url))
+        return orva::refuseRequest(response, "url is not a WPAD address that dnsmasq can serve");
     return true;
 }
 
@@ -118,9 +96,10 @@ void DHCPWpadGet(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
     const Json::Value params = request->GetParam("", Json::Value());
     std::string ifname;
-    if (!orva::getNonEmptyString(params, "ifname", ifname) || !orva::isSafeIfname(ifname)) {
-        LOG_ERROR("no ifname parameter");
-        orva::replyError(response, orva::kCodeBadRequest, "no ifname parameter");
+    if (!orva::requireIfname(params, response, ifname))
+        return;
+    if (!orva::isSafeIfname(ifname)) {
+        orva::refuseRequest(response, "no ifname parameter");
         return;
     }
     Json::Value reply(Json::objectValue);
