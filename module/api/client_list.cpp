@@ -26,6 +26,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 static constexpr const char* kLogUnit = "dhcp_base";
@@ -168,7 +169,7 @@ void listClients(ORVA::APIRequest* request, ORVA::APIResponse* response)
     Json::Value body(Json::objectValue);
     if (!isDHCPGlobalEnable()) {
         body["clientList"] = emptyClientList(Version());
-        response->SetSuccess(body);
+        response->SetSuccess(std::move(body));
         return;
     }
 
@@ -182,9 +183,9 @@ void listClients(ORVA::APIRequest* request, ORVA::APIResponse* response)
         }
         body["clientList"] = clientListFromLog<Version>(log, ifname.Get(), reservations);
     }
-    // The log and the index are gone by now: the reply is copied into the
-    // response, and a list of many clients is the largest thing here.
-    response->SetSuccess(body);
+    // The log and the index are gone by now, and the reply is handed over
+    // without a copy: a list of many clients is the largest thing here.
+    response->SetSuccess(std::move(body));
 }
 
 } // namespace

@@ -53,6 +53,8 @@ public:
     APIResponse() = default;
 
     void SetSuccess(const Json::Value& body = Json::Value());
+    // Takes a large reply over without copying it.
+    void SetSuccess(Json::Value&& body);
     // The first error set stands: later replies do not replace it.
     void SetError(int code, const Json::Value& body = Json::Value());
 

@@ -49,6 +49,15 @@ void APIResponse::SetSuccess(const Json::Value& body)
     body_ = body;
 }
 
+void APIResponse::SetSuccess(Json::Value&& body)
+{
+    ++replies_;
+    if (IsError())
+        return;
+    set_ = true;
+    body_ = std::move(body);
+}
+
 void APIResponse::SetError(int code, const Json::Value& body)
 {
     ++replies_;
