@@ -128,6 +128,18 @@ std::vector<std::string> pairFiles(const orva_test::TestRoot& root, const std::s
     return names;
 }
 
+// The names of the pairs of those tags, in the order pairFiles lists them
+// when the tags are in sorted order.
+std::vector<std::string> pairNames(const std::string& ifname, const std::vector<std::string>& tags)
+{
+    std::vector<std::string> names;
+    for (const std::string& tag : tags) {
+        names.push_back("dhcpd-" + ifname + "-" + tag + ".conf");
+        names.push_back("dhcpd-" + ifname + "-" + tag + ".info");
+    }
+    return names;
+}
+
 class DHCPSetTest : public ModuleTest {
 protected:
     DHCPSetTest()
@@ -192,9 +204,7 @@ TEST_F(DHCPSetTest, ReplacesFiveSubnetsWithThree)
     request["subnetData"].append(subnet("192.168.3.100", "192.168.3.200", true, "192.168.3.1"));
     expectSuccess(set(request));
 
-    EXPECT_EQ(pairFiles(root, "eth0"),
-              (std::vector<std::string>{"dhcpd-eth0-eth00.conf", "dhcpd-eth0-eth00.info", "dhcpd-eth0-eth01.conf",
-                                        "dhcpd-eth0-eth01.info", "dhcpd-eth0-eth02.conf", "dhcpd-eth0-eth02.info"}));
+    EXPECT_EQ(pairFiles(root, "eth0"), pairNames("eth0", {"eth00", "eth01", "eth02"}));
     EXPECT_EQ(root.read(subnetConfFile("eth0", "eth02")),
               subnetConfText("eth0", "eth02", "192.168.3.100,192.168.3.200,255.255.255.0,86400", "192.168.3.1",
                              "192.168.1.1", "lan"));
@@ -214,9 +224,7 @@ TEST_F(DHCPSetTest, PxeEntryInTheMiddle)
     request["subnetData"].append(subnet("192.168.2.100", "192.168.2.200", true, "192.168.2.1"));
     expectSuccess(set(request));
 
-    EXPECT_EQ(pairFiles(root, "eth0"),
-              (std::vector<std::string>{"dhcpd-eth0-eth00.conf", "dhcpd-eth0-eth00.info", "dhcpd-eth0-eth01.conf",
-                                        "dhcpd-eth0-eth01.info", "dhcpd-eth0-pxe.conf", "dhcpd-eth0-pxe.info"}));
+    EXPECT_EQ(pairFiles(root, "eth0"), pairNames("eth0", {"eth00", "eth01", "pxe"}));
     EXPECT_EQ(root.read(subnetConfFile("eth0", "eth01")),
               subnetConfText("eth0", "eth01", "192.168.2.100,192.168.2.200,255.255.255.0,86400", "192.168.2.1",
                              "192.168.1.1,8.8.8.8", "lan"));
@@ -577,9 +585,7 @@ TEST_F(DHCPSetTest, SwitchOffWithPxeOn)
     request["enable"] = false;
     expectSuccess(set(request));
     EXPECT_EQ(root.read("/etc/orvainfo.conf"), "hostname=\"nas\"\npxeenable=\"no\"\n");
-    EXPECT_EQ(pairFiles(root, "eth0"),
-              (std::vector<std::string>{"dhcpd-eth0-eth00.conf", "dhcpd-eth0-eth00.info", "dhcpd-eth0-pxe.conf",
-                                        "dhcpd-eth0-pxe.info"}));
+    EXPECT_EQ(pairFiles(root, "eth0"), pairNames("eth0", {"eth00", "pxe"}));
     EXPECT_EQ(root.read(subnetConfFile("eth0", "eth00")), kExampleSubnetConf);
     EXPECT_EQ(root.read(subnetInfoFile("eth0", "eth00")), kDisabledInfo);
     EXPECT_EQ(root.read(subnetConfFile("eth0", "pxe")), kStoredPxeConf);
@@ -625,7 +631,7 @@ TEST_F(DHCPSetTest, SwitchOffWithOnlyThePxeEntry)
     request["enable"] = false;
     request["subnetData"][0] = pxeEntry(true);
     expectSuccess(set(request));
-    EXPECT_EQ(pairFiles(root, "eth0"), (std::vector<std::string>{"dhcpd-eth0-pxe.conf", "dhcpd-eth0-pxe.info"}));
+    EXPECT_EQ(pairFiles(root, "eth0"), pairNames("eth0", {"pxe"}));
     EXPECT_EQ(root.read(subnetInfoFile("eth0", "pxe")), kDisabledInfo);
     EXPECT_EQ(root.networkScriptRuns(), 2);
 }
