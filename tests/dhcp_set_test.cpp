@@ -128,6 +128,20 @@ std::vector<std::string> pairFiles(const orva_test::TestRoot& root, const std::s
     return names;
 }
 
+// A change to a request.
+using Edit = std::function<void(Json::Value&)>;
+
+// A request of a refusal case: the worked example's with "enable" false when
+// switchOff, then changed by edit.
+Json::Value refusedRequest(bool switchOff, const Edit& edit)
+{
+    Json::Value request = exampleRequest();
+    if (switchOff)
+        request["enable"] = false;
+    edit(request);
+    return request;
+}
+
 // The names of the pairs of those tags, in the order pairFiles lists them
 // when the tags are in sorted order.
 std::vector<std::string> pairNames(const std::string& ifname, const std::vector<std::string>& tags)
@@ -320,7 +334,6 @@ TEST_F(DHCPSetTest, BadRequestsChangeNothing)
     storeSubnet(root, "eth00", "192.168.9.10,192.168.9.20,255.255.255.0,60", true);
     storePxe(root, true);
     root.write("/etc/orvainfo.conf", "pxeenable=\"yes\"\n");
-    using Edit = std::function<void(Json::Value&)>;
     auto member = [](const char* key, Json::Value value) { return Edit([=](Json::Value& r) { r[key] = value; }); };
     auto without = [](const char* key) { return Edit([=](Json::Value& r) { r.removeMember(key); }); };
     auto second = [](const char* key, Json::Value value) {
@@ -411,10 +424,7 @@ TEST_F(DHCPSetTest, BadRequestsChangeNothing)
     for (const auto& k : cases) {
         for (const bool switchOff : {false, true}) {
             SCOPED_TRACE(std::string(k.what) + (switchOff ? ", enable false" : ""));
-            Json::Value request = exampleRequest();
-            if (switchOff)
-                request["enable"] = false;
-            k.edit(request);
+            const Json::Value request = refusedRequest(switchOff, k.edit);
             orva_test::clearLog();
             expectErrorReply(set(request), 4302, k.desc);
             EXPECT_TRUE(loggedExactly(k.log.empty() ? k.desc : k.log)) << orva_test::logText();
@@ -457,7 +467,6 @@ TEST_F(DHCPSetTest, InterfaceAndAccessPointRefusalsStandOverOtherFaults)
 {
     root.write(subnetConfFile("lbr0", "lbr0"),
                subnetConfText("lbr0", "lbr0", "10.10.0.10,10.10.0.20,255.255.255.0,60", "10.10.0.1", "10.10.0.1"));
-    using Edit = std::function<void(Json::Value&)>;
     const Json::Value clashing = subnet("10.10.0.100", "10.10.0.200", true, "10.10.0.1");
     const struct {
         const char* what;
@@ -508,10 +517,7 @@ TEST_F(DHCPSetTest, InterfaceAndAccessPointRefusalsStandOverOtherFaults)
     for (const auto& k : cases) {
         for (const bool switchOff : {false, true}) {
             SCOPED_TRACE(std::string(k.what) + (switchOff ? ", enable false" : ""));
-            Json::Value request = exampleRequest();
-            if (switchOff)
-                request["enable"] = false;
-            k.edit(request);
+            const Json::Value request = refusedRequest(switchOff, k.edit);
             orva_test::clearLog();
             expectErrorReply(set(request), 4302, k.desc);
             EXPECT_TRUE(loggedExactly(k.desc)) << orva_test::logText();
