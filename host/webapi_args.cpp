@@ -40,9 +40,51 @@ bool takeOption(const std::vector<std::string>& args, size_t& i, const std::stri
     return true;
 }
 
+// takeOption for an option whose value may not be empty: "NAME needs WHAT".
+bool takeNonEmptyOption(const std::vector<std::string>& args, size_t& i, const std::string& name,
+                        const std::string& what, std::string& value, std::string& error)
+{
+    if (!takeOption(args, i, name, value, error))
+        return false;
+    if (value.empty()) {
+        error = name + " needs " + what;
+        return false;
+    }
+    return true;
+}
+
 bool isOption(const std::string& word, const std::string& name)
 {
     return word == name || word.compare(0, name.size() + 1, name + "=") == 0;
+}
+
+bool isHelp(const std::string& word)
+{
+    return word == "--help" || word == "-h";
+}
+
+// Walks the command's words: "--help" or "-h" sets help and ends the walk,
+// "--module" sets modulePath, and every other word goes to other(i), which
+// may take the words after it by advancing i and yields false, error set,
+// on a word it refuses.
+template <typename Other>
+bool walkArgs(const std::vector<std::string>& args, std::string& modulePath, bool& help, std::string& error,
+              Other other)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (isHelp(word)) {
+            help = true;
+            return true;
+        }
+        if (isOption(word, "--module")) {
+            if (!takeNonEmptyOption(args, i, "--module", "a path", modulePath, error))
+                return false;
+        } else if (!other(i)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool parsePort(const std::string& text, int& out)
@@ -77,26 +119,17 @@ bool parseVersion(const std::string& text, int& out)
 bool parseCallArgs(const std::vector<std::string>& args, CallArgs& out, std::string& error)
 {
     std::vector<std::string> positional;
-    for (size_t i = 0; i < args.size(); ++i) {
+    const bool ok = walkArgs(args, out.modulePath, out.help, error, [&](size_t& i) {
         const std::string& word = args[i];
-        if (word == "--help" || word == "-h") {
-            out.help = true;
-            return true;
-        }
-        if (isOption(word, "--module")) {
-            if (!takeOption(args, i, "--module", out.modulePath, error))
-                return false;
-            if (out.modulePath.empty()) {
-                error = "--module needs a path";
-                return false;
-            }
-        } else if (word.size() > 1 && word[0] == '-' && word[1] == '-') {
+        if (word.size() > 1 && word[0] == '-' && word[1] == '-') {
             error = "unknown option " + word;
             return false;
-        } else {
-            positional.push_back(word);
         }
-    }
+        positional.push_back(word);
+        return true;
+    });
+    if (!ok || out.help)
+        return ok;
     if (positional.size() < 3 || positional.size() > 4) {
         error = "expected API VERSION METHOD [PARAMS]";
         return false;
@@ -111,40 +144,23 @@ bool parseCallArgs(const std::vector<std::string>& args, CallArgs& out, std::str
 
 bool parseServeArgs(const std::vector<std::string>& args, ServeArgs& out, std::string& error)
 {
-    for (size_t i = 0; i < args.size(); ++i) {
+    return walkArgs(args, out.modulePath, out.help, error, [&](size_t& i) {
         const std::string& word = args[i];
-        std::string value;
-        if (word == "--help" || word == "-h") {
-            out.help = true;
-            return true;
-        }
-        if (isOption(word, "--module")) {
-            if (!takeOption(args, i, "--module", out.modulePath, error))
-                return false;
-            if (out.modulePath.empty()) {
-                error = "--module needs a path";
-                return false;
-            }
-        } else if (isOption(word, "--listen")) {
-            if (!takeOption(args, i, "--listen", out.listen, error))
-                return false;
-            if (out.listen.empty()) {
-                error = "--listen needs an address";
-                return false;
-            }
-        } else if (isOption(word, "--port")) {
-            if (!takeOption(args, i, "--port", value, error))
-                return false;
-            if (!parsePort(value, out.port)) {
-                error = "bad port \"" + value + "\" (0 to 65535)";
-                return false;
-            }
-        } else {
+        if (isOption(word, "--listen"))
+            return takeNonEmptyOption(args, i, "--listen", "an address", out.listen, error);
+        if (!isOption(word, "--port")) {
             error = "unexpected argument " + word;
             return false;
         }
-    }
-    return true;
+        std::string value;
+        if (!takeOption(args, i, "--port", value, error))
+            return false;
+        if (!parsePort(value, out.port)) {
+            error = "bad port \"" + value + "\" (0 to 65535)";
+            return false;
+        }
+        return true;
+    });
 }
 
 } // namespace webapi

@@ -1,9 +1,8 @@
 #include "webapi_token.h"
 
-#include "olibc.h"
+#include "file_access.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <strings.h>
@@ -33,22 +32,6 @@ bool readAll(int fd, void* buf, size_t size)
             return false;
         p += n;
         size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const std::string& text)
-{
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= static_cast<size_t>(n);
     }
     return true;
 }
@@ -86,21 +69,13 @@ bool isWellFormed(const std::string& token)
     return true;
 }
 
-std::string resolved(const char* appliancePath)
-{
-    char buf[PATH_MAX];
-    if (OLIBCResolvePath(appliancePath, buf, sizeof(buf)) < 0)
-        return std::string();
-    return buf;
-}
-
 // Creates the directories of the token file under the root when they are
 // missing, each 0755 (they hold other files of the appliance; the token file
 // keeps itself private). The root itself must exist.
 bool makeTokenDirs(std::string& error)
 {
     for (const char* dir : {"/etc", "/etc/orva"}) {
-        const std::string real = resolved(dir);
+        const std::string real = olibc::rooted(dir);
         if (real.empty() || (mkdir(real.c_str(), 0755) != 0 && errno != EEXIST)) {
             error = "cannot create " + (real.empty() ? std::string(dir) : real) + ": " + errnoText();
             return false;
@@ -167,7 +142,7 @@ bool createTokenFile(const std::string& path, std::string& error)
         error = "cannot create a file beside " + path + ": " + errnoText();
         return false;
     }
-    const bool written = fchmod(fd, 0600) == 0 && writeAll(fd, token + "\n") && fsync(fd) == 0;
+    const bool written = fchmod(fd, 0600) == 0 && olibc::writeAll(fd, token + "\n") && fsync(fd) == 0;
     const int savedErrno = errno;
     close(fd);
     bool ok = written;
@@ -186,7 +161,7 @@ bool createTokenFile(const std::string& path, std::string& error)
 
 bool loadOrCreateToken(std::string& token, std::string& realPath, std::string& error)
 {
-    realPath = resolved(kTokenPath);
+    realPath = olibc::rooted(kTokenPath);
     if (realPath.empty()) {
         error = std::string("cannot resolve ") + kTokenPath + " under the root";
         return false;

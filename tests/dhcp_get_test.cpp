@@ -1,11 +1,14 @@
 // "ORVA.Core.Network.DHCPServer" version 1 "get": the server settings of one interface.
+#include "api_reply.h"
 #include "module_test.h"
+#include "subnet_fixture.h"
 #include "unit_log.h"
 
 #include <syslog.h>
 
 #include <string>
 
+using orva_test::expectErrorReply;
 using orva_test::ModuleTest;
 
 namespace {
@@ -24,18 +27,10 @@ struct Subnet {
 // Writes one subnet's pair of eth0 as the module stores it.
 void writeSubnet(const orva_test::TestRoot& root, const Subnet& s)
 {
-    const std::string base = "/etc/dhcpd/dhcpd-eth0-" + s.tag;
-    std::string text = "interface=eth0\ndhcp-range=set:" + s.tag + "," + s.range + "\n";
-    if (!s.gateway.empty())
-        text += "dhcp-option=tag:" + s.tag + ",option:router," + s.gateway + "\n";
-    if (!s.domain.empty()) {
-        text += "dhcp-option=tag:" + s.tag + ",option:domain-search," + s.domain + "\n";
-        text += "dhcp-option=tag:" + s.tag + ",option:domain-name," + s.domain + "\n";
-    }
-    text += "dhcp-option=tag:" + s.tag + ",option:dns-server," + s.dns + "\n";
-    root.write(base + ".conf", text);
+    root.write(orva_test::subnetConfFile("eth0", s.tag),
+               orva_test::subnetConfText("eth0", s.tag, s.range, s.gateway, s.dns, s.domain));
     if (!s.info.empty())
-        root.write(base + ".info", "enable=\"" + s.info + "\"\n");
+        root.write(orva_test::subnetInfoFile("eth0", s.tag), "enable=\"" + s.info + "\"\n");
 }
 
 Json::Value getFor(const Json::Value& ifname)
@@ -50,15 +45,14 @@ orva_test::ApiReply get(const Json::Value& params)
     return orva_test::callApi(kApi, 1, "get", params);
 }
 
-void expectError(const orva_test::ApiReply& reply, int code, const std::string& desc)
+// One success reply with exactly the body of that JSON text, and nothing logged.
+void expectQuietSuccess(const orva_test::ApiReply& reply, const char* bodyJson)
 {
     ASSERT_TRUE(reply.reached);
+    ASSERT_FALSE(reply.error) << reply.body.toStyledString() << orva_test::logText();
     EXPECT_EQ(reply.replies, 1);
-    EXPECT_TRUE(reply.error);
-    EXPECT_EQ(reply.code, code);
-    Json::Value body(Json::objectValue);
-    body["desc"] = desc;
-    EXPECT_EQ(reply.body, body) << reply.body.toStyledString();
+    EXPECT_EQ(reply.body, orva_test::parseJson(bodyJson)) << reply.body.toStyledString();
+    EXPECT_TRUE(orva_test::capturedLog().empty()) << orva_test::logText();
 }
 
 class DHCPGetTest : public ModuleTest {
@@ -77,16 +71,10 @@ bool loggedExactly(int priority, const std::string& text)
 TEST_F(DHCPGetTest, ReadsTheExampleSubnet)
 {
     writeSubnet(root, {"eth00"});
-    const orva_test::ApiReply reply = get(getFor("eth0"));
-    ASSERT_TRUE(reply.reached);
-    ASSERT_FALSE(reply.error) << reply.body.toStyledString() << orva_test::logText();
-    EXPECT_EQ(reply.replies, 1);
-    EXPECT_EQ(reply.body, orva_test::parseJson(R"({
+    expectQuietSuccess(get(getFor("eth0")), R"({
         "enable": true, "leasetime": 1440, "pdns": "192.168.1.1", "sdns": "", "domain": "lan",
         "subnetList": [{"activated": true, "startip": "192.168.1.100", "endip": "192.168.1.200",
-                        "netmask": "255.255.255.0", "gateway": "192.168.1.1", "pxe": false}]})"))
-        << reply.body.toStyledString();
-    EXPECT_TRUE(orva_test::capturedLog().empty()) << orva_test::logText();
+                        "netmask": "255.255.255.0", "gateway": "192.168.1.1", "pxe": false}]})");
 }
 
 // A missing, ill-typed or empty "ifname" is a bad request, whatever the parameters hold.
@@ -113,7 +101,7 @@ TEST_F(DHCPGetTest, RefusesAMissingOrIllTypedIfname)
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         orva_test::clearLog();
-        expectError(get(k.params), 4302, "no ifname parameter");
+        expectErrorReply(get(k.params), 4302, "no ifname parameter");
         EXPECT_TRUE(loggedExactly(LOG_ERR, "no ifname parameter")) << orva_test::logText();
     }
 }
@@ -129,11 +117,11 @@ TEST_F(DHCPGetTest, RefusesUnknownAndUnsafeNames)
     for (const char* name : names) {
         SCOPED_TRACE(name);
         orva_test::clearLog();
-        expectError(get(getFor(name)), 4302, "ifname not exist");
+        expectErrorReply(get(getFor(name)), 4302, "ifname not exist");
         EXPECT_TRUE(loggedExactly(LOG_ERR, "ifname not exist")) << orva_test::logText();
     }
     orva_test::clearLog();
-    expectError(get(getFor(std::string("eth0\0x", 6))), 4302, "ifname not exist");
+    expectErrorReply(get(getFor(std::string("eth0\0x", 6))), 4302, "ifname not exist");
 }
 
 // An interface without any subnet: the defaults, an empty list, the debug-priority message.
@@ -152,14 +140,10 @@ TEST_F(DHCPGetTest, InterfaceWithoutSubnets)
 TEST_F(DHCPGetTest, OnlyAPxeSubnet)
 {
     writeSubnet(root, {"pxe", "no", "10.0.0.10,10.0.0.20,255.255.255.0,7200", "10.0.0.1", "10.0.0.2,10.0.0.3", "boot"});
-    const orva_test::ApiReply reply = get(getFor("eth0"));
-    ASSERT_FALSE(reply.error) << reply.body.toStyledString() << orva_test::logText();
-    EXPECT_EQ(reply.body, orva_test::parseJson(R"({
+    expectQuietSuccess(get(getFor("eth0")), R"({
         "enable": false, "leasetime": 120, "pdns": "10.0.0.2", "sdns": "10.0.0.3", "domain": "boot",
         "subnetList": [{"activated": false, "startip": "10.0.0.10", "endip": "10.0.0.20",
-                        "netmask": "255.255.255.0", "gateway": "10.0.0.1", "pxe": true}]})"))
-        << reply.body.toStyledString();
-    EXPECT_TRUE(orva_test::capturedLog().empty()) << orva_test::logText();
+                        "netmask": "255.255.255.0", "gateway": "10.0.0.1", "pxe": true}]})");
 }
 
 // Stored lease seconds are shown in minutes, truncated; none stored shows 600.
@@ -237,7 +221,7 @@ TEST_F(DHCPGetTest, UnparsableSubnetFailsTheCall)
         Subnet bad{broken};
         bad.gateway = "";
         writeSubnet(root, bad);
-        expectError(get(getFor("eth0")), 4300, "Cannot get dhcp server config!");
+        expectErrorReply(get(getFor("eth0")), 4300, "Cannot get dhcp server config!");
         EXPECT_TRUE(loggedExactly(LOG_ERR, "Cannot get dhcp server config on interface:eth0"))
             << orva_test::logText();
         // The reader says why.

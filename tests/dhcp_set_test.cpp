@@ -1,8 +1,10 @@
 // "ORVA.Core.Network.DHCPServer" version 1 "set": the server settings of one
 // interface written as a whole, the switch-off pass, clean-up and restarts.
+#include "api_reply.h"
 #include "dnsmasq_check.h"
 #include "module_test.h"
 #include "named_process.h"
+#include "subnet_fixture.h"
 #include "unit_log.h"
 
 #include <syslog.h>
@@ -13,22 +15,18 @@
 #include <string>
 #include <vector>
 
+using orva_test::expectErrorReply;
+using orva_test::kDisabledInfo;
+using orva_test::kEnabledInfo;
+using orva_test::kExampleSubnetConf;
 using orva_test::ModuleTest;
+using orva_test::subnetConfFile;
+using orva_test::subnetConfText;
+using orva_test::subnetInfoFile;
 
 namespace {
 
 constexpr const char* kApi = "ORVA.Core.Network.DHCPServer";
-
-// The worked example: the first subnet of eth0.
-constexpr const char* kExampleConf = "interface=eth0\n"
-                                     "dhcp-range=set:eth00,192.168.1.100,192.168.1.200,255.255.255.0,86400\n"
-                                     "dhcp-option=tag:eth00,option:router,192.168.1.1\n"
-                                     "dhcp-option=tag:eth00,option:domain-search,lan\n"
-                                     "dhcp-option=tag:eth00,option:domain-name,lan\n"
-                                     "dhcp-option=tag:eth00,option:dns-server,192.168.1.1\n";
-
-constexpr const char* kOn = "enable=\"yes\"\n";
-constexpr const char* kOff = "enable=\"no\"\n";
 
 Json::Value subnet(const std::string& start, const std::string& end, bool activated = true,
                    const std::string& gateway = "192.168.1.1", const std::string& netmask = "255.255.255.0")
@@ -65,33 +63,10 @@ Json::Value exampleRequest()
     return r;
 }
 
-// A subnet .conf as the module writes it.
-std::string confText(const std::string& ifname, const std::string& tag, const std::string& range,
-                     const std::string& gateway, const std::string& dns, const std::string& domain = "")
-{
-    std::string text = "interface=" + ifname + "\ndhcp-range=set:" + tag + "," + range + "\n";
-    text += "dhcp-option=tag:" + tag + ",option:router," + gateway + "\n";
-    if (!domain.empty()) {
-        text += "dhcp-option=tag:" + tag + ",option:domain-search," + domain + "\n";
-        text += "dhcp-option=tag:" + tag + ",option:domain-name," + domain + "\n";
-    }
-    return text + "dhcp-option=tag:" + tag + ",option:dns-server," + dns + "\n";
-}
-
-std::string confPath(const std::string& ifname, const std::string& tag)
-{
-    return "/etc/dhcpd/dhcpd-" + ifname + "-" + tag + ".conf";
-}
-
-std::string infoPath(const std::string& ifname, const std::string& tag)
-{
-    return "/etc/dhcpd/dhcpd-" + ifname + "-" + tag + ".info";
-}
-
 void storeSubnet(const orva_test::TestRoot& root, const std::string& tag, const std::string& range, bool on)
 {
-    root.write(confPath("eth0", tag), confText("eth0", tag, range, "192.168.9.1", "192.168.9.1"));
-    root.write(infoPath("eth0", tag), on ? kOn : kOff);
+    root.write(subnetConfFile("eth0", tag), subnetConfText("eth0", tag, range, "192.168.9.1", "192.168.9.1"));
+    root.write(subnetInfoFile("eth0", tag), on ? kEnabledInfo : kDisabledInfo);
 }
 
 constexpr const char* kStoredPxeConf = "interface=eth0\n"
@@ -103,13 +78,21 @@ constexpr const char* kStoredPxeConf = "interface=eth0\n"
 
 void storePxe(const orva_test::TestRoot& root, bool on)
 {
-    root.write(confPath("eth0", "pxe"), kStoredPxeConf);
-    root.write(infoPath("eth0", "pxe"), on ? kOn : kOff);
+    root.write(subnetConfFile("eth0", "pxe"), kStoredPxeConf);
+    root.write(subnetInfoFile("eth0", "pxe"), on ? kEnabledInfo : kDisabledInfo);
 }
 
 orva_test::ApiReply set(const Json::Value& params)
 {
     return orva_test::callApi(kApi, 1, "set", params);
+}
+
+// The read of the same API, for what a set left behind.
+orva_test::ApiReply get(const std::string& ifname)
+{
+    Json::Value params(Json::objectValue);
+    params["ifname"] = ifname;
+    return orva_test::callApi(kApi, 1, "get", params);
 }
 
 void expectSuccess(const orva_test::ApiReply& reply)
@@ -118,17 +101,6 @@ void expectSuccess(const orva_test::ApiReply& reply)
     EXPECT_FALSE(reply.error) << reply.code << " " << reply.body.toStyledString() << orva_test::logText();
     EXPECT_EQ(reply.replies, 1);
     EXPECT_TRUE(reply.body.isNull()) << reply.body.toStyledString();
-}
-
-void expectError(const orva_test::ApiReply& reply, int code, const std::string& desc)
-{
-    ASSERT_TRUE(reply.reached);
-    EXPECT_TRUE(reply.error);
-    EXPECT_EQ(reply.replies, 1);
-    EXPECT_EQ(reply.code, code);
-    Json::Value body(Json::objectValue);
-    body["desc"] = desc;
-    EXPECT_EQ(reply.body, body) << reply.body.toStyledString();
 }
 
 bool loggedExactly(const std::string& text)
@@ -156,6 +128,32 @@ std::vector<std::string> pairFiles(const orva_test::TestRoot& root, const std::s
     return names;
 }
 
+// A change to a request.
+using Edit = std::function<void(Json::Value&)>;
+
+// A request of a refusal case: the worked example's with "enable" false when
+// switchOff, then changed by edit.
+Json::Value refusedRequest(bool switchOff, const Edit& edit)
+{
+    Json::Value request = exampleRequest();
+    if (switchOff)
+        request["enable"] = false;
+    edit(request);
+    return request;
+}
+
+// The names of the pairs of those tags, in the order pairFiles lists them
+// when the tags are in sorted order.
+std::vector<std::string> pairNames(const std::string& ifname, const std::vector<std::string>& tags)
+{
+    std::vector<std::string> names;
+    for (const std::string& tag : tags) {
+        names.push_back("dhcpd-" + ifname + "-" + tag + ".conf");
+        names.push_back("dhcpd-" + ifname + "-" + tag + ".info");
+    }
+    return names;
+}
+
 class DHCPSetTest : public ModuleTest {
 protected:
     DHCPSetTest()
@@ -172,8 +170,8 @@ protected:
 TEST_F(DHCPSetTest, WritesTheExampleSubnet)
 {
     expectSuccess(set(exampleRequest()));
-    EXPECT_EQ(root.read(confPath("eth0", "eth00")), kExampleConf);
-    EXPECT_EQ(root.read(infoPath("eth0", "eth00")), kOn);
+    EXPECT_EQ(root.read(subnetConfFile("eth0", "eth00")), kExampleSubnetConf);
+    EXPECT_EQ(root.read(subnetInfoFile("eth0", "eth00")), kEnabledInfo);
     EXPECT_EQ(root.read("/etc/rc.network.runs"), "nat-restart-dhcp\n");
     EXPECT_TRUE(orva_test::capturedLog().empty()) << orva_test::logText();
 }
@@ -194,9 +192,7 @@ TEST_F(DHCPSetTest, SetThenGetRoundTrips)
              "netmask": "255.255.252.0", "gateway": "172.16.0.1"}]})");
     expectSuccess(set(request));
 
-    Json::Value getParams(Json::objectValue);
-    getParams["ifname"] = "eth0";
-    const orva_test::ApiReply got = orva_test::callApi(kApi, 1, "get", getParams);
+    const orva_test::ApiReply got = get("eth0");
     ASSERT_FALSE(got.error) << got.body.toStyledString();
     // The read lists the PXE subnet last.
     Json::Value expected = request;
@@ -215,20 +211,18 @@ TEST_F(DHCPSetTest, ReplacesFiveSubnetsWithThree)
 {
     for (int i = 0; i < 5; ++i)
         storeSubnet(root, "eth0" + std::to_string(i), "192.168.9.10,192.168.9.20,255.255.255.0,60", true);
-    root.write(confPath("eth1", "eth10"), confText("eth1", "eth10", "10.1.0.10,10.1.0.20,255.255.255.0,60",
-                                                   "10.1.0.1", "10.1.0.1"));
+    root.write(subnetConfFile("eth1", "eth10"),
+               subnetConfText("eth1", "eth10", "10.1.0.10,10.1.0.20,255.255.255.0,60", "10.1.0.1", "10.1.0.1"));
     Json::Value request = exampleRequest();
     request["subnetData"].append(subnet("192.168.2.100", "192.168.2.200", true, "192.168.2.1"));
     request["subnetData"].append(subnet("192.168.3.100", "192.168.3.200", true, "192.168.3.1"));
     expectSuccess(set(request));
 
-    EXPECT_EQ(pairFiles(root, "eth0"),
-              (std::vector<std::string>{"dhcpd-eth0-eth00.conf", "dhcpd-eth0-eth00.info", "dhcpd-eth0-eth01.conf",
-                                        "dhcpd-eth0-eth01.info", "dhcpd-eth0-eth02.conf", "dhcpd-eth0-eth02.info"}));
-    EXPECT_EQ(root.read(confPath("eth0", "eth02")),
-              confText("eth0", "eth02", "192.168.3.100,192.168.3.200,255.255.255.0,86400", "192.168.3.1",
-                       "192.168.1.1", "lan"));
-    EXPECT_TRUE(root.exists(confPath("eth1", "eth10")));
+    EXPECT_EQ(pairFiles(root, "eth0"), pairNames("eth0", {"eth00", "eth01", "eth02"}));
+    EXPECT_EQ(root.read(subnetConfFile("eth0", "eth02")),
+              subnetConfText("eth0", "eth02", "192.168.3.100,192.168.3.200,255.255.255.0,86400", "192.168.3.1",
+                             "192.168.1.1", "lan"));
+    EXPECT_TRUE(root.exists(subnetConfFile("eth1", "eth10")));
     EXPECT_EQ(root.networkScriptRuns(), 1);
 }
 
@@ -244,21 +238,20 @@ TEST_F(DHCPSetTest, PxeEntryInTheMiddle)
     request["subnetData"].append(subnet("192.168.2.100", "192.168.2.200", true, "192.168.2.1"));
     expectSuccess(set(request));
 
-    EXPECT_EQ(pairFiles(root, "eth0"),
-              (std::vector<std::string>{"dhcpd-eth0-eth00.conf", "dhcpd-eth0-eth00.info", "dhcpd-eth0-eth01.conf",
-                                        "dhcpd-eth0-eth01.info", "dhcpd-eth0-pxe.conf", "dhcpd-eth0-pxe.info"}));
-    EXPECT_EQ(root.read(confPath("eth0", "eth01")),
-              confText("eth0", "eth01", "192.168.2.100,192.168.2.200,255.255.255.0,86400", "192.168.2.1",
-                       "192.168.1.1,8.8.8.8", "lan"));
-    EXPECT_EQ(root.read(confPath("eth0", "pxe")), "interface=eth0\n"
-                                                  "dhcp-range=set:pxe,10.0.0.100,10.0.0.200,255.255.255.0,86400\n"
-                                                  "dhcp-option=tag:pxe,option:router,10.0.0.1\n"
-                                                  "dhcp-option=tag:pxe,option:domain-search,lan\n"
-                                                  "dhcp-option=tag:pxe,option:domain-name,lan\n"
-                                                  "dhcp-option=tag:pxe,option:dns-server,192.168.1.1,8.8.8.8\n"
-                                                  "dhcp-boot=tag:pxe,netboot.0\n"
-                                                  "dhcp-vendorclass=set:pxe,PXEClient\n");
-    EXPECT_EQ(root.read(infoPath("eth0", "pxe")), kOn);
+    EXPECT_EQ(pairFiles(root, "eth0"), pairNames("eth0", {"eth00", "eth01", "pxe"}));
+    EXPECT_EQ(root.read(subnetConfFile("eth0", "eth01")),
+              subnetConfText("eth0", "eth01", "192.168.2.100,192.168.2.200,255.255.255.0,86400", "192.168.2.1",
+                             "192.168.1.1,8.8.8.8", "lan"));
+    EXPECT_EQ(root.read(subnetConfFile("eth0", "pxe")),
+              "interface=eth0\n"
+              "dhcp-range=set:pxe,10.0.0.100,10.0.0.200,255.255.255.0,86400\n"
+              "dhcp-option=tag:pxe,option:router,10.0.0.1\n"
+              "dhcp-option=tag:pxe,option:domain-search,lan\n"
+              "dhcp-option=tag:pxe,option:domain-name,lan\n"
+              "dhcp-option=tag:pxe,option:dns-server,192.168.1.1,8.8.8.8\n"
+              "dhcp-boot=tag:pxe,netboot.0\n"
+              "dhcp-vendorclass=set:pxe,PXEClient\n");
+    EXPECT_EQ(root.read(subnetInfoFile("eth0", "pxe")), kEnabledInfo);
     EXPECT_TRUE(loggedExactly("netboot.0")) << orva_test::logText();
 }
 
@@ -269,10 +262,10 @@ TEST_F(DHCPSetTest, PxeEntryWithoutPxePair)
     storeSubnet(root, "eth01", "192.168.9.10,192.168.9.20,255.255.255.0,60", true);
     Json::Value request = exampleRequest();
     request["subnetData"].append(pxeEntry(true));
-    expectError(set(request), 4300, "cannot read pxe setting");
+    expectErrorReply(set(request), 4300, "cannot read pxe setting");
     EXPECT_TRUE(loggedExactly("Cannot read pxe setting on eth0")) << orva_test::logText();
-    EXPECT_EQ(root.read(confPath("eth0", "eth00")), kExampleConf);
-    EXPECT_TRUE(root.exists(confPath("eth0", "eth01")));
+    EXPECT_EQ(root.read(subnetConfFile("eth0", "eth00")), kExampleSubnetConf);
+    EXPECT_TRUE(root.exists(subnetConfFile("eth0", "eth01")));
     EXPECT_EQ(root.networkScriptRuns(), 0);
 }
 
@@ -288,11 +281,11 @@ TEST_F(DHCPSetTest, EachInfoFollowsActivated)
             request.removeMember("enable");
         request["subnetData"].append(subnet("192.168.2.100", "192.168.2.200", false, "192.168.2.1"));
         expectSuccess(set(request));
-        EXPECT_EQ(root.read(infoPath("eth0", "eth00")), kOn);
-        EXPECT_EQ(root.read(infoPath("eth0", "eth01")), kOff);
-        EXPECT_EQ(root.read(confPath("eth0", "eth01")),
-                  confText("eth0", "eth01", "192.168.2.100,192.168.2.200,255.255.255.0,86400", "192.168.2.1",
-                           "192.168.1.1", "lan"));
+        EXPECT_EQ(root.read(subnetInfoFile("eth0", "eth00")), kEnabledInfo);
+        EXPECT_EQ(root.read(subnetInfoFile("eth0", "eth01")), kDisabledInfo);
+        EXPECT_EQ(root.read(subnetConfFile("eth0", "eth01")),
+                  subnetConfText("eth0", "eth01", "192.168.2.100,192.168.2.200,255.255.255.0,86400", "192.168.2.1",
+                                 "192.168.1.1", "lan"));
     }
     EXPECT_EQ(root.networkScriptRuns(), 2);
 }
@@ -324,12 +317,11 @@ TEST_F(DHCPSetTest, LeaseTimeInEveryConf)
         request["subnetData"].append(pxeEntry(true));
         expectSuccess(set(request));
         for (const char* tag : {"eth00", "eth01", "pxe"})
-            EXPECT_NE(root.read(confPath("eth0", tag)).find(",255.255.255.0," + k.seconds + "\n"), std::string::npos)
+            EXPECT_NE(root.read(subnetConfFile("eth0", tag)).find(",255.255.255.0," + k.seconds + "\n"),
+                      std::string::npos)
                 << tag << "\n"
-                << root.read(confPath("eth0", tag));
-        Json::Value getParams(Json::objectValue);
-        getParams["ifname"] = "eth0";
-        EXPECT_EQ(orva_test::callApi(kApi, 1, "get", getParams).body["leasetime"], Json::Value(k.shown));
+                << root.read(subnetConfFile("eth0", tag));
+        EXPECT_EQ(get("eth0").body["leasetime"], Json::Value(k.shown));
     }
 }
 
@@ -342,7 +334,6 @@ TEST_F(DHCPSetTest, BadRequestsChangeNothing)
     storeSubnet(root, "eth00", "192.168.9.10,192.168.9.20,255.255.255.0,60", true);
     storePxe(root, true);
     root.write("/etc/orvainfo.conf", "pxeenable=\"yes\"\n");
-    using Edit = std::function<void(Json::Value&)>;
     auto member = [](const char* key, Json::Value value) { return Edit([=](Json::Value& r) { r[key] = value; }); };
     auto without = [](const char* key) { return Edit([=](Json::Value& r) { r.removeMember(key); }); };
     auto second = [](const char* key, Json::Value value) {
@@ -433,19 +424,16 @@ TEST_F(DHCPSetTest, BadRequestsChangeNothing)
     for (const auto& k : cases) {
         for (const bool switchOff : {false, true}) {
             SCOPED_TRACE(std::string(k.what) + (switchOff ? ", enable false" : ""));
-            Json::Value request = exampleRequest();
-            if (switchOff)
-                request["enable"] = false;
-            k.edit(request);
+            const Json::Value request = refusedRequest(switchOff, k.edit);
             orva_test::clearLog();
-            expectError(set(request), 4302, k.desc);
+            expectErrorReply(set(request), 4302, k.desc);
             EXPECT_TRUE(loggedExactly(k.log.empty() ? k.desc : k.log)) << orva_test::logText();
             EXPECT_EQ(snapshot(root), before);
             EXPECT_EQ(root.networkScriptRuns(), 0);
         }
     }
     // Parameters that are no object at all.
-    expectError(set(Json::Value(Json::arrayValue)), 4302, "no ifname parameter");
+    expectErrorReply(set(Json::Value(Json::arrayValue)), 4302, "no ifname parameter");
     EXPECT_EQ(snapshot(root), before);
 }
 
@@ -457,7 +445,7 @@ TEST_F(DHCPSetTest, RefusesSubnetsBeyondTheTagSize)
     request["ifname"] = "abcdefghijklmno";
     for (int i = 0; i < 10000; ++i)
         request["subnetData"].append(subnet("192.168.1.100", "192.168.1.200"));
-    expectError(set(request), 4302, "too many subnets");
+    expectErrorReply(set(request), 4302, "too many subnets");
     EXPECT_TRUE(pairFiles(root, "abcdefghijklmno").empty());
 }
 
@@ -466,7 +454,7 @@ TEST_F(DHCPSetTest, UnknownInterface)
 {
     Json::Value request = exampleRequest();
     request["ifname"] = "eth9";
-    expectError(set(request), 4302, "ifname not exist");
+    expectErrorReply(set(request), 4302, "ifname not exist");
     EXPECT_TRUE(loggedExactly("ifname not exist")) << orva_test::logText();
     EXPECT_TRUE(pairFiles(root, "eth9").empty());
     EXPECT_EQ(root.networkScriptRuns(), 0);
@@ -477,9 +465,8 @@ TEST_F(DHCPSetTest, UnknownInterface)
 // and restarts first, as it does before those two tests.
 TEST_F(DHCPSetTest, InterfaceAndAccessPointRefusalsStandOverOtherFaults)
 {
-    root.write(confPath("lbr0", "lbr0"),
-               confText("lbr0", "lbr0", "10.10.0.10,10.10.0.20,255.255.255.0,60", "10.10.0.1", "10.10.0.1"));
-    using Edit = std::function<void(Json::Value&)>;
+    root.write(subnetConfFile("lbr0", "lbr0"),
+               subnetConfText("lbr0", "lbr0", "10.10.0.10,10.10.0.20,255.255.255.0,60", "10.10.0.1", "10.10.0.1"));
     const Json::Value clashing = subnet("10.10.0.100", "10.10.0.200", true, "10.10.0.1");
     const struct {
         const char* what;
@@ -530,14 +517,11 @@ TEST_F(DHCPSetTest, InterfaceAndAccessPointRefusalsStandOverOtherFaults)
     for (const auto& k : cases) {
         for (const bool switchOff : {false, true}) {
             SCOPED_TRACE(std::string(k.what) + (switchOff ? ", enable false" : ""));
-            Json::Value request = exampleRequest();
-            if (switchOff)
-                request["enable"] = false;
-            k.edit(request);
+            const Json::Value request = refusedRequest(switchOff, k.edit);
             orva_test::clearLog();
-            expectError(set(request), 4302, k.desc);
+            expectErrorReply(set(request), 4302, k.desc);
             EXPECT_TRUE(loggedExactly(k.desc)) << orva_test::logText();
-            EXPECT_FALSE(root.exists(confPath("eth0", "eth00")));
+            EXPECT_FALSE(root.exists(subnetConfFile("eth0", "eth00")));
             runs += switchOff ? 1 : 0;
             EXPECT_EQ(root.networkScriptRuns(), runs);
         }
@@ -549,22 +533,24 @@ TEST_F(DHCPSetTest, InterfaceAndAccessPointRefusalsStandOverOtherFaults)
 // access point's pair cannot be read. The PXE entry's addresses count too.
 TEST_F(DHCPSetTest, AccessPointSubnetClash)
 {
-    const std::string ap = confPath("lbr0", "lbr0");
+    const std::string ap = subnetConfFile("lbr0", "lbr0");
     const struct {
         const char* what;
         std::string apConf;
         Json::Value entry;
     } cases[] = {
-        {"gateway inside", confText("lbr0", "lbr0", "10.10.0.10,10.10.0.20,255.255.255.0,60", "10.10.0.1", "10.10.0.1"),
+        {"gateway inside",
+         subnetConfText("lbr0", "lbr0", "10.10.0.10,10.10.0.20,255.255.255.0,60", "10.10.0.1", "10.10.0.1"),
          subnet("192.168.1.100", "192.168.1.200", true, "10.10.0.5")},
         {"under the entry's netmask",
-         confText("lbr0", "lbr0", "10.10.0.10,10.10.0.20,255.255.255.0,60", "10.10.0.1", "10.10.0.1"),
+         subnetConfText("lbr0", "lbr0", "10.10.0.10,10.10.0.20,255.255.255.0,60", "10.10.0.1", "10.10.0.1"),
          subnet("10.10.1.10", "10.10.1.20", true, "10.10.1.1", "255.255.0.0")},
         {"under the access point's netmask",
-         confText("lbr0", "lbr0", "10.10.0.10,10.10.0.20,255.255.0.0,60", "10.10.0.1", "10.10.0.1"),
+         subnetConfText("lbr0", "lbr0", "10.10.0.10,10.10.0.20,255.255.0.0,60", "10.10.0.1", "10.10.0.1"),
          subnet("10.10.5.10", "10.10.5.20", true, "10.10.5.1")},
         {"PXE entry inside",
-         confText("lbr0", "lbr0", "10.0.0.10,10.0.0.20,255.255.255.0,60", "10.0.0.1", "10.0.0.1"), pxeEntry(true)},
+         subnetConfText("lbr0", "lbr0", "10.0.0.10,10.0.0.20,255.255.255.0,60", "10.0.0.1", "10.0.0.1"),
+         pxeEntry(true)},
         {"access point without router line",
          "interface=lbr0\ndhcp-range=set:lbr0,10.10.0.10,10.10.0.20,255.255.255.0,60\n"
          "dhcp-option=tag:lbr0,option:dns-server,10.10.0.1\n",
@@ -579,7 +565,7 @@ TEST_F(DHCPSetTest, AccessPointSubnetClash)
         Json::Value request = exampleRequest();
         request["subnetData"].append(k.entry);
         orva_test::clearLog();
-        expectError(set(request), 4302, "isSameApSubnet");
+        expectErrorReply(set(request), 4302, "isSameApSubnet");
         EXPECT_TRUE(loggedExactly("isSameApSubnet")) << orva_test::logText();
         // The access point's pair is read once per address tested: a pair that
         // cannot be parsed says so once, beside the refusal.
@@ -588,7 +574,7 @@ TEST_F(DHCPSetTest, AccessPointSubnetClash)
         EXPECT_EQ(snapshot(root), before);
     }
     EXPECT_EQ(root.networkScriptRuns(), 0);
-    root.write(ap, confText("lbr0", "lbr0", "10.10.0.10,10.10.0.20,255.255.255.0,60", "10.10.0.1", "10.10.0.1"));
+    root.write(ap, subnetConfText("lbr0", "lbr0", "10.10.0.10,10.10.0.20,255.255.255.0,60", "10.10.0.1", "10.10.0.1"));
     expectSuccess(set(exampleRequest()));
 }
 
@@ -605,13 +591,11 @@ TEST_F(DHCPSetTest, SwitchOffWithPxeOn)
     request["enable"] = false;
     expectSuccess(set(request));
     EXPECT_EQ(root.read("/etc/orvainfo.conf"), "hostname=\"nas\"\npxeenable=\"no\"\n");
-    EXPECT_EQ(pairFiles(root, "eth0"),
-              (std::vector<std::string>{"dhcpd-eth0-eth00.conf", "dhcpd-eth0-eth00.info", "dhcpd-eth0-pxe.conf",
-                                        "dhcpd-eth0-pxe.info"}));
-    EXPECT_EQ(root.read(confPath("eth0", "eth00")), kExampleConf);
-    EXPECT_EQ(root.read(infoPath("eth0", "eth00")), kOff);
-    EXPECT_EQ(root.read(confPath("eth0", "pxe")), kStoredPxeConf);
-    EXPECT_EQ(root.read(infoPath("eth0", "pxe")), kOff);
+    EXPECT_EQ(pairFiles(root, "eth0"), pairNames("eth0", {"eth00", "pxe"}));
+    EXPECT_EQ(root.read(subnetConfFile("eth0", "eth00")), kExampleSubnetConf);
+    EXPECT_EQ(root.read(subnetInfoFile("eth0", "eth00")), kDisabledInfo);
+    EXPECT_EQ(root.read(subnetConfFile("eth0", "pxe")), kStoredPxeConf);
+    EXPECT_EQ(root.read(subnetInfoFile("eth0", "pxe")), kDisabledInfo);
     EXPECT_EQ(root.networkScriptRuns(), 2);
 }
 
@@ -624,21 +608,21 @@ TEST_F(DHCPSetTest, SwitchOffWithPxeOffKeepsPxeenable)
     request["enable"] = false;
     expectSuccess(set(request));
     EXPECT_EQ(root.read("/etc/orvainfo.conf"), "pxeenable=\"yes\"\n");
-    EXPECT_EQ(root.read(infoPath("eth0", "pxe")), kOff);
+    EXPECT_EQ(root.read(subnetInfoFile("eth0", "pxe")), kDisabledInfo);
 }
 
 // "enable" false on an interface that the platform does not know: the switch-off
 // pass runs over the files that carry the name and restarts before the refusal.
 TEST_F(DHCPSetTest, SwitchOffUnknownInterface)
 {
-    root.write(confPath("eth9", "eth90"),
-               confText("eth9", "eth90", "10.9.0.10,10.9.0.20,255.255.255.0,60", "10.9.0.1", "10.9.0.1"));
-    root.write(infoPath("eth9", "eth90"), kOn);
+    root.write(subnetConfFile("eth9", "eth90"),
+               subnetConfText("eth9", "eth90", "10.9.0.10,10.9.0.20,255.255.255.0,60", "10.9.0.1", "10.9.0.1"));
+    root.write(subnetInfoFile("eth9", "eth90"), kEnabledInfo);
     Json::Value request = exampleRequest();
     request["ifname"] = "eth9";
     request["enable"] = false;
-    expectError(set(request), 4302, "ifname not exist");
-    EXPECT_EQ(root.read(infoPath("eth9", "eth90")), kOff);
+    expectErrorReply(set(request), 4302, "ifname not exist");
+    EXPECT_EQ(root.read(subnetInfoFile("eth9", "eth90")), kDisabledInfo);
     EXPECT_EQ(root.networkScriptRuns(), 1);
 }
 
@@ -653,8 +637,8 @@ TEST_F(DHCPSetTest, SwitchOffWithOnlyThePxeEntry)
     request["enable"] = false;
     request["subnetData"][0] = pxeEntry(true);
     expectSuccess(set(request));
-    EXPECT_EQ(pairFiles(root, "eth0"), (std::vector<std::string>{"dhcpd-eth0-pxe.conf", "dhcpd-eth0-pxe.info"}));
-    EXPECT_EQ(root.read(infoPath("eth0", "pxe")), kOff);
+    EXPECT_EQ(pairFiles(root, "eth0"), pairNames("eth0", {"pxe"}));
+    EXPECT_EQ(root.read(subnetInfoFile("eth0", "pxe")), kDisabledInfo);
     EXPECT_EQ(root.networkScriptRuns(), 2);
 }
 
@@ -674,19 +658,19 @@ TEST_F(DHCPSetTest, SwitchOffPassErrorsAreTheReply)
         bool newSubnetStored;
     } cases[] = {
         {"stored subnet unreadable",
-         [&](const orva_test::TestRoot& r) { r.write(confPath("eth0", "eth00"), noRouter); },
+         [&](const orva_test::TestRoot& r) { r.write(subnetConfFile("eth0", "eth00"), noRouter); },
          "cannot get dhcp server config!", "Cannot get dhcp server config on interface:eth0", true},
         {"stored subnet unwritable",
          [](const orva_test::TestRoot& r) {
              storeSubnet(r, "eth00", "192.168.9.10,192.168.9.20,255.255.255.0,60", true);
-             r.remove(infoPath("eth0", "eth00"));
-             std::filesystem::create_directories(r.path(infoPath("eth0", "eth00")));
+             r.remove(subnetInfoFile("eth0", "eth00"));
+             std::filesystem::create_directories(r.path(subnetInfoFile("eth0", "eth00")));
          },
          "set dhcp server config failed!", "", false},
         {"PXE subnet unreadable",
          [&](const orva_test::TestRoot& r) {
-             r.write(confPath("eth0", "pxe"), pxeNoRouter);
-             r.write(infoPath("eth0", "pxe"), kOn);
+             r.write(subnetConfFile("eth0", "pxe"), pxeNoRouter);
+             r.write(subnetInfoFile("eth0", "pxe"), kEnabledInfo);
          },
          "cannot get dhcp pxe server config!", "Cannot get dhcp server config on interface:eth0", true},
         {"pxeenable unwritable",
@@ -697,8 +681,8 @@ TEST_F(DHCPSetTest, SwitchOffPassErrorsAreTheReply)
          "failed to set pxeenable of orvainfo.conf!", "Failed to set pxeenable of orvainfo.conf. ", true},
         {"PXE subnet unwritable",
          [](const orva_test::TestRoot& r) {
-             r.write(confPath("eth0", "pxe"), kStoredPxeConf);
-             std::filesystem::create_directories(r.path(infoPath("eth0", "pxe")));
+             r.write(subnetConfFile("eth0", "pxe"), kStoredPxeConf);
+             std::filesystem::create_directories(r.path(subnetInfoFile("eth0", "pxe")));
          },
          "set dhcp pxe server config failed!", "", true},
     };
@@ -712,11 +696,11 @@ TEST_F(DHCPSetTest, SwitchOffPassErrorsAreTheReply)
         orva_test::clearLog();
         Json::Value request = exampleRequest();
         request["enable"] = false;
-        expectError(set(request), 4300, k.desc);
+        expectErrorReply(set(request), 4300, k.desc);
         if (!k.log.empty()) {
             EXPECT_TRUE(loggedExactly(k.log)) << orva_test::logText();
         }
-        EXPECT_EQ(caseRoot.read(confPath("eth0", "eth00")) == kExampleConf, k.newSubnetStored);
+        EXPECT_EQ(caseRoot.read(subnetConfFile("eth0", "eth00")) == kExampleSubnetConf, k.newSubnetStored);
         EXPECT_EQ(caseRoot.networkScriptRuns(), 2);
     }
 }
@@ -747,11 +731,11 @@ TEST_F(DHCPSetTest, NothingLeftToSwitchOff)
 // A PXE pair that cannot be written ends the request with 4300, without restart.
 TEST_F(DHCPSetTest, PxeWriteFailure)
 {
-    root.write(confPath("eth0", "pxe"), kStoredPxeConf);
-    std::filesystem::create_directories(root.path(infoPath("eth0", "pxe")));
+    root.write(subnetConfFile("eth0", "pxe"), kStoredPxeConf);
+    std::filesystem::create_directories(root.path(subnetInfoFile("eth0", "pxe")));
     Json::Value request = exampleRequest();
     request["subnetData"].append(pxeEntry(true));
-    expectError(set(request), 4300, "write DHCP PXE Server Config Files failed");
+    expectErrorReply(set(request), 4300, "write DHCP PXE Server Config Files failed");
     EXPECT_TRUE(loggedExactly("Write DHCP Server Config Files failed!")) << orva_test::logText();
     EXPECT_EQ(root.networkScriptRuns(), 0);
 }
@@ -780,7 +764,7 @@ TEST_F(DHCPSetTest, DnsDecisionAfterOrdinarySubnets)
     EXPECT_EQ(root.read("/etc/dhcpd/dhcpd-dns-dns.conf"),
               "port=0\ninterface=dns\ndhcp-range=set:dns,127.0.0.1,127.0.0.1,255.255.255.0,86400\n"
               "dhcp-option=tag:dns,option:router,127.0.0.1\ndhcp-option=tag:dns,option:dns-server,127.0.0.1\n");
-    EXPECT_EQ(root.read("/etc/dhcpd/dhcpd-dns-dns.info"), kOn);
+    EXPECT_EQ(root.read("/etc/dhcpd/dhcpd-dns-dns.info"), kEnabledInfo);
 }
 
 // dnsmasq takes every fragment that successful calls leave in the configuration

@@ -3,6 +3,7 @@
 #include "dnsmasq_check.h"
 #include "module_test.h"
 #include "named_process.h"
+#include "subnet_fixture.h"
 #include "unit_log.h"
 
 #include "conf/placeholders.h"
@@ -13,28 +14,23 @@
 #include <filesystem>
 #include <string>
 
+using orva_test::kEnabledInfo;
+using orva_test::kStaticHostsFile;
+using orva_test::kStaticPlaceholderConf;
+using orva_test::kStaticPlaceholderHead;
+using orva_test::kStaticPlaceholderInfo;
 using orva_test::ModuleTest;
 
 namespace {
 
 constexpr const char* kDnsConf = "/etc/dhcpd/dhcpd-dns-dns.conf";
 constexpr const char* kDnsInfo = "/etc/dhcpd/dhcpd-dns-dns.info";
-constexpr const char* kStaticConf = "/etc/dhcpd/dhcpd-static-static.conf";
-constexpr const char* kStaticInfo = "/etc/dhcpd/dhcpd-static-static.info";
-constexpr const char* kStaticHosts = "/etc/dhcpd/dhcpdStatic.ori";
 
 constexpr const char* kDnsPlaceholder = "port=0\n"
                                         "interface=dns\n"
                                         "dhcp-range=set:dns,127.0.0.1,127.0.0.1,255.255.255.0,86400\n"
                                         "dhcp-option=tag:dns,option:router,127.0.0.1\n"
                                         "dhcp-option=tag:dns,option:dns-server,127.0.0.1\n";
-
-constexpr const char* kStaticFixedLines = "interface=static\n"
-                                          "dhcp-range=set:static,127.0.0.1,127.0.0.1,255.255.255.0,86400\n"
-                                          "dhcp-option=tag:static,option:router,127.0.0.1\n"
-                                          "dhcp-option=tag:static,option:dns-server,127.0.0.1\n";
-
-constexpr const char* kEnabledInfo = "enable=\"yes\"\n";
 
 class PlaceholdersTest : public ModuleTest {};
 
@@ -87,10 +83,10 @@ TEST_F(PlaceholdersTest, DnsPlaceholderTouchFailure)
 // Without a static-host file the placeholder holds its four lines only.
 TEST_F(PlaceholdersTest, StaticPlaceholderWithoutHosts)
 {
-    root.write(kStaticConf, "stale\n");
+    root.write(kStaticPlaceholderConf, "stale\n");
     EXPECT_EQ(ORVADHCPGenFakeStaticFile(), 1);
-    EXPECT_EQ(root.read(kStaticConf), kStaticFixedLines);
-    EXPECT_EQ(root.read(kStaticInfo), kEnabledInfo);
+    EXPECT_EQ(root.read(kStaticPlaceholderConf), kStaticPlaceholderHead);
+    EXPECT_EQ(root.read(kStaticPlaceholderInfo), kEnabledInfo);
     EXPECT_TRUE(orva_test::capturedLog().empty()) << orva_test::logText();
 }
 
@@ -99,36 +95,37 @@ TEST_F(PlaceholdersTest, StaticPlaceholderWithoutHosts)
 TEST_F(PlaceholdersTest, StaticPlaceholderCopiesEveryHostLine)
 {
     const std::string longLine = "dhcp-host=aa:bb:cc:dd:ee:01,pc," + std::string(5000, 'x');
-    root.write(kStaticHosts, "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n"
-                             "# written by hand\n"
-                             "\n" +
-                                 longLine + "\n" + "dhcp-host=id:00:01:00:01:aa:bb,pc2,[2001:db8::10],86400");
-    root.write(kStaticInfo, "enable=\"no\"\n");
+    root.write(kStaticHostsFile,
+               "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n"
+               "# written by hand\n"
+               "\n" +
+                   longLine + "\n" + "dhcp-host=id:00:01:00:01:aa:bb,pc2,[2001:db8::10],86400");
+    root.write(kStaticPlaceholderInfo, "enable=\"no\"\n");
     EXPECT_EQ(ORVADHCPGenFakeStaticFile(), 1);
-    EXPECT_EQ(root.read(kStaticConf), std::string(kStaticFixedLines) +
-                                          "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n"
-                                          "# written by hand\n"
-                                          "\n" +
-                                          longLine + "\n" +
-                                          "dhcp-host=id:00:01:00:01:aa:bb,pc2,[2001:db8::10],86400\n");
-    EXPECT_EQ(root.read(kStaticInfo), kEnabledInfo);
+    EXPECT_EQ(root.read(kStaticPlaceholderConf),
+              kStaticPlaceholderHead +
+                  "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n"
+                  "# written by hand\n"
+                  "\n" +
+                  longLine + "\n" + "dhcp-host=id:00:01:00:01:aa:bb,pc2,[2001:db8::10],86400\n");
+    EXPECT_EQ(root.read(kStaticPlaceholderInfo), kEnabledInfo);
 }
 
 // A failed step yields 0 and is logged; a placeholder that cannot be rebuilt
 // whole stays as it was.
 TEST_F(PlaceholdersTest, StaticPlaceholderFailures)
 {
-    root.write(kStaticConf, "previous placeholder\n");
-    std::filesystem::create_directories(root.path(kStaticHosts)); // opens, but cannot be read
+    root.write(kStaticPlaceholderConf, "previous placeholder\n");
+    std::filesystem::create_directories(root.path(kStaticHostsFile)); // opens, but cannot be read
     EXPECT_EQ(ORVADHCPGenFakeStaticFile(), 0);
-    EXPECT_EQ(root.read(kStaticConf), "previous placeholder\n");
+    EXPECT_EQ(root.read(kStaticPlaceholderConf), "previous placeholder\n");
     EXPECT_TRUE(orva_test::logged(LOG_ERR, "orvadhcp_generate_fake_static_file:")) << orva_test::logText();
     EXPECT_TRUE(orva_test::logged(LOG_ERR, "ORVADHCPGenFakeStaticFile")) << orva_test::logText();
-    std::filesystem::remove(root.path(kStaticHosts));
+    std::filesystem::remove(root.path(kStaticHostsFile));
 
     orva_test::clearLog();
-    root.remove(kStaticInfo);
-    ASSERT_EQ(symlink("/no/such/dir/info", root.path(kStaticInfo).c_str()), 0);
+    root.remove(kStaticPlaceholderInfo);
+    ASSERT_EQ(symlink("/no/such/dir/info", root.path(kStaticPlaceholderInfo).c_str()), 0);
     EXPECT_EQ(ORVADHCPGenFakeStaticFile(), 0);
     EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "orvadhcp_generate_fake_static_file",
                                            "File [/etc/dhcpd/dhcpd-static-static.info] touch failed."),
@@ -156,9 +153,10 @@ TEST_F(PlaceholdersTest, DnsmasqTakesThePlaceholders)
     ORVA_SKIP_WITHOUT_DNSMASQ();
     orva_test::NamedProcess named;
     ASSERT_TRUE(named.start()) << "cannot run a process named \"named\"";
-    root.write(kStaticHosts, "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n"
-                             "dhcp-host=id:00:01:00:01:aa:bb,pc2,[2001:db8::10],86400\n");
+    root.write(kStaticHostsFile,
+               "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n"
+               "dhcp-host=id:00:01:00:01:aa:bb,pc2,[2001:db8::10],86400\n");
     ASSERT_EQ(ORVADHCPDecideDisableDNS(), 1);
     ASSERT_EQ(ORVADHCPGenFakeStaticFile(), 1);
-    EXPECT_EQ(orva_test::dnsmasqRefusal({root.path(kDnsConf), root.path(kStaticConf)}), "");
+    EXPECT_EQ(orva_test::dnsmasqRefusal({root.path(kDnsConf), root.path(kStaticPlaceholderConf)}), "");
 }

@@ -2,6 +2,7 @@
 // and the reader.
 #include "dnsmasq_check.h"
 #include "module_test.h"
+#include "subnet_fixture.h"
 #include "unit_log.h"
 
 #include "conf/pxe_files.h"
@@ -27,21 +28,50 @@ constexpr const char* kExampleConf = "interface=eth0\n"
                                      "dhcp-boot=tag:pxe,netboot.0\n"
                                      "dhcp-vendorclass=set:pxe,PXEClient\n";
 
+// The worked example's subnet taken as the PXE subnet, switched on.
 DHCP_PXE_SERVER_CONF exampleRecord()
 {
     DHCP_PXE_SERVER_CONF p = {};
+    p.stConf = orva_test::exampleSubnetRecord();
     DHCP_SERVER_CONF& c = p.stConf;
     c.iEnable = 1;
     c.iLeaseTime = 36000;
-    strcpy(c.szStartIP, "192.168.1.100");
-    strcpy(c.szEndIP, "192.168.1.200");
-    strcpy(c.szIfName, "eth0");
-    strcpy(c.szPDNS, "192.168.1.1");
-    strcpy(c.szNetmask, "255.255.255.0");
-    strcpy(c.szGateway, "192.168.1.1");
+    // Zero-filled behind the text, as in a fresh record.
+    memset(c.szDomain, 0, sizeof(c.szDomain));
+    memset(c.szTag, 0, sizeof(c.szTag));
     strcpy(c.szTag, "pxe");
     strcpy(p.szBootLoader, "netboot.0");
     return p;
+}
+
+// Records that differ from the example in their optional members, and the
+// switch they are written with.
+struct Variant {
+    const char* domain;
+    const char* sdns;
+    const char* boot;
+    int enable;
+};
+
+constexpr Variant kVariants[] = {
+    {"", "", "netboot.0", 1},
+    {"lan", "8.8.4.4", "boot/pxelinux.0", 0},
+    {"example.com", "", "", 1},
+};
+
+std::string variantName(const Variant& v)
+{
+    return std::string(v.domain) + "|" + v.sdns + "|" + v.boot;
+}
+
+// The example with the optional members of v; its flag stays 1.
+DHCP_PXE_SERVER_CONF variantRecord(const Variant& v)
+{
+    DHCP_PXE_SERVER_CONF record = exampleRecord();
+    strcpy(record.stConf.szDomain, v.domain);
+    strcpy(record.stConf.szSDNS, v.sdns);
+    strcpy(record.szBootLoader, v.boot);
+    return record;
 }
 
 bool loggedExactly(const std::string& text)
@@ -112,23 +142,10 @@ TEST_F(PxeFilesTest, OptionalLines)
 // What is written reads back whole: the common members, the switch and the boot loader.
 TEST_F(PxeFilesTest, WriteThenReadRoundTrips)
 {
-    const struct {
-        const char* domain;
-        const char* sdns;
-        const char* boot;
-        int enable;
-    } cases[] = {
-        {"", "", "netboot.0", 1},
-        {"lan", "8.8.4.4", "boot/pxelinux.0", 0},
-        {"example.com", "", "", 1},
-    };
-    for (const auto& k : cases) {
-        SCOPED_TRACE(std::string(k.domain) + "|" + k.sdns + "|" + k.boot);
-        DHCP_PXE_SERVER_CONF written = exampleRecord();
+    for (const Variant& k : kVariants) {
+        SCOPED_TRACE(variantName(k));
+        DHCP_PXE_SERVER_CONF written = variantRecord(k);
         written.stConf.iEnable = k.enable;
-        strcpy(written.stConf.szDomain, k.domain);
-        strcpy(written.stConf.szSDNS, k.sdns);
-        strcpy(written.szBootLoader, k.boot);
         ASSERT_EQ(ORVANetSetDhcpPXEServerConfigFiles(&written, k.enable), 1);
 
         DHCP_PXE_SERVER_CONF read;
@@ -253,22 +270,9 @@ TEST_F(PxeFilesTest, MakesTheConfigurationDirectory)
 TEST_F(PxeFilesTest, DnsmasqTakesTheFragments)
 {
     ORVA_SKIP_WITHOUT_DNSMASQ();
-    const struct {
-        const char* domain;
-        const char* sdns;
-        const char* boot;
-        int enable;
-    } cases[] = {
-        {"", "", "netboot.0", 1},
-        {"lan", "8.8.4.4", "boot/pxelinux.0", 0},
-        {"example.com", "", "", 1},
-    };
-    for (const auto& k : cases) {
-        SCOPED_TRACE(std::string(k.domain) + "|" + k.sdns + "|" + k.boot);
-        DHCP_PXE_SERVER_CONF record = exampleRecord();
-        strcpy(record.stConf.szDomain, k.domain);
-        strcpy(record.stConf.szSDNS, k.sdns);
-        strcpy(record.szBootLoader, k.boot);
+    for (const Variant& k : kVariants) {
+        SCOPED_TRACE(variantName(k));
+        const DHCP_PXE_SERVER_CONF record = variantRecord(k);
         ASSERT_EQ(ORVANetSetDhcpPXEServerConfigFiles(&record, k.enable), 1);
         EXPECT_EQ(orva_test::dnsmasqRefusal({root.path(kConf)}), "");
     }

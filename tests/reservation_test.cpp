@@ -1,6 +1,7 @@
 // The reservation API: get in versions 1 and 2, and set.
-#include "module_test.h"
 #include "dnsmasq_check.h"
+#include "module_test.h"
+#include "subnet_fixture.h"
 #include "unit_log.h"
 
 #include <syslog.h>
@@ -9,19 +10,16 @@
 #include <vector>
 
 using orva_test::callApi;
+using orva_test::kStaticHostsFile;
+using orva_test::kStaticPlaceholderConf;
+using orva_test::kStaticPlaceholderHead;
+using orva_test::kStaticPlaceholderInfo;
 using orva_test::ModuleTest;
 using orva_test::parseJson;
 
 namespace {
 
 const char* const kApi = "ORVA.Core.Network.DHCPServer.Reservation";
-const char* const kStaticFile = "/etc/dhcpd/dhcpdStatic.ori";
-const char* const kPlaceholderConf = "/etc/dhcpd/dhcpd-static-static.conf";
-const char* const kPlaceholderInfo = "/etc/dhcpd/dhcpd-static-static.info";
-const std::string kPlaceholderHead = "interface=static\n"
-                                     "dhcp-range=set:static,127.0.0.1,127.0.0.1,255.255.255.0,86400\n"
-                                     "dhcp-option=tag:static,option:router,127.0.0.1\n"
-                                     "dhcp-option=tag:static,option:dns-server,127.0.0.1\n";
 
 orva_test::ApiReply setReservations(const std::string& reservationData)
 {
@@ -41,7 +39,7 @@ TEST_F(ModuleTest, GetWithoutStaticFileRepliesEmptyLists)
     const auto v2 = callApi(kApi, 2, "get");
     EXPECT_FALSE(v2.error);
     EXPECT_EQ(v2.body, parseJson(R"({"reservationList": {"ipv4": [], "ipv6": []}})"));
-    EXPECT_FALSE(root.exists(kStaticFile));
+    EXPECT_FALSE(root.exists(kStaticHostsFile));
 }
 
 // Version 1 lists the IPv4 reservations under "mac"; version 2 both families
@@ -49,14 +47,15 @@ TEST_F(ModuleTest, GetWithoutStaticFileRepliesEmptyLists)
 // decode or hold no address are left out.
 TEST_F(ModuleTest, GetListsReservationsByAddressFamily)
 {
-    root.write(kStaticFile, "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n"
-                            "\n"
-                            "dhcp-host=id:00:01:00:01:aa:bb,pc2,[2001:db8::10],86400\n"
-                            "dhcp-host=aa:bb:cc:dd:ee:01,pc3\n"
-                            "dhcp-host=aa:bb:cc:dd:ee:02,pc4,not-an-address,86400\n"
-                            "dhcp-host=11:22:33:44:55:66,,192.168.1.11,86400\n"
-                            "dhcp-host=id:00:01:00:01:aa:bb:cc:dd:ee,pc5,[192.168.1.12],86400\n"
-                            "dhcp-host=id:00:02,,[2001:db8::11]");
+    root.write(kStaticHostsFile,
+               "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n"
+               "\n"
+               "dhcp-host=id:00:01:00:01:aa:bb,pc2,[2001:db8::10],86400\n"
+               "dhcp-host=aa:bb:cc:dd:ee:01,pc3\n"
+               "dhcp-host=aa:bb:cc:dd:ee:02,pc4,not-an-address,86400\n"
+               "dhcp-host=11:22:33:44:55:66,,192.168.1.11,86400\n"
+               "dhcp-host=id:00:01:00:01:aa:bb:cc:dd:ee,pc5,[192.168.1.12],86400\n"
+               "dhcp-host=id:00:02,,[2001:db8::11]");
     const Json::Value v1 = parseJson(R"({"reservationList": [
         {"mac": "aa:bb:cc:dd:ee:ff", "ip": "192.168.1.10", "hostname": "pc1"},
         {"mac": "11:22:33:44:55:66", "ip": "192.168.1.11", "hostname": ""},
@@ -95,7 +94,7 @@ TEST_F(ModuleTest, SetExistsInVersionOneOnly)
 TEST_F(ModuleTest, SetStoresHostLinesAndGetReturnsThem)
 {
     root.installRecordingNetworkScript();
-    root.write(kStaticFile, "dhcp-host=66:55:44:33:22:11,old,10.0.0.1,86400\n");
+    root.write(kStaticHostsFile, "dhcp-host=66:55:44:33:22:11,old,10.0.0.1,86400\n");
     const auto reply = setReservations(R"([
         {"mac": "aa:bb:cc:dd:ee:ff", "ip": "192.168.1.10", "hostname": "pc1"},
         {"clid": "00:01:00:01:aa:bb", "ip": "2001:db8::10", "hostname": "pc2"},
@@ -111,9 +110,9 @@ TEST_F(ModuleTest, SetStoresHostLinesAndGetReturnsThem)
                                   "dhcp-host=AA:BB:CC:DD:EE:01,,192.168.1.11,86400\n"
                                   "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.12,86400\n"
                                   "dhcp-host=id:00:02,,[2001:db8::10],86400\n";
-    EXPECT_EQ(root.read(kStaticFile), hostLines);
-    EXPECT_EQ(root.read(kPlaceholderConf), kPlaceholderHead + hostLines);
-    EXPECT_EQ(root.read(kPlaceholderInfo), "enable=\"yes\"\n");
+    EXPECT_EQ(root.read(kStaticHostsFile), hostLines);
+    EXPECT_EQ(root.read(kStaticPlaceholderConf), kStaticPlaceholderHead + hostLines);
+    EXPECT_EQ(root.read(kStaticPlaceholderInfo), "enable=\"yes\"\n");
     EXPECT_EQ(root.networkScriptRuns(), 1);
     EXPECT_EQ(root.read("/etc/rc.network.runs"), "nat-restart-dhcp\n");
 
@@ -136,13 +135,13 @@ TEST_F(ModuleTest, SetStoresHostLinesAndGetReturnsThem)
 TEST_F(ModuleTest, SetWithEmptyListRemovesTheStaticFile)
 {
     root.installRecordingNetworkScript();
-    root.write(kStaticFile, "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n");
-    root.write(kPlaceholderConf, kPlaceholderHead + "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n");
+    root.write(kStaticHostsFile, "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n");
+    root.write(kStaticPlaceholderConf, kStaticPlaceholderHead + "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n");
     const auto reply = setReservations("[]");
     EXPECT_FALSE(reply.error);
     EXPECT_TRUE(reply.body.isNull());
-    EXPECT_FALSE(root.exists(kStaticFile));
-    EXPECT_EQ(root.read(kPlaceholderConf), kPlaceholderHead);
+    EXPECT_FALSE(root.exists(kStaticHostsFile));
+    EXPECT_EQ(root.read(kStaticPlaceholderConf), kStaticPlaceholderHead);
     EXPECT_EQ(root.networkScriptRuns(), 1);
     EXPECT_EQ(callApi(kApi, 2, "get").body, parseJson(R"({"reservationList": {"ipv4": [], "ipv6": []}})"));
 }
@@ -232,20 +231,20 @@ TEST_F(ModuleTest, SetRefusesBadRequestsAndKeepsThePreviousReservations)
          "Bad client identifier"},
     };
     const std::string previous = "dhcp-host=66:55:44:33:22:11,old,10.0.0.1,86400\n";
-    const std::string placeholder = kPlaceholderHead + previous;
+    const std::string placeholder = kStaticPlaceholderHead + previous;
     root.installRecordingNetworkScript();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.params);
         orva_test::clearLog();
-        root.write(kStaticFile, previous);
-        root.write(kPlaceholderConf, placeholder);
+        root.write(kStaticHostsFile, previous);
+        root.write(kStaticPlaceholderConf, placeholder);
         const auto reply = callApi(kApi, 1, "set", parseJson(c.params));
         EXPECT_TRUE(reply.error);
         EXPECT_EQ(reply.code, 4302);
         EXPECT_EQ(reply.replies, 1);
         EXPECT_TRUE(reply.body.isNull()) << reply.body.toStyledString();
-        EXPECT_EQ(root.read(kStaticFile), previous);
-        EXPECT_EQ(root.read(kPlaceholderConf), placeholder);
+        EXPECT_EQ(root.read(kStaticHostsFile), previous);
+        EXPECT_EQ(root.read(kStaticPlaceholderConf), placeholder);
         if (*c.log == '\0') {
             EXPECT_TRUE(orva_test::capturedLog().empty()) << orva_test::logText();
         } else {
@@ -264,7 +263,7 @@ TEST_F(ModuleTest, SetReportsAStaticFileThatCannotBeWritten)
 {
     root.installRecordingNetworkScript();
     // A directory in the file's place: neither a rename nor a remove takes it.
-    root.write(std::string(kStaticFile) + "/keep", "x");
+    root.write(std::string(kStaticHostsFile) + "/keep", "x");
     for (const char* data : {R"([{"mac": "aa:bb:cc:dd:ee:ff", "ip": "192.168.1.10"}])", "[]"}) {
         SCOPED_TRACE(data);
         orva_test::clearLog();
@@ -275,9 +274,9 @@ TEST_F(ModuleTest, SetReportsAStaticFileThatCannotBeWritten)
         EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "Cannot write /etc/dhcpd/dhcpdStatic.ori"), 1)
             << orva_test::logText();
     }
-    EXPECT_EQ(root.read(std::string(kStaticFile) + "/keep"), "x");
+    EXPECT_EQ(root.read(std::string(kStaticHostsFile) + "/keep"), "x");
     EXPECT_EQ(root.networkScriptRuns(), 0);
-    EXPECT_FALSE(root.exists(kPlaceholderConf));
+    EXPECT_FALSE(root.exists(kStaticPlaceholderConf));
 }
 
 // Whatever a successful set writes, dnsmasq accepts the static-host
@@ -313,10 +312,10 @@ TEST_F(ModuleTest, DnsmasqAcceptsThePlaceholderAfterASet)
         {"clid": "00:01:00:01:aa:bb", "ip": "::ffff:192.168.1.10"},
         {"clid": ")" + longClid + R"(", "ip": "2001:db8::20", "hostname": ")" + longHost + R"("}])");
     ASSERT_FALSE(reply.error) << orva_test::logText();
-    ASSERT_NE(root.read(kStaticFile).find(longLine + "\n"), std::string::npos);
+    ASSERT_NE(root.read(kStaticHostsFile).find(longLine + "\n"), std::string::npos);
 
     // Every fragment that the network script would hand to dnsmasq.
-    EXPECT_EQ(orva_test::dhcpdFragments(root), std::vector<std::string>{root.path(kPlaceholderConf)});
+    EXPECT_EQ(orva_test::dhcpdFragments(root), std::vector<std::string>{root.path(kStaticPlaceholderConf)});
     EXPECT_EQ(orva_test::dnsmasqRefusal(orva_test::dhcpdFragments(root)), "");
 }
 
@@ -325,8 +324,10 @@ TEST_F(ModuleTest, DnsmasqAcceptsThePlaceholderAfterASet)
 TEST_F(ModuleTest, DnsmasqRefusesTwoHostLinesForOneIPv4Address)
 {
     ORVA_SKIP_WITHOUT_DNSMASQ();
-    root.write(kPlaceholderConf, kPlaceholderHead + "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n"
-                                                    "dhcp-host=aa:bb:cc:dd:ee:01,pc2,192.168.1.10,86400\n");
-    const std::string refusal = orva_test::dnsmasqRefusal({root.path(kPlaceholderConf)});
+    root.write(kStaticPlaceholderConf,
+               kStaticPlaceholderHead +
+                   "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n"
+                   "dhcp-host=aa:bb:cc:dd:ee:01,pc2,192.168.1.10,86400\n");
+    const std::string refusal = orva_test::dnsmasqRefusal({root.path(kStaticPlaceholderConf)});
     EXPECT_NE(refusal.find("duplicate dhcp-host IP address 192.168.1.10"), std::string::npos) << refusal;
 }

@@ -1,5 +1,6 @@
 // The per-subnet pair: its file formats, the reader and the writer.
 #include "module_test.h"
+#include "subnet_fixture.h"
 #include "unit_log.h"
 
 #include "conf/subnet_files.h"
@@ -10,35 +11,14 @@
 #include <filesystem>
 #include <string>
 
+using orva_test::exampleSubnetRecord;
+using orva_test::kExampleSubnetConf;
 using orva_test::ModuleTest;
 
 namespace {
 
 constexpr const char* kConf = "/etc/dhcpd/dhcpd-eth0-eth00.conf";
 constexpr const char* kInfo = "/etc/dhcpd/dhcpd-eth0-eth00.info";
-
-// The worked example: the first subnet of eth0.
-constexpr const char* kExampleConf = "interface=eth0\n"
-                                     "dhcp-range=set:eth00,192.168.1.100,192.168.1.200,255.255.255.0,86400\n"
-                                     "dhcp-option=tag:eth00,option:router,192.168.1.1\n"
-                                     "dhcp-option=tag:eth00,option:domain-search,lan\n"
-                                     "dhcp-option=tag:eth00,option:domain-name,lan\n"
-                                     "dhcp-option=tag:eth00,option:dns-server,192.168.1.1\n";
-
-DHCP_SERVER_CONF exampleRecord()
-{
-    DHCP_SERVER_CONF c = {};
-    c.iLeaseTime = 86400;
-    strcpy(c.szStartIP, "192.168.1.100");
-    strcpy(c.szEndIP, "192.168.1.200");
-    strcpy(c.szIfName, "eth0");
-    strcpy(c.szDomain, "lan");
-    strcpy(c.szPDNS, "192.168.1.1");
-    strcpy(c.szNetmask, "255.255.255.0");
-    strcpy(c.szGateway, "192.168.1.1");
-    strcpy(c.szTag, "eth00");
-    return c;
-}
 
 void expectSameSettings(const DHCP_SERVER_CONF& got, const DHCP_SERVER_CONF& want)
 {
@@ -65,9 +45,9 @@ bool loggedExactly(int priority, const std::string& unit, const std::string& tex
 // The worked example is written byte for byte, the .info first line "yes".
 TEST_F(ModuleTest, WritesTheWorkedExampleByteForByte)
 {
-    const DHCP_SERVER_CONF c = exampleRecord();
+    const DHCP_SERVER_CONF c = exampleSubnetRecord();
     ASSERT_EQ(ORVADHCPSetDhcpServerConfigFiles(&c, 1), 1) << orva_test::logText();
-    EXPECT_EQ(root.read(kConf), kExampleConf);
+    EXPECT_EQ(root.read(kConf), kExampleSubnetConf);
     EXPECT_EQ(root.read(kInfo), "enable=\"yes\"\n");
     // Nothing else is left in the directory (no temporary copies).
     EXPECT_EQ(root.list("/etc/dhcpd"),
@@ -78,7 +58,7 @@ TEST_F(ModuleTest, WritesTheWorkedExampleByteForByte)
 // The optional lines: domain lines only with a domain, the DNS line with one or two servers.
 TEST(SubnetFormatTest, OptionalLines)
 {
-    DHCP_SERVER_CONF c = exampleRecord();
+    DHCP_SERVER_CONF c = exampleSubnetRecord();
     c.szDomain[0] = '\0';
     strcpy(c.szSDNS, "8.8.8.8");
     c.iLeaseTime = -1;
@@ -112,7 +92,7 @@ TEST_F(ModuleTest, RoundTrip)
     const std::string longest(254, 'd');
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        DHCP_SERVER_CONF c = exampleRecord();
+        DHCP_SERVER_CONF c = exampleSubnetRecord();
         strcpy(c.szDomain, k.domain != nullptr ? k.domain : longest.c_str());
         strcpy(c.szSDNS, k.sdns);
         c.iLeaseTime = k.lease;
@@ -131,12 +111,12 @@ TEST_F(ModuleTest, RoundTrip)
 // A disabled write touches only the .info; the old settings read back switched off.
 TEST_F(ModuleTest, DisabledWriteKeepsTheConf)
 {
-    const DHCP_SERVER_CONF c = exampleRecord();
+    const DHCP_SERVER_CONF c = exampleSubnetRecord();
     ASSERT_EQ(ORVADHCPSetDhcpServerConfigFiles(&c, 1), 1);
     DHCP_SERVER_CONF changed = c;
     strcpy(changed.szStartIP, "10.0.0.1");
     ASSERT_EQ(ORVADHCPSetDhcpServerConfigFiles(&changed, 0), 1);
-    EXPECT_EQ(root.read(kConf), kExampleConf);
+    EXPECT_EQ(root.read(kConf), kExampleSubnetConf);
     EXPECT_EQ(root.read(kInfo), "enable=\"no\"\n");
 
     DHCP_SERVER_CONF got = {};
@@ -145,7 +125,7 @@ TEST_F(ModuleTest, DisabledWriteKeepsTheConf)
     expectSameSettings(got, c);
 
     // Without an earlier .conf a disabled write leaves it missing.
-    DHCP_SERVER_CONF other = exampleRecord();
+    DHCP_SERVER_CONF other = exampleSubnetRecord();
     strcpy(other.szTag, "eth01");
     ASSERT_EQ(ORVADHCPSetDhcpServerConfigFiles(&other, 0), 1);
     EXPECT_EQ(root.read("/etc/dhcpd/dhcpd-eth0-eth01.info"), "enable=\"no\"\n");
@@ -203,7 +183,7 @@ TEST_F(ModuleTest, MissingLinesFailTheRead)
         SCOPED_TRACE(k.dropped);
         orva_test::clearLog();
         std::string text;
-        std::string all = kExampleConf;
+        std::string all = kExampleSubnetConf;
         for (size_t start = 0; start < all.size();) {
             const size_t end = all.find('\n', start) + 1;
             const std::string line = all.substr(start, end - start);
@@ -222,20 +202,20 @@ TEST_F(ModuleTest, MissingLinesFailTheRead)
 // A missing .conf yields 0 at once: nothing logged, the caller's record untouched.
 TEST_F(ModuleTest, MissingConfLeavesTheRecord)
 {
-    DHCP_SERVER_CONF got = exampleRecord();
+    DHCP_SERVER_CONF got = exampleSubnetRecord();
     EXPECT_EQ(ORVADHCPGetDhcpServerConf("eth00", "eth0", &got), 0);
-    expectSameSettings(got, exampleRecord());
+    expectSameSettings(got, exampleSubnetRecord());
     EXPECT_TRUE(orva_test::capturedLog().empty()) << orva_test::logText();
     EXPECT_EQ(ORVADHCPGetDhcpServerConf(nullptr, "eth0", &got), 0);
     EXPECT_EQ(ORVADHCPGetDhcpServerConf("eth00", nullptr, &got), 0);
-    root.write(kConf, kExampleConf);
+    root.write(kConf, kExampleSubnetConf);
     EXPECT_EQ(ORVADHCPGetDhcpServerConf("eth00", "eth0", nullptr), 0);
 }
 
 // Only an .info whose "enable" is exactly "yes" switches the subnet on.
 TEST_F(ModuleTest, EnableFlagNeedsExactlyYes)
 {
-    root.write(kConf, kExampleConf);
+    root.write(kConf, kExampleSubnetConf);
     struct Case {
         const char* info; // nullptr: no .info
         int enable;
@@ -260,7 +240,7 @@ TEST_F(ModuleTest, EnableFlagNeedsExactlyYes)
 TEST_F(ModuleTest, LongValuesAreCutOnReading)
 {
     const std::string domain(300, 'x');
-    DHCP_SERVER_CONF c = exampleRecord();
+    DHCP_SERVER_CONF c = exampleSubnetRecord();
     strcpy(c.szDomain, domain.c_str());
     ASSERT_EQ(ORVADHCPSetDhcpServerConfigFiles(&c, 1), 1);
     EXPECT_NE(root.read(kConf).find("option:domain-search," + domain + "\n"), std::string::npos);
@@ -268,7 +248,7 @@ TEST_F(ModuleTest, LongValuesAreCutOnReading)
     ASSERT_EQ(ORVADHCPGetDhcpServerConf("eth00", "eth0", &got), 1);
     EXPECT_EQ(std::string(got.szDomain), domain.substr(0, 254));
 
-    std::string text = kExampleConf;
+    std::string text = kExampleSubnetConf;
     text.replace(0, strlen("interface=eth0"), "interface=averyverylongifname0");
     root.write(kConf, text);
     ASSERT_EQ(ORVADHCPGetDhcpServerConf("eth00", "eth0", &got), 1);
@@ -303,7 +283,7 @@ TEST_F(ModuleTest, WriterFailures)
     EXPECT_EQ(ORVADHCPSetDhcpServerConfigFiles(nullptr, 1), 0);
     EXPECT_TRUE(loggedExactly(LOG_ERR, unit, "Bad parameters.")) << orva_test::logText();
 
-    const DHCP_SERVER_CONF c = exampleRecord();
+    const DHCP_SERVER_CONF c = exampleSubnetRecord();
 
     // The .conf cannot be replaced: the .info already says "yes".
     orva_test::clearLog();
@@ -335,10 +315,10 @@ TEST_F(ModuleTest, WriterFailures)
 // The configuration directory is made when missing; when it cannot be, nothing is written.
 TEST_F(ModuleTest, WriterMakesTheDirectory)
 {
-    const DHCP_SERVER_CONF c = exampleRecord();
+    const DHCP_SERVER_CONF c = exampleSubnetRecord();
     std::filesystem::remove_all(root.path("/etc/dhcpd"));
     ASSERT_EQ(ORVADHCPSetDhcpServerConfigFiles(&c, 1), 1) << orva_test::logText();
-    EXPECT_EQ(root.read(kConf), kExampleConf);
+    EXPECT_EQ(root.read(kConf), kExampleSubnetConf);
 
     std::filesystem::remove_all(root.path("/etc/dhcpd"));
     root.write("/etc/dhcpd", "a file in the way\n");
@@ -351,7 +331,7 @@ TEST_F(ModuleTest, WriterMakesTheDirectory)
 // Members without their NUL are read only up to their size.
 TEST(SubnetFormatTest, UnterminatedMembersStayBounded)
 {
-    DHCP_SERVER_CONF c = exampleRecord();
+    DHCP_SERVER_CONF c = exampleSubnetRecord();
     memset(c.szGateway, '9', sizeof(c.szGateway));
     strcpy(c.szReserved, "X"); // what an unbounded read would run into
     const std::string text = orva::formatSubnetConf(c);

@@ -248,10 +248,8 @@ protected:
 
     void TearDown() override
     {
-        if (server_.pid > 0) {
-            kill(server_.pid, SIGTERM);
-            waitForExit(server_.pid, Clock::now() + kTimeout);
-        }
+        if (server_.pid > 0)
+            stop();
         closeServerPipes();
     }
 

@@ -9,27 +9,14 @@
 // skipped.
 #include "orva_wireless_config.h"
 
-#include "olibc.h"
+#include "file_access.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <algorithm>
 
 namespace orvawireless {
 namespace utils {
 
 namespace {
-
-std::string resolved(const std::string& path)
-{
-    char buf[PATH_MAX];
-    if (path.empty() || OLIBCResolvePath(path.c_str(), buf, sizeof(buf)) < 0)
-        return std::string();
-    return std::string(buf);
-}
 
 const char kHexDigits[] = "0123456789abcdef";
 
@@ -122,63 +109,20 @@ bool isWritableKey(const std::string& key)
            key.find('\0') == std::string::npos && trimmed(key) == key && key[0] != '#';
 }
 
-bool writeAll(int fd, const std::string& content)
+// The key and value of a line; false for a line that holds none (blank,
+// a comment, no "=", a quoted value that does not decode).
+bool keyValueOf(const std::string& line, std::string& key, std::string& value)
 {
-    const char* p = content.data();
-    size_t left = content.size();
-    while (left > 0) {
-        const ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
+    const std::string body = trimmed(line);
+    const size_t eq = body.find('=');
+    if (body.empty() || body[0] == '#' || eq == std::string::npos)
+        return false;
+    key = trimmed(body.substr(0, eq));
+    const std::string rest = trimmed(body.substr(eq + 1));
+    if (!rest.empty() && rest[0] == '"')
+        return unquoted(rest, value);
+    value = rest;
     return true;
-}
-
-// Replaces the file whole: a hidden temporary file beside it is written,
-// synced and renamed over it, so a crash or a full disk leaves the old file.
-bool replaceWhole(const std::string& real, const std::string& content)
-{
-    const size_t slash = real.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : real.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? real : real.substr(slash + 1);
-    std::string tmp = dir + "." + base + ".XXXXXX";
-    const int fd = mkostemp(&tmp[0], O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = fchmod(fd, 0644) == 0 && writeAll(fd, content) && fsync(fd) == 0;
-    if (close(fd) != 0)
-        ok = false;
-    if (ok && rename(tmp.c_str(), real.c_str()) != 0)
-        ok = false;
-    if (!ok) {
-        unlink(tmp.c_str());
-        return false;
-    }
-    const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
-    return true;
-}
-
-bool readWhole(const std::string& real, std::string& out)
-{
-    FILE* fp = fopen(real.c_str(), "re");
-    if (fp == nullptr)
-        return false;
-    out.clear();
-    char buf[16384];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), fp)) > 0)
-        out.append(buf, n);
-    const bool ok = ferror(fp) == 0;
-    fclose(fp);
-    return ok;
 }
 
 } // namespace
@@ -212,7 +156,7 @@ std::string ConfigNoSection::GetKeyValue(const std::string& key) const
 // added are not kept from an earlier file.
 int ConfigNoSection::Write()
 {
-    const std::string real = resolved(GetName());
+    const std::string real = olibc::rooted(GetName().c_str());
     if (real.empty())
         return -1;
     std::string content;
@@ -221,46 +165,26 @@ int ConfigNoSection::Write()
             return -1;
         content += entry.first + "=" + quoted(entry.second) + "\n";
     }
-    return replaceWhole(real, content) ? 0 : -1;
+    return olibc::replaceAll(real, content, 0644) ? 0 : -1;
 }
 
 int ConfigNoSection::Read()
 {
-    const std::string real = resolved(GetName());
     std::string content;
-    if (real.empty() || !readWhole(real, content))
+    if (!olibc::readAll(olibc::rooted(GetName().c_str()), content))
         return -1;
     entries_.clear();
-    size_t start = 0;
-    while (start < content.size()) {
-        size_t end = content.find('\n', start);
-        if (end == std::string::npos)
-            end = content.size();
-        std::string line = content.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const std::string body = trimmed(line);
-        const size_t eq = body.find('=');
-        if (body.empty() || body[0] == '#' || eq == std::string::npos)
-            continue;
-        const std::string key = trimmed(body.substr(0, eq));
-        const std::string rest = trimmed(body.substr(eq + 1));
+    olibc::forEachLine(content, [&](const std::string& line) {
+        std::string key;
         std::string value;
-        if (!rest.empty() && rest[0] == '"') {
-            if (!unquoted(rest, value))
-                continue;
-        } else {
-            value = rest;
-        }
         // The first line of a key counts, as with the platform's other
         // key=value readers.
-        bool seen = false;
-        for (const auto& entry : entries_)
-            seen = seen || entry.first == key;
-        if (!key.empty() && !seen)
+        const auto sameKey = [&](const std::pair<std::string, std::string>& entry) { return entry.first == key; };
+        if (keyValueOf(olibc::stripLineEnd(line), key, value) && !key.empty() &&
+            std::none_of(entries_.begin(), entries_.end(), sameKey))
             entries_.emplace_back(key, value);
-    }
+        return true;
+    });
     return 0;
 }
 

@@ -1,88 +1,14 @@
 #include "core_internal.h"
 
-#include "olibc.h"
-
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstring>
 
 namespace olibc {
 
-std::string rooted(const char* path)
+int copyOut(char* buf, int cbBuf, const std::string& text)
 {
-    char buf[PATH_MAX];
-    if (path == nullptr || OLIBCResolvePath(path, buf, sizeof(buf)) < 0)
-        return std::string();
-    return std::string(buf);
-}
-
-bool readAll(const std::string& realPath, std::string& out)
-{
-    if (realPath.empty())
-        return false;
-    FILE* fp = fopen(realPath.c_str(), "re");
-    if (fp == nullptr)
-        return false;
-    out.clear();
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), fp)) > 0)
-        out.append(buf, n);
-    const bool ok = ferror(fp) == 0;
-    fclose(fp);
-    return ok;
-}
-
-bool replaceAll(const std::string& realPath, const std::string& content)
-{
-    if (realPath.empty())
-        return false;
-    const size_t slash = realPath.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : realPath.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? realPath : realPath.substr(slash + 1);
-    std::string tmp = dir + "." + base + ".XXXXXX";
-    const int fd = mkostemp(&tmp[0], O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    // Keep the mode of the file that is replaced.
-    struct stat st;
-    const mode_t mode = stat(realPath.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    bool ok = fchmod(fd, mode) == 0;
-    const char* p = content.data();
-    size_t left = content.size();
-    while (ok && left > 0) {
-        const ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (ok && fsync(fd) != 0)
-        ok = false;
-    if (close(fd) != 0)
-        ok = false;
-    if (ok && rename(tmp.c_str(), realPath.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        unlink(tmp.c_str());
-    return ok;
-}
-
-std::string stripLineEnd(const std::string& line)
-{
-    size_t n = line.size();
-    if (n > 0 && line[n - 1] == '\n')
-        --n;
-    if (n > 0 && line[n - 1] == '\r')
-        --n;
-    return line.substr(0, n);
+    snprintf(buf, static_cast<size_t>(cbBuf), "%s", text.c_str());
+    return static_cast<int>(strlen(buf));
 }
 
 } // namespace olibc

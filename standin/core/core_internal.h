@@ -1,39 +1,38 @@
-// Helpers shared by the stand-in core library's files.
+// Helpers shared by the stand-in core library's files; file_access.h has
+// those that the other stand-ins and the host use too.
 #ifndef ORVA_STANDIN_CORE_INTERNAL_H
 #define ORVA_STANDIN_CORE_INTERNAL_H
 
 #include <string>
 #include <vector>
 
+#include "file_access.h"
 #include "olibc.h"
 
 namespace olibc {
 
-// The resolved path, or "" when path is null or cannot be resolved.
-std::string rooted(const char* path);
-
-// Reads the whole file; false when it cannot be opened or read.
-bool readAll(const std::string& realPath, std::string& out);
-
-// Replaces the file whole (hidden temporary beside it, fsync, rename).
-bool replaceAll(const std::string& realPath, const std::string& content);
-
-// Splits content into lines, each with its "\n" (the last may lack it).
-template <typename Fn>
-void forEachLine(const std::string& content, Fn fn)
+// Hands the lines of the file at the appliance path to match, each with its
+// "\n", until it returns true: 1 when a line matched, 0 when none did, -1
+// when the file cannot be read.
+template <typename Match>
+int findLine(const char* path, Match match)
 {
-    size_t start = 0;
-    while (start < content.size()) {
-        size_t end = content.find('\n', start);
-        end = end == std::string::npos ? content.size() : end + 1;
-        if (!fn(content.substr(start, end - start)))
-            return;
-        start = end;
-    }
+    std::string content;
+    if (!readAll(rooted(path), content))
+        return -1;
+    int found = 0;
+    forEachLine(content, [&](const std::string& line) {
+        if (!match(line))
+            return true;
+        found = 1;
+        return false;
+    });
+    return found;
 }
 
-// The line without its "\n" (and a "\r" before it).
-std::string stripLineEnd(const std::string& line);
+// Copies text into the caller's buffer of cbBuf bytes, cut to fit; yields
+// the length of what the buffer holds.
+int copyOut(char* buf, int cbBuf, const std::string& text);
 
 // The interface list in platform order.
 std::vector<OLIB_NETIF> interfaceList();

@@ -43,19 +43,9 @@ extern "C" int OLIBCFileGetKeyValue(const char* path, const char* key, char* buf
     (void)flags;
     if (key == nullptr || buf == nullptr || cbBuf <= 0)
         return -1;
-    std::string content;
-    if (!olibc::readAll(olibc::rooted(path), content))
-        return -1;
-    int result = 0;
-    olibc::forEachLine(content, [&](const std::string& line) {
-        std::string value;
-        if (!lineValue(line, key, value))
-            return true;
-        snprintf(buf, static_cast<size_t>(cbBuf), "%s", value.c_str());
-        result = static_cast<int>(strlen(buf));
-        return false;
-    });
-    return result;
+    std::string value;
+    const int found = olibc::findLine(path, [&](const std::string& line) { return lineValue(line, key, value); });
+    return found == 1 ? olibc::copyOut(buf, cbBuf, value) : found;
 }
 
 extern "C" int OLIBCFileSetKeyValue(const char* path, const char* key, const char* value, const char* fmt)

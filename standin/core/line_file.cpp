@@ -2,7 +2,6 @@
 #include "core_internal.h"
 #include "olibc.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -14,17 +13,15 @@ extern "C" int OLIBCFileGetLine(const char* path, const char* text, char* buf, i
     (void)cbLineMax;
     if (text == nullptr || buf == nullptr || cbBuf <= 0)
         return -1;
-    std::string content;
-    if (!olibc::readAll(olibc::rooted(path), content))
-        return -1;
-    int result = 0;
-    olibc::forEachLine(content, [&](const std::string& line) {
+    std::string found;
+    const int result = olibc::findLine(path, [&](const std::string& line) {
         if (line.find(text) == std::string::npos)
-            return true;
-        snprintf(buf, static_cast<size_t>(cbBuf), "%s", olibc::stripLineEnd(line).c_str());
-        result = 1;
-        return false;
+            return false;
+        found = olibc::stripLineEnd(line);
+        return true;
     });
+    if (result == 1)
+        olibc::copyOut(buf, cbBuf, found);
     return result;
 }
 
@@ -52,20 +49,7 @@ extern "C" int OLIBCFileAddLine(const char* path, int flags, const char* line, i
     if (text.empty() || text.back() != '\n')
         text += '\n';
     // One write keeps the line whole beside other appenders.
-    const char* p = text.data();
-    size_t left = text.size();
-    bool ok = true;
-    while (left > 0) {
-        const ssize_t w = write(fd, p, left);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            ok = false;
-            break;
-        }
-        p += w;
-        left -= static_cast<size_t>(w);
-    }
+    bool ok = olibc::writeAll(fd, text);
     if (close(fd) != 0)
         ok = false;
     return ok ? 1 : -1;
