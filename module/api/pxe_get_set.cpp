@@ -159,7 +159,7 @@ bool switchOffOtherPxe(const std::vector<std::string>& interfaces, const std::st
 // {"ifname": "eth0"}
 // -> {"ifname": "eth0", "enable": true, "startip": "192.168.1.100", "endip": "192.168.1.200",
 //     "netmask": "255.255.255.0", "gateway": "192.168.1.1", "dns": "192.168.1.1", "bootloader": "netboot.0"}
-void DHCPGetPXEConfig(ORVA::APIRequest* request, ORVA::APIResponse* response)
+static void servePxeGet(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
     const Json::Value params = request->GetParam("", Json::Value());
     std::string requested;
@@ -179,7 +179,7 @@ void DHCPGetPXEConfig(ORVA::APIRequest* request, ORVA::APIResponse* response)
 // {"ifname": "eth0", "enable": true, "startip": "192.168.1.100", "endip": "192.168.1.200",
 //  "netmask": "255.255.255.0", "gateway": "192.168.1.1", "dns": "192.168.1.1", "bootloader": "netboot.0"}
 // -> null; {"ifname": "eth0", "enable": false} -> null
-void DHCPSetPXEConfig(ORVA::APIRequest* request, ORVA::APIResponse* response)
+static void servePxeSet(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
     const std::vector<std::string> interfaces = orva::platformInterfaceNames();
     orva::PxeSetRequest req;
@@ -190,4 +190,14 @@ void DHCPSetPXEConfig(ORVA::APIRequest* request, ORVA::APIResponse* response)
         return;
     restartDHCPServer();
     response->SetSuccess(Json::Value());
+}
+
+void DHCPGetPXEConfig(ORVA::APIRequest* request, ORVA::APIResponse* response)
+{
+    orva::runGuarded(response, "internal error", [&] { servePxeGet(request, response); });
+}
+
+void DHCPSetPXEConfig(ORVA::APIRequest* request, ORVA::APIResponse* response)
+{
+    orva::runGuarded(response, "internal error", [&] { servePxeSet(request, response); });
 }

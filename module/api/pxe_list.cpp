@@ -38,7 +38,7 @@ bool listPxeConfigs(ORVA::APIResponse* response, Json::Value& list)
 } // namespace
 
 // {} -> [{"ifname": "eth0", "enable": true, ...}, {"ifname": "eth1", "enable": false, ...}]
-void DHCPListPXEConfig(ORVA::APIRequest* request, ORVA::APIResponse* response)
+static void servePxeListV1(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
     (void)request;
     Json::Value list;
@@ -47,7 +47,7 @@ void DHCPListPXEConfig(ORVA::APIRequest* request, ORVA::APIResponse* response)
 }
 
 // {} -> {"pxeList": [{"ifname": "eth0", "enable": true, ...}, ...]}
-void DHCPListPXEConfig_v2(ORVA::APIRequest* request, ORVA::APIResponse* response)
+static void servePxeListV2(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
     (void)request;
     Json::Value list;
@@ -56,4 +56,14 @@ void DHCPListPXEConfig_v2(ORVA::APIRequest* request, ORVA::APIResponse* response
     Json::Value reply(Json::objectValue);
     reply["pxeList"] = list;
     response->SetSuccess(reply);
+}
+
+void DHCPListPXEConfig(ORVA::APIRequest* request, ORVA::APIResponse* response)
+{
+    orva::runGuarded(response, "internal error", [&] { servePxeListV1(request, response); });
+}
+
+void DHCPListPXEConfig_v2(ORVA::APIRequest* request, ORVA::APIResponse* response)
+{
+    orva::runGuarded(response, "internal error", [&] { servePxeListV2(request, response); });
 }

@@ -107,4 +107,13 @@ bool requireIfname(const Json::Value& params, ORVA::APIResponse* response, std::
     return refuseRequest(response, "no ifname parameter");
 }
 
+void replyUnexpectedFailure(ORVA::APIResponse* response, const char* desc, const char* what)
+{
+    LOG_ERROR("request failed: %s", what);
+    if (desc != nullptr)
+        replyError(response, kCodeOperationFailed, desc);
+    else
+        response->SetError(kCodeOperationFailed, Json::Value());
+}
+
 } // namespace orva

@@ -6,6 +6,7 @@
 
 #include "orva_webapi.h"
 
+#include <exception>
 #include <string>
 
 namespace orva {
@@ -49,6 +50,24 @@ bool refuseRequest(ORVA::APIResponse* response, const std::string& desc);
 // The required, non-empty "ifname" member; otherwise "no ifname parameter" is
 // logged and replied with 4302, and the result is false.
 bool requireIfname(const Json::Value& params, ORVA::APIResponse* response, std::string& ifname);
+
+// Logs what and replies 4300 with {"desc": desc}, or a null body for a
+// null desc.
+void replyUnexpectedFailure(ORVA::APIResponse* response, const char* desc, const char* what);
+
+// Runs a handler's work so that nothing it throws (only a shortage of memory
+// can) leaves the handler: it becomes a logged 4300 reply.
+template <typename Work>
+void runGuarded(ORVA::APIResponse* response, const char* desc, Work&& work)
+{
+    try {
+        work();
+    } catch (const std::exception& e) {
+        replyUnexpectedFailure(response, desc, e.what());
+    } catch (...) {
+        replyUnexpectedFailure(response, desc, "unknown exception");
+    }
+}
 
 } // namespace orva
 

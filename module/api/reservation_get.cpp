@@ -74,7 +74,7 @@ void addReservation(Json::Value& list, const char* client, const char* address, 
 } // namespace
 
 template <typename Version>
-void DHCPGetAddressReservation(ORVA::APIRequest* request, ORVA::APIResponse* response)
+static void serveReservationGet(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
     (void)request;
     Json::Value list = emptyReservationList<Version>();
@@ -101,6 +101,12 @@ void DHCPGetAddressReservation(ORVA::APIRequest* request, ORVA::APIResponse* res
     Json::Value reply(Json::objectValue);
     reply["reservationList"] = list;
     response->SetSuccess(reply);
+}
+
+template <typename Version>
+void DHCPGetAddressReservation(ORVA::APIRequest* request, ORVA::APIResponse* response)
+{
+    orva::runGuarded(response, "internal error", [&] { serveReservationGet<Version>(request, response); });
 }
 
 template void DHCPGetAddressReservation<LeaseV4Only>(ORVA::APIRequest* request, ORVA::APIResponse* response);

@@ -118,7 +118,7 @@ bool storeHostLines(const std::string& hostLines)
 
 } // namespace
 
-void DHCPSetAddressReservation(ORVA::APIRequest* request, ORVA::APIResponse* response)
+static void serveReservationSet(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
     const ORVA::APIParameter<Json::Value> data =
         request->GetAndCheckArray("reservationData", ORVA::PARAM_REQUIRED, nullptr);
@@ -150,4 +150,9 @@ void DHCPSetAddressReservation(ORVA::APIRequest* request, ORVA::APIResponse* res
     ORVADHCPGenFakeStaticFile();
     restartDHCPServer();
     response->SetSuccess(Json::Value());
+}
+
+void DHCPSetAddressReservation(ORVA::APIRequest* request, ORVA::APIResponse* response)
+{
+    orva::runGuarded(response, nullptr, [&] { serveReservationSet(request, response); });
 }

@@ -92,7 +92,7 @@ bool readWpadSettings(const char* path, Json::Value& reply)
 } // namespace
 
 // {"ifname": "eth0"} -> {"enable": true, "url": "http://wpad.lan/wpad.dat"}
-void DHCPWpadGet(ORVA::APIRequest* request, ORVA::APIResponse* response)
+static void serveWpadGet(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
     const Json::Value params = request->GetParam("", Json::Value());
     std::string ifname;
@@ -126,7 +126,7 @@ void DHCPWpadGet(ORVA::APIRequest* request, ORVA::APIResponse* response)
 }
 
 // {"ifname": "eth0", "enable": true, "url": "http://wpad.lan/wpad.dat"} -> null
-void DHCPWpadSet(ORVA::APIRequest* request, ORVA::APIResponse* response)
+static void serveWpadSet(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
     WpadRequest req;
     if (!readWpadSetRequest(request->GetParam("", Json::Value()), response, req))
@@ -159,4 +159,14 @@ void DHCPWpadSet(ORVA::APIRequest* request, ORVA::APIResponse* response)
         return;
     }
     response->SetSuccess(Json::Value());
+}
+
+void DHCPWpadGet(ORVA::APIRequest* request, ORVA::APIResponse* response)
+{
+    orva::runGuarded(response, "internal error", [&] { serveWpadGet(request, response); });
+}
+
+void DHCPWpadSet(ORVA::APIRequest* request, ORVA::APIResponse* response)
+{
+    orva::runGuarded(response, "internal error", [&] { serveWpadSet(request, response); });
 }
