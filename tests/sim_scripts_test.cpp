@@ -1,5 +1,6 @@
 // The simulator's scripts: the stand-in network script in check mode (the
 // set of fragments that it hands to dnsmasq) and the lease-log writer.
+#include "dnsmasq_check.h"
 #include "module_test.h"
 
 #include <fcntl.h>
@@ -41,9 +42,11 @@ ShellRun runShell(const std::string& command)
     return run;
 }
 
+// Looked for where Debian puts it, not in PATH: an ordinary user's PATH
+// lacks /usr/sbin.
 bool haveDnsmasq()
 {
-    return runShell("command -v dnsmasq >/dev/null 2>&1").status == 0;
+    return !orva_test::dnsmasqProgram().empty();
 }
 
 class SimScriptsTest : public orva_test::ModuleTest {
@@ -158,6 +161,21 @@ TEST_F(SimScriptsTest, PassesWpadFragmentsWithoutInfo)
     const std::string err = restart(status);
     EXPECT_EQ(status, 1);
     EXPECT_NE(err.find("bad option at line 1 of " + root.path("/etc/dhcpd/wpad-eth0.conf")), std::string::npos)
+        << err;
+}
+
+// The script finds dnsmasq in /usr/sbin under an ordinary user's PATH too,
+// which lacks the sbin directories: dnsmasq's own refusal shows that it ran.
+TEST_F(SimScriptsTest, FindsDnsmasqWithoutSbinInPath)
+{
+    if (!haveDnsmasq())
+        GTEST_SKIP() << "dnsmasq is not installed";
+    root.write("/etc/dhcpd/dhcpd-eth0-eth00.conf", kRefused);
+    root.write("/etc/dhcpd/dhcpd-eth0-eth00.info", "enable=\"yes\"\n");
+    int status = -1;
+    const std::string err = restart(status, "PATH=/usr/local/bin:/usr/bin:/bin ORVA_SIM_MODE=check");
+    EXPECT_EQ(status, 1) << err;
+    EXPECT_NE(err.find("bad option at line 1 of " + root.path("/etc/dhcpd/dhcpd-eth0-eth00.conf")), std::string::npos)
         << err;
 }
 
