@@ -1,9 +1,11 @@
 // The simulator's scripts: the stand-in network script in check mode (the
 // set of fragments that it hands to dnsmasq) and the lease-log writer.
+#include "dnsmasq_check.h"
 #include "module_test.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,9 +43,11 @@ ShellRun runShell(const std::string& command)
     return run;
 }
 
+// Looked for where Debian puts it, not in PATH: an ordinary user's PATH
+// lacks /usr/sbin.
 bool haveDnsmasq()
 {
-    return runShell("command -v dnsmasq >/dev/null 2>&1").status == 0;
+    return !orva_test::dnsmasqProgram().empty();
 }
 
 class SimScriptsTest : public orva_test::ModuleTest {
@@ -161,6 +165,21 @@ TEST_F(SimScriptsTest, PassesWpadFragmentsWithoutInfo)
         << err;
 }
 
+// The script finds dnsmasq in /usr/sbin under an ordinary user's PATH too,
+// which lacks the sbin directories: dnsmasq's own refusal shows that it ran.
+TEST_F(SimScriptsTest, FindsDnsmasqWithoutSbinInPath)
+{
+    if (!haveDnsmasq())
+        GTEST_SKIP() << "dnsmasq is not installed";
+    root.write("/etc/dhcpd/dhcpd-eth0-eth00.conf", kRefused);
+    root.write("/etc/dhcpd/dhcpd-eth0-eth00.info", "enable=\"yes\"\n");
+    int status = -1;
+    const std::string err = restart(status, "PATH=/usr/local/bin:/usr/bin:/bin ORVA_SIM_MODE=check");
+    EXPECT_EQ(status, 1) << err;
+    EXPECT_NE(err.find("bad option at line 1 of " + root.path("/etc/dhcpd/dhcpd-eth0-eth00.conf")), std::string::npos)
+        << err;
+}
+
 // Live mode starts no dnsmasq outside the simulator's own namespace (or as
 // a user that may not), and the script never works on the real root.
 TEST_F(SimScriptsTest, RefusesToServeOutsideItsPlace)
@@ -182,6 +201,56 @@ TEST_F(SimScriptsTest, RefusesToServeOutsideItsPlace)
 
     const ShellRun usage = runShell("ORVA_ROOT=" + root.dir() + " " + root.path("/etc/rc.network") + " restart 2>&1");
     EXPECT_EQ(usage.status, 2) << usage.output;
+}
+
+// orva-sim with namespace names of its own, so that down never touches the
+// namespaces of a simulator that runs on this machine.
+ShellRun runSim(const std::string& arguments)
+{
+    return runShell("ORVA_SIM_APP_NS=orva-test-no-app ORVA_SIM_CLIENT_NS=orva-test-no-cli " + kScripts + "/orva-sim " +
+                    arguments + " 2>&1");
+}
+
+// The root holds the network script that webapi serve runs, as root in live
+// mode, and down removes it: a root is taken only as a directory of the
+// caller's own that no one else may write to, never through a symbolic link,
+// and down removes only a root that setup-root made itself.
+TEST_F(SimScriptsTest, TakesOnlyAPrivateRootAndRemovesOnlyOneItMade)
+{
+    const std::string made = root.path("/made");
+    ShellRun run = runSim("setup-root " + made);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(runSim("down --root " + made).status, 0);
+    EXPECT_FALSE(root.exists("/made"));
+
+    root.write("/kept/mine", "the user's own file\n");
+    run = runSim("setup-root " + root.path("/kept"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    run = runSim("down --root " + root.path("/kept"));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(root.exists("/kept/mine")) << run.output;
+
+    // Writable by others: nothing is laid out, and down neither runs its
+    // network script nor removes it, mark or not.
+    root.write("/open/etc/orva/simulator.conf", "mode=\"check\"\n");
+    root.write("/open/.orva-sim-made", "");
+    root.write("/open/etc/rc.network", "#!/bin/sh\ntouch " + root.path("/open/ran") + "\n");
+    ASSERT_EQ(chmod(root.path("/open/etc/rc.network").c_str(), 0755), 0);
+    ASSERT_EQ(chmod(root.path("/open").c_str(), 0777), 0);
+    run = runSim("setup-root " + root.path("/open"));
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("only you may write to"), std::string::npos) << run.output;
+    EXPECT_FALSE(root.exists("/open/etc/dhcp-lease-writer"));
+    run = runSim("down --root " + root.path("/open"));
+    EXPECT_FALSE(root.exists("/open/ran")) << run.output;
+    EXPECT_TRUE(root.exists("/open/etc/orva/simulator.conf")) << run.output;
+
+    root.write("/target/keep", "");
+    ASSERT_EQ(symlink(root.path("/target").c_str(), root.path("/link").c_str()), 0);
+    run = runSim("setup-root " + root.path("/link"));
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("symbolic link"), std::string::npos) << run.output;
+    EXPECT_FALSE(root.exists("/target/etc"));
 }
 
 // One record per new or renewed lease, in the log's five-field form; the

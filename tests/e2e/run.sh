@@ -274,6 +274,17 @@ check "the router, DNS servers, domain and lease time are those set" settings_ha
 log_has_lease() { # ADDRESS HOSTNAME
     grep -qE "^[0-9]+ $client_mac ${1//./\\.} $2 eth0\$" "$root/etc/dhcpd/dhcpd-leases.log"
 }
+# dnsmasq runs its lease script after it has answered the client, so the
+# record may come a moment after the client is bound.
+log_gets_lease() { # ADDRESS HOSTNAME: waits up to 5 s
+    local tenths=50
+    until log_has_lease "$@"; do
+        [ "$tenths" -gt 0 ] || return 1
+        sleep 0.1
+        tenths=$((tenths - 1))
+    done
+}
+log_gets_lease "$first_ip" e2e-pc
 detail="log: $(tr '\n' '|' <"$root/etc/dhcpd/dhcpd-leases.log" 2>/dev/null)"
 check "the writer logged the lease with its interface" log_has_lease "$first_ip" e2e-pc
 
@@ -305,6 +316,7 @@ call_ok "reservation set" ORVA.Core.Network.DHCPServer.Reservation 1 set \
 dhcp -x hostname:e2e-pc
 detail="got $(lease_summary) $(cat "$work/udhcpc.err")"
 check "the client's next request gets the reserved address" [ "$(got ip)" = 10.213.0.50 ]
+log_gets_lease 10.213.0.50 e2e-pc
 entry=$(client_entry 1 10.213.0.50)
 detail="entry: $entry"
 check "the client list shows the reserved lease as unlimited" matches "$entry" '.expire == "unlimited"'
@@ -372,11 +384,15 @@ check "... and serving the settings as before" served_as_before
 # --- switched off ----------------------------------------------------------
 
 call_ok "server settings set with enable false" "$settings_api" 1 set "$(server_settings false)"
-if ip netns exec "$cli" timeout 20 "${udhcpc[@]}" -i eth0 -f -q -n -t 5 -T 1 -A 1 \
-    -s "$scripts/udhcpc-report" >"$work/lease" 2>"$work/udhcpc.err"; then
-    fail "a switched-off interface makes no offer" "got $(lease_summary)"
-else
-    pass "a switched-off interface makes no offer"
-fi
+# udhcpc -n exits 1 when it got no lease; any other failure (a timeout, a
+# client that did not run) says nothing about the server.
+status=0
+ip netns exec "$cli" timeout 20 "${udhcpc[@]}" -i eth0 -f -q -n -t 5 -T 1 -A 1 \
+    -s "$scripts/udhcpc-report" >"$work/lease" 2>"$work/udhcpc.err" || status=$?
+detail="udhcpc exit status $status, got $(lease_summary) $(tail -n 2 "$work/udhcpc.err")"
+no_lease() {
+    [ "$status" = 1 ] && [ -z "$(got ip)" ]
+}
+check "a switched-off interface makes no offer" no_lease
 
 finish
