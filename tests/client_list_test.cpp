@@ -18,21 +18,17 @@
 using orva_test::callApi;
 using orva_test::countMessages;
 using orva_test::ModuleTest;
+using orva_test::kLog;
+using orva_test::kLeases;
+using orva_test::kStatic;
+using orva_test::kTmp;
+using orva_test::kLock;
+using orva_test::at;
 using orva_test::parseJson;
 
 namespace {
 
 constexpr const char* kApi = "ORVA.Core.Network.DHCPServer.ClientList";
-constexpr const char* kLog = "/etc/dhcpd/dhcpd-leases.log";
-constexpr const char* kLeases = "/etc/dhcpd/dhcpd.conf.leases";
-constexpr const char* kStatic = "/etc/dhcpd/dhcpdStatic.ori";
-constexpr const char* kTmp = "/etc/dhcpd/dhcpd-leases.log.tmp";
-constexpr const char* kLock = "/etc/dhcpd/dhcpd-leases.log.lock";
-
-std::string at(long long secondsFromNow)
-{
-    return std::to_string(static_cast<long long>(time(nullptr)) + secondsFromNow);
-}
 
 Json::Value ifname(const std::string& name)
 {

@@ -25,18 +25,14 @@
 
 using orva_test::countMessages;
 using orva_test::ModuleTest;
+using orva_test::kLog;
+using orva_test::kStatic;
+using orva_test::kTmp;
+using orva_test::at;
 
 namespace {
 
-constexpr const char* kLog = "/etc/dhcpd/dhcpd-leases.log";
-constexpr const char* kTmp = "/etc/dhcpd/dhcpd-leases.log.tmp";
-constexpr const char* kStatic = "/etc/dhcpd/dhcpdStatic.ori";
 constexpr const char* kUnit = "orvadhcp_remove_expired_lease";
-
-std::string at(long long secondsFromNow)
-{
-    return std::to_string(static_cast<long long>(time(nullptr)) + secondsFromNow);
-}
 
 std::string expireText(time_t expire, const char* mac, const char* ip)
 {

@@ -14,11 +14,11 @@
 
 using orva_test::countMessages;
 using orva_test::ModuleTest;
+using orva_test::kLog;
+using orva_test::kLeases;
 
 namespace {
 
-constexpr const char* kLog = "/etc/dhcpd/dhcpd-leases.log";
-constexpr const char* kLeases = "/etc/dhcpd/dhcpd.conf.leases";
 constexpr const char* kUnit = "orvadhcp_update_lease";
 
 struct UpdateCase {

@@ -10,10 +10,24 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <ctime>
 #include <string>
 #include <vector>
 
 namespace orva_test {
+
+// The lease files as the appliance names them.
+constexpr const char* kLog = "/etc/dhcpd/dhcpd-leases.log";
+constexpr const char* kLeases = "/etc/dhcpd/dhcpd.conf.leases";
+constexpr const char* kStatic = "/etc/dhcpd/dhcpdStatic.ori";
+constexpr const char* kTmp = "/etc/dhcpd/dhcpd-leases.log.tmp";
+constexpr const char* kLock = "/etc/dhcpd/dhcpd-leases.log.lock";
+
+// An expiry field secondsFromNow seconds from now.
+inline std::string at(long long secondsFromNow)
+{
+    return std::to_string(static_cast<long long>(time(nullptr)) + secondsFromNow);
+}
 
 // "<unit>:<line> <text>" as "<unit> <text>", so that runs can be compared.
 inline std::string withoutLineNumber(const std::string& message)
@@ -50,7 +64,7 @@ class OutsideLeaseLogLock {
 public:
     explicit OutsideLeaseLogLock(const TestRoot& root)
     {
-        fd_ = open(root.path("/etc/dhcpd/dhcpd-leases.log.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        fd_ = open(root.path(kLock).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd_ < 0 || flock(fd_, LOCK_EX) != 0)
             ADD_FAILURE() << "cannot lock the lease log";
     }
