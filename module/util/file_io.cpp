@@ -63,7 +63,7 @@ bool replaceFile(const char* path, const std::string& content)
     if (real.empty())
         return false;
     const size_t slash = real.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : real.substr(0, slash + 1);
+    const std::string dir = slash == std::string::npos ? std::string("./") : real.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? real : real.substr(slash + 1);
     // The leading dot keeps a directory reader (dnsmasq's conf-dir) away from it.
     std::string tmp = dir + "." + base + ".XXXXXX";
