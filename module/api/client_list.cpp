@@ -127,8 +127,8 @@ void addClient(LeaseV4V6, const ClientRecord& r, const ClientArrays& arrays)
         arrays.ipv6->append(clientEntry(kClid, r, std::string::npos));
 }
 
-// The update and the expiry pass under one hold of the lease-log lock, then
-// a snapshot of the log as they left it. The reply to send on failure goes
+// The update and the expiry pass under one hold of the lease-log lock; log
+// ends as they left the file. The reply to send on failure goes
 // to *failure.
 bool refreshLeaseLog(orva::ReservationIndex& reservations, std::string& log, const char** failure)
 {
@@ -139,19 +139,15 @@ bool refreshLeaseLog(orva::ReservationIndex& reservations, std::string& log, con
         *failure = "updating leasetime failed";
         return false;
     }
-    if (orva::updateLeaseLogHoldingLock() < 0) {
+    // The log is read once: each step hands it on as it leaves it.
+    if (orva::updateLeaseLogHoldingLock(&log) < 0) {
         LOG_ERROR("Updating leasetime failed");
         *failure = "updating leasetime failed";
         return false;
     }
-    if (orva::removeExpiredLeasesHoldingLock(reservations) < 0) {
+    if (orva::removeExpiredLeasesHoldingLock(reservations, &log) < 0) {
         LOG_ERROR("Cannot remove expired lease");
         *failure = "cannot remove expired lease";
-        return false;
-    }
-    if (!orva::loadFile(DHCPD_LEASE_LOG, log)) {
-        LOG_ERROR("Can not open DHCP lease file");
-        *failure = "Can not open DHCP lease file";
         return false;
     }
     return true;

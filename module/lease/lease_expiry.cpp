@@ -35,14 +35,8 @@ struct UnworkedLine {
 // their order and bytes, and a removal that would find nothing left (a
 // record held by an earlier removed line) fails the pass there, the
 // removals before it done.
-int removeExpiredLeases(orva::ReservationIndex& reservations)
+int removeExpiredLeases(orva::ReservationIndex& reservations, std::string& log)
 {
-    std::string log;
-    if (!orva::loadFile(DHCPD_LEASE_LOG, log)) {
-        LOG_ERROR("Can not open DHCP lease file");
-        LOG_ERROR("Generating temporary lease file failed");
-        return -1;
-    }
     std::vector<std::string_view> lines;
     orva::splitLines(log, lines);
 
@@ -74,6 +68,7 @@ int removeExpiredLeases(orva::ReservationIndex& reservations)
     }
 
     const orva::LineRemovalPlan plan = orva::planLineRemovals(lines, expired);
+    std::string keptLog;
     size_t failed = plan.failedPattern;
     if (plan.removedCount > 0) {
         std::string kept;
@@ -85,6 +80,8 @@ int removeExpiredLeases(orva::ReservationIndex& reservations)
         // Not one removal took place.
         if (!orva::replaceFile(DHCPD_LEASE_LOG, kept))
             failed = 0;
+        else
+            keptLog = std::move(kept);
     }
 
     // The messages of the records up to where the pass stopped, in order.
@@ -101,18 +98,34 @@ int removeExpiredLeases(orva::ReservationIndex& reservations)
                   "ORVADHCPRemoveExpiredLease", __LINE__);
         return -1;
     }
+    // The views into the old text are no longer needed.
+    if (plan.removedCount > 0)
+        log = std::move(keptLog);
     return 0;
+}
+
+int removeExpiredLeasesFromFile(orva::ReservationIndex& reservations, std::string* given)
+{
+    if (given != nullptr)
+        return removeExpiredLeases(reservations, *given);
+    std::string log;
+    if (!orva::loadFile(DHCPD_LEASE_LOG, log)) {
+        LOG_ERROR("Can not open DHCP lease file");
+        LOG_ERROR("Generating temporary lease file failed");
+        return -1;
+    }
+    return removeExpiredLeases(reservations, log);
 }
 
 } // namespace
 
 namespace orva {
 
-int removeExpiredLeasesHoldingLock(ReservationIndex& reservations)
+int removeExpiredLeasesHoldingLock(ReservationIndex& reservations, std::string* log)
 {
     int result;
     try {
-        result = removeExpiredLeases(reservations);
+        result = removeExpiredLeasesFromFile(reservations, log);
     } catch (const std::exception&) {
         // Memory ran short: nothing has been written.
         LOG_ERROR("Failed to alloc memory.");

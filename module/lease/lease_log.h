@@ -30,8 +30,13 @@ struct ReservationIndex;
 // ORVADHCPUpdateLease and ORVADHCPRemoveExpiredLease for a caller that holds
 // the lease-log lock already (they take it themselves otherwise). The
 // expiry pass checks its leases against reservations.
-int updateLeaseLogHoldingLock();
-int removeExpiredLeasesHoldingLock(ReservationIndex& reservations);
+//
+// A caller that goes on with the log passes it along, so that one call reads
+// the file once: the update yields the log as it leaves it in *log, and the
+// expiry pass, given a log, works on that text instead of reading the file
+// and leaves the log as the pass leaves it there.
+int updateLeaseLogHoldingLock(std::string* log = nullptr);
+int removeExpiredLeasesHoldingLock(ReservationIndex& reservations, std::string* log = nullptr);
 
 } // namespace orva
 

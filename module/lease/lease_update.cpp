@@ -170,7 +170,7 @@ std::string renderLeaseMap(const LeaseMap& map, size_t sizeHint)
     return out;
 }
 
-int updateLeaseLog()
+int updateLeaseLog(std::string* logOut)
 {
     std::string leases;
     if (!orva::loadFile(DHCPD_LEASE_FILE, leases)) {
@@ -196,15 +196,15 @@ int updateLeaseLog()
     leases.clear();
     leases.shrink_to_fit();
 
-    const std::string updated = renderLeaseMap(map, log.size());
+    std::string updated = renderLeaseMap(map, log.size());
     // A log that already reads so is left alone: same bytes, no needless write.
-    if (updated == log)
-        return 0;
-    if (!orva::replaceFile(DHCPD_LEASE_LOG, updated)) {
+    if (updated != log && !orva::replaceFile(DHCPD_LEASE_LOG, updated)) {
         LOG_ERROR("Failed to open %s", DHCPD_LEASE_LOG);
         LOG_ERROR("Failed to save lease to %s", DHCPD_LEASE_LOG);
         return -1;
     }
+    if (logOut != nullptr)
+        *logOut = std::move(updated);
     return 0;
 }
 
@@ -233,10 +233,10 @@ std::string rebuildLeaseRecord(const std::string& record, uint32_t expiry)
 
 namespace orva {
 
-int updateLeaseLogHoldingLock()
+int updateLeaseLogHoldingLock(std::string* log)
 {
     try {
-        return updateLeaseLog();
+        return updateLeaseLog(log);
     } catch (const std::exception&) {
         // Memory ran short: nothing has been written.
         LOG_ERROR("Failed to alloc memory.");
