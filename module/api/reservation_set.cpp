@@ -10,113 +10,20 @@
 // leaves the stored reservations, the static-host placeholder and the running
 // service as they were.
 #include "handlers.h"
+#include "reservation_request.h"
 
 #include "conf/activation.h"
 #include "conf/dhcp_server_conf.h"
 #include "conf/placeholders.h"
-#include "conf/static_host_values.h"
-#include "conf/static_hosts.h"
-#include "olibc.h"
+#include "conf/reservation_rules.h"
 #include "request_params.h"
-#include "util/file_io.h"
 #include "util/log.h"
 
-#include <set>
 #include <string>
+#include <vector>
 
 static constexpr const char* kLogUnit = "dhcp_base";
 
-namespace {
-
-// One element of the request, as its host line will carry it.
-struct Reservation {
-    bool byMac = false;
-    std::string client;
-    std::string address;
-    std::string hostname;
-};
-
-// The element's members, refused in this order: the client member, "ip",
-// "hostname". Values holding "," or "=" are refused like a line break: the
-// reader splits host lines there.
-bool readReservation(const Json::Value& element, Reservation& out)
-{
-    // "mac" wins whenever it is present, usable or not.
-    out.byMac = orva::findMember(element, "mac") != nullptr;
-    const char* clientKey = out.byMac ? "mac" : "clid";
-    if (!orva::getNonEmptyString(element, clientKey, out.client) || orva::breaksHostLine(out.client)) {
-        LOG_ERROR("Bad client identifier");
-        return false;
-    }
-
-    if (!orva::getNonEmptyString(element, "ip", out.address) || orva::breaksHostLine(out.address))
-        return false;
-
-    out.hostname.clear();
-    switch (orva::readString(element, "hostname", out.hostname)) {
-    case orva::MemberRead::Absent:
-        return true;
-    case orva::MemberRead::Read:
-        return !orva::breaksHostLine(out.hostname);
-    case orva::MemberRead::WrongType:
-        break;
-    }
-    return false;
-}
-
-// Values that dnsmasq would refuse, stopping the whole service at its next
-// start, or would read as something else than what they were given for.
-bool isServable(const Reservation& r, Json::ArrayIndex index)
-{
-    if (r.byMac ? !orva::isMacAddressText(r.client) : !orva::isHexClientIdText(r.client)) {
-        LOG_ERROR("reservationData[%u]: \"%.64s\" is no %s", index, r.client.c_str(),
-                  r.byMac ? "MAC address" : "client identifier of hex bytes");
-        return false;
-    }
-    if (r.byMac ? !orva::isHostLineIPv4(r.address) : !orva::isHostLineIPv6(r.address)) {
-        LOG_ERROR("reservationData[%u]: \"%.64s\" is no %s address", index, r.address.c_str(),
-                  r.byMac ? "IPv4" : "IPv6");
-        return false;
-    }
-    if (!r.hostname.empty() && !orva::isHostLineHostname(r.hostname)) {
-        LOG_ERROR("reservationData[%u]: \"%.64s\" is no host name that dnsmasq takes", index, r.hostname.c_str());
-        return false;
-    }
-    return true;
-}
-
-// The element's host line, or false when the element is refused. dnsmasq
-// refuses to start when two host lines reserve one IPv4 address.
-bool hostLineOf(const Json::Value& element, Json::ArrayIndex index, std::set<std::string>& reservedIPv4,
-                std::string& line)
-{
-    Reservation r;
-    if (!readReservation(element, r) || !isServable(r, index))
-        return false;
-    line = formatStaticHostLine(r.byMac ? STATIC_HOST_FORMAT_V4 : STATIC_HOST_FORMAT_V6, r.client.c_str(),
-                                r.address.c_str(), r.hostname.c_str());
-    if (line.size() > kStaticHostLineMaxChars) {
-        LOG_ERROR("reservationData[%u]: host line longer than %zu characters", index, kStaticHostLineMaxChars);
-        return false;
-    }
-    if (r.byMac && !reservedIPv4.insert(r.address).second) {
-        LOG_ERROR("reservationData[%u]: IPv4 address %s is reserved twice", index, r.address.c_str());
-        return false;
-    }
-    return true;
-}
-
-// Replaces the static-host file whole; no reservations, no file.
-bool storeHostLines(const std::string& hostLines)
-{
-    if (hostLines.empty()) {
-        OLIBCSysRemove(DHCPD_STATIC_FILE); // a missing file is no error
-        return OLIBCFileExist(DHCPD_STATIC_FILE) != 1;
-    }
-    return orva::replaceFile(DHCPD_STATIC_FILE, hostLines);
-}
-
-} // namespace
 
 static void serveReservationSet(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
@@ -129,18 +36,24 @@ static void serveReservationSet(ORVA::APIRequest* request, ORVA::APIResponse* re
     }
 
     const Json::Value& elements = data.Get();
-    std::set<std::string> reservedIPv4;
+    std::vector<std::string> reservedIPv4;
     std::string hostLines;
     for (Json::ArrayIndex i = 0; i < elements.size(); ++i) {
+        orva::Reservation r;
         std::string line;
-        if (!hostLineOf(elements[i], i, reservedIPv4, line)) {
+        if (!orva::readReservationElement(elements[i], r)) {
+            response->SetError(orva::kCodeBadRequest, Json::Value());
+            return;
+        }
+        if (const std::optional<std::string> refused = orva::hostLineOf(r, reservedIPv4, line)) {
+            LOG_ERROR("reservationData[%u]: %s", i, refused->c_str());
             response->SetError(orva::kCodeBadRequest, Json::Value());
             return;
         }
         hostLines += line + "\n";
     }
 
-    if (!storeHostLines(hostLines)) {
+    if (!orva::storeHostLines(hostLines)) {
         LOG_ERROR("Cannot write %s", DHCPD_STATIC_FILE);
         response->SetError(orva::kCodeOperationFailed, Json::Value());
         return;

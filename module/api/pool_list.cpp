@@ -1,0 +1,79 @@
+// "ORVA.Core.Network.DHCPServer.Pool" 1 "list": how full each range of each
+// interface is (the PXE range included).
+//
+//   {"ifname": "eth0"} (optional; "" or absent: every interface) ->
+//   {"poolList": [{"ifname": "eth0", "subnet": "10.213.0.0/24", "kind": "dhcp", "index": 0,
+//                  "enabled": true, "startip": "10.213.0.100", "endip": "10.213.0.150",
+//                  "size": 51, "leased": 3, "reserved": 1, "free": 47, "percentUsed": 7.8}]}
+#include "handlers.h"
+
+#include "conf/configured_ranges.h"
+#include "conf/reservation_rules.h"
+#include "lease/lease_records.h"
+#include "lease/pool_health.h"
+#include "pxe_config.h"
+#include "request_params.h"
+
+#include <algorithm>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+Json::Value poolEntry(const orva::PoolFigures& f)
+{
+    Json::Value entry(Json::objectValue);
+    entry["ifname"] = f.range.ifname;
+    entry["subnet"] = f.range.subnetText();
+    entry["kind"] = f.range.pxe ? "pxe" : "dhcp";
+    entry["index"] = f.range.index;
+    entry["enabled"] = f.range.enabled;
+    entry["startip"] = f.range.startip;
+    entry["endip"] = f.range.endip;
+    entry["size"] = Json::UInt64(f.size);
+    entry["leased"] = Json::UInt64(f.leased);
+    entry["reserved"] = Json::UInt64(f.reserved);
+    entry["free"] = Json::UInt64(f.free);
+    entry["percentUsed"] = f.percentUsed;
+    return entry;
+}
+
+void servePoolList(ORVA::APIRequest* request, ORVA::APIResponse* response)
+{
+    const Json::Value params = request->GetParam("", Json::Value());
+    std::string ifname;
+    if (orva::readString(params, "ifname", ifname) == orva::MemberRead::WrongType) {
+        orva::refuseRequest(response, "ifname is not a string");
+        return;
+    }
+    std::vector<std::string> interfaces = orva::platformInterfaceNames();
+    if (!ifname.empty()) {
+        if (std::find(interfaces.begin(), interfaces.end(), ifname) == interfaces.end()) {
+            orva::refuseRequest(response, "ifname not exist");
+            return;
+        }
+        interfaces = {ifname};
+    }
+    std::vector<orva::LeaseRecord> leases;
+    const char* failure = nullptr;
+    if (!orva::refreshedLeaseRecords(leases, &failure)) {
+        orva::replyError(response, orva::kCodeOperationFailed, failure);
+        return;
+    }
+    const std::vector<orva::PoolFigures> pools = orva::poolHealth(
+        orva::configuredRanges(interfaces), leases, orva::storedReservations(), static_cast<int64_t>(time(nullptr)));
+    Json::Value list(Json::arrayValue);
+    for (const orva::PoolFigures& f : pools)
+        list.append(poolEntry(f));
+    Json::Value body(Json::objectValue);
+    body["poolList"] = std::move(list);
+    response->SetSuccess(std::move(body));
+}
+
+} // namespace
+
+void DHCPListPools(ORVA::APIRequest* request, ORVA::APIResponse* response)
+{
+    orva::runGuarded(response, "internal error", [&] { servePoolList(request, response); });
+}

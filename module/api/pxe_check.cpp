@@ -1,0 +1,66 @@
+// "ORVA.Core.Network.DHCPServer.PXE" 1 "check": the dry run of "set". Same
+// parameters; writes nothing, restarts nothing.
+//
+//   {"ifname": "eth0", "enable": true, "startip": "10.213.0.120", "endip": "10.213.0.160", ...}
+//   -> {"valid": true, "problems": [{"severity": "warning", "path": "startip",
+//        "desc": "the range 10.213.0.120-10.213.0.160 overlaps subnet 0 of eth0 (10.213.0.100-10.213.0.149)"}]}
+#include "handlers.h"
+
+#include "conf/configured_ranges.h"
+#include "conf/dnsmasq_values.h"
+#include "conf/dry_run.h"
+#include "conf/interface_addresses.h"
+#include "dry_run_reply.h"
+#include "pxe_config.h"
+#include "pxe_request.h"
+#include "request_params.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<std::string> kMembers = {"ifname", "enable", "startip", "endip", "netmask",
+                                           "gateway", "dns", "bootloader"};
+
+// What a PXE range meets: this interface's ordinary subnets and every range
+// of the other interfaces but their PXE ranges, which the set switches off.
+std::vector<orva::ConfiguredRange> rangesBeside()
+{
+    std::vector<orva::ConfiguredRange> out;
+    for (const orva::ConfiguredRange& r : orva::configuredRanges(orva::platformInterfaceNames())) {
+        if (!r.pxe)
+            out.push_back(r);
+    }
+    return out;
+}
+
+void servePxeCheck(ORVA::APIRequest* request, ORVA::APIResponse* response)
+{
+    std::vector<orva::Problem> problems;
+    orva::PxeSetRequest read;
+    ORVA::APIResponse scratch;
+    if (!orva::readPxeSetRequest(request->GetParam("", Json::Value()), &scratch, read)) {
+        const std::string desc = orva::descOf(scratch.GetBody(), "the request is refused");
+        const std::string path = desc == "no interface name!" || desc.rfind("interface name", 0) == 0
+                                     ? "ifname"
+                                     : orva::refusalPath(desc, kMembers);
+        problems.push_back(orva::Problem{true, path, desc});
+        orva::replyProblems(response, problems);
+        return;
+    }
+    orva::ProposedRange p;
+    p.ifname = read.ifname;
+    p.pxe = true;
+    if (read.enable && orva::parseIPv4(read.startip, p.range.first) && orva::parseIPv4(read.endip, p.range.last) &&
+        orva::parseNetmask(read.netmask, p.mask))
+        problems = orva::rangeWarnings({p}, rangesBeside(), orva::interfaceAddresses(read.ifname));
+    orva::replyProblems(response, problems);
+}
+
+} // namespace
+
+void DHCPCheckPXEConfig(ORVA::APIRequest* request, ORVA::APIResponse* response)
+{
+    orva::runGuarded(response, "internal error", [&] { servePxeCheck(request, response); });
+}
