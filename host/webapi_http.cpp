@@ -2,6 +2,8 @@
 
 #include "webapi_dispatch.h"
 #include "webapi_log.h"
+#include "webapi_metrics.h"
+#include "webapi_openapi.h"
 #include "webapi_token.h"
 
 #include <chrono>
@@ -178,6 +180,8 @@ void installRoutes(httplib::Server& server, ServeContext& context)
     server.Post("/webapi", [&context](const httplib::Request& req, httplib::Response& res) {
         handleWebapi(context, req, res);
     });
+    installMetricsRoute(server, context);
+    installOpenApiRoute(server);
     server.set_error_handler(httplib::Server::HandlerWithResponse(fillErrorReply));
     server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         sendReply(res, 500, frameworkErrorReply(kHandlerFailed));
