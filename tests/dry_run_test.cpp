@@ -50,10 +50,12 @@ std::vector<Case> cases()
     };
     return {
         {"a good settings request", kSettingsApi, keep(settings(subnet("10.213.0.100", "10.213.0.149"))), {}},
-        {"every refused entry at once", kSettingsApi,
-         keep(settings(subnet("10.213.0.100", "x") + "," + subnet("10.213.0.10", "10.213.0.20", "gw"))),
+        {"every refused entry at once, and the warnings of the others", kSettingsApi,
+         keep(settings(subnet("10.213.0.100", "x") + "," + subnet("10.213.0.10", "10.213.0.20", "gw") + "," +
+                       subnet("10.8.0.10", "10.8.0.20"))),
          {{"error", "subnetData[0].endip", "subnetData[0].endip is not an IPv4 address"},
-          {"error", "subnetData[1].gateway", "subnetData[1].gateway is not an IPv4 address"}}},
+          {"error", "subnetData[1].gateway", "subnetData[1].gateway is not an IPv4 address"},
+          {"warning", "subnetData[2].startip", "no address of eth0 lies in 10.8.0.0/24"}}},
         {"a shared member", kSettingsApi,
          R"({"ifname": "eth0", "leasetime": 60, "subnetData": []})", {{"error", "pdns", "no pdns parameter"}}},
         {"an unknown interface", kSettingsApi,

@@ -33,8 +33,10 @@ orva::Problem errorOf(const orva::ErrorReply& refusal, const std::string& fallba
 }
 
 // The set's reader over the request with only entry i in its list: what the
-// set refuses of that entry, named by its place in the whole list.
-std::optional<orva::Problem> entryError(const Json::Value& params, Json::ArrayIndex i)
+// set refuses of that entry, named by its place in the whole list; or, for
+// an ordinary entry that it takes, the range it would store.
+std::optional<orva::Problem> checkEntry(const Json::Value& params, Json::ArrayIndex i,
+                                        std::vector<orva::ProposedRange>& proposed)
 {
     Json::Value single = params;
     single["subnetData"] = Json::Value(Json::arrayValue);
@@ -44,8 +46,16 @@ std::optional<orva::Problem> entryError(const Json::Value& params, Json::ArrayIn
     const std::string entry = "subnetData[" + std::to_string(i) + "]";
     if (!refused && read.apSubnetClash)
         return orva::Problem{true, entry, entry + " lies in the access point's subnet (isSameApSubnet)"};
-    if (!refused)
+    if (!refused) {
+        const orva::SubnetEntry& e = read.subnets.at(0);
+        orva::ProposedRange p;
+        p.path = entry;
+        p.ifname = read.ifname;
+        if (!e.pxe && orva::parseIPv4(e.startip, p.range.first) && orva::parseIPv4(e.endip, p.range.last) &&
+            orva::parseNetmask(e.netmask, p.mask))
+            proposed.push_back(p);
         return std::nullopt;
+    }
     orva::Problem p = errorOf(*refused, entry);
     for (std::string* text : {&p.path, &p.desc}) {
         const size_t at = text->find("subnetData[0]");
@@ -53,21 +63,6 @@ std::optional<orva::Problem> entryError(const Json::Value& params, Json::ArrayIn
             text->replace(at, 13, entry);
     }
     return p;
-}
-
-std::vector<orva::ProposedRange> proposedRanges(const orva::SetRequest& request)
-{
-    std::vector<orva::ProposedRange> out;
-    for (size_t i = 0; i < request.subnets.size(); ++i) {
-        const orva::SubnetEntry& e = request.subnets[i];
-        orva::ProposedRange p;
-        p.path = "subnetData[" + std::to_string(i) + "]";
-        p.ifname = request.ifname;
-        if (!e.pxe && orva::parseIPv4(e.startip, p.range.first) && orva::parseIPv4(e.endip, p.range.last) &&
-            orva::parseNetmask(e.netmask, p.mask))
-            out.push_back(p);
-    }
-    return out;
 }
 
 // What the stored ranges mean to the new list: those of the other
@@ -82,6 +77,8 @@ std::vector<orva::ConfiguredRange> keptRanges(const std::string& ifname)
     return kept;
 }
 
+// Every entry is checked on its own as well, so that one bad entry hides
+// neither the errors nor the warnings of the others.
 void serveSettingsCheck(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
     const Json::Value params = request->GetParam("", Json::Value());
@@ -90,19 +87,20 @@ void serveSettingsCheck(ORVA::APIRequest* request, ORVA::APIResponse* response)
     const std::optional<orva::ErrorReply> refused = orva::readSetRequest(params, read);
     if (refused)
         orva::addProblem(problems, errorOf(*refused, ""));
-    else if (!isIfnameExist(read.ifname.c_str()))
+    const bool known = !read.ifname.empty() && isIfnameExist(read.ifname.c_str());
+    if (!refused && !known)
         orva::addProblem(problems, orva::Problem{true, "ifname", "ifname not exist"});
     const Json::Value* list = orva::findMember(params, "subnetData");
-    if (!read.ifname.empty() && isIfnameExist(read.ifname.c_str()) && list != nullptr && list->isArray()) {
+    std::vector<orva::ProposedRange> proposed;
+    if (known && list != nullptr && list->isArray()) {
         for (Json::ArrayIndex i = 0; i < list->size(); ++i) {
-            if (std::optional<orva::Problem> p = entryError(params, i))
+            if (std::optional<orva::Problem> p = checkEntry(params, i, proposed))
                 orva::addProblem(problems, *p);
         }
     }
-    const bool hasErrors = !problems.empty();
-    if (!hasErrors && !read.apSubnetClash) {
-        for (const orva::Problem& w : orva::rangeWarnings(proposedRanges(read), keptRanges(read.ifname),
-                                                          orva::interfaceAddresses(read.ifname)))
+    if (known) {
+        for (const orva::Problem& w :
+             orva::rangeWarnings(proposed, keptRanges(read.ifname), orva::interfaceAddresses(read.ifname)))
             orva::addProblem(problems, w);
     }
     orva::replyProblems(response, problems);
