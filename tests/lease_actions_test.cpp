@@ -162,6 +162,19 @@ TEST_F(LeaseReleaseTest, RefusesWhatNamesNoLease)
     EXPECT_EQ(root.networkScriptRuns(), 0);
 }
 
+TEST_F(LeaseReleaseTest, AnIPv6LeaseIsRefusedAndKept)
+{
+    root.write(kLog, at(3600) + " 00:01:00:01:aa:bb fd00::5 pc6 eth0\n");
+    for (const char* method : {"release", "reserve"}) {
+        SCOPED_TRACE(method);
+        expectErrorReply(callApi(kLeaseApi, 1, method, params(R"({"ifname": "eth0", "ip": "fd00::5"})")), 4302,
+                         "only IPv4 leases can be released");
+    }
+    EXPECT_NE(root.read(kLog).find("fd00::5"), std::string::npos);
+    EXPECT_EQ(hostLines(root), "");
+    EXPECT_EQ(root.networkScriptRuns(), 0);
+}
+
 class LeaseReserveTest : public ApplianceTest {};
 
 TEST_F(LeaseReserveTest, StoresTheReservationRestartsAndReleases)

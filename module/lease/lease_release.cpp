@@ -96,11 +96,16 @@ ReleaseResult result(ReleaseStatus status, const std::string& desc)
 
 } // namespace
 
+std::string unreleasableReason(const LeaseRecord& lease)
+{
+    return lease.ipv4 ? std::string() : "only IPv4 leases can be released";
+}
+
 ReleaseResult releaseRecord(const LeaseRecord& lease)
 {
-    // dhcp_release6 takes more arguments than the platform's exec passes.
-    if (!lease.ipv4)
-        return result(ReleaseStatus::Refused, "only IPv4 leases can be released");
+    const std::string reason = unreleasableReason(lease);
+    if (!reason.empty())
+        return result(ReleaseStatus::Refused, reason);
     const DnsmasqLease held = dnsmasqLease(lease.ip);
     if (held.found) {
         const int status = OLIBCExec(kReleaseTool, lease.ifname.c_str(), lease.ip.c_str(), lease.client.c_str(),

@@ -24,6 +24,10 @@ struct ReleaseResult {
 // Releases the lease that the log holds for ip on ifname.
 ReleaseResult releaseLease(const std::string& ifname, const std::string& ip);
 
+// Why the lease cannot be released at all (an IPv6 one: dhcp_release6 takes
+// more arguments than the platform's exec passes); "" when it can.
+std::string unreleasableReason(const LeaseRecord& lease);
+
 // Releases a lease of the log as read by the caller.
 ReleaseResult releaseRecord(const LeaseRecord& lease);
 

@@ -83,6 +83,11 @@ ReleaseResult reserveLease(const std::string& ifname, const std::string& ip,
     const LeaseRecord* lease = findLease(leases, ifname, ip);
     if (lease == nullptr)
         return refused("no lease of " + ip + " on " + ifname);
+    // Checked first: a reservation that stays while its lease goes on would
+    // not take effect.
+    const std::string reason = unreleasableReason(*lease);
+    if (!reason.empty())
+        return refused(reason);
 
     Reservation r;
     r.byMac = lease->ipv4;
