@@ -11,14 +11,10 @@
 //   refused: 4302 {"desc": "limit must be 1 to 1000"}
 #include "handlers.h"
 
-#include "conf/configured_ranges.h"
-#include "conf/reservation_rules.h"
 #include "lease/lease_list.h"
-#include "lease/lease_records.h"
 #include "pxe_config.h"
 #include "request_params.h"
 
-#include <ctime>
 #include <string>
 
 namespace {
@@ -101,16 +97,13 @@ void serveLeaseList(ORVA::APIRequest* request, ORVA::APIResponse* response)
     orva::LeaseQuery query;
     if (!readQuery(request->GetParam("", Json::Value()), response, query))
         return;
-    std::vector<orva::LeaseRecord> leases;
+    orva::LeasePage page;
+    int64_t now = 0;
     const char* failure = nullptr;
-    if (!orva::refreshedLeaseRecords(leases, &failure)) {
+    if (!orva::currentLeasePage(orva::platformInterfaceNames(), query, page, now, &failure)) {
         orva::replyError(response, orva::kCodeOperationFailed, failure);
         return;
     }
-    const int64_t now = static_cast<int64_t>(time(nullptr));
-    const orva::LeasePage page =
-        orva::leasePage(leases, orva::storedReservations(),
-                        orva::configuredRanges(orva::platformInterfaceNames()), query, now);
     Json::Value list(Json::arrayValue);
     for (const orva::LeaseListEntry& e : page.entries)
         list.append(leaseEntry(e));

@@ -7,15 +7,11 @@
 //                  "size": 51, "leased": 3, "reserved": 1, "free": 47, "percentUsed": 7.8}]}
 #include "handlers.h"
 
-#include "conf/configured_ranges.h"
-#include "conf/reservation_rules.h"
-#include "lease/lease_records.h"
 #include "lease/pool_health.h"
 #include "pxe_config.h"
 #include "request_params.h"
 
 #include <algorithm>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -55,14 +51,12 @@ void servePoolList(ORVA::APIRequest* request, ORVA::APIResponse* response)
         }
         interfaces = {ifname};
     }
-    std::vector<orva::LeaseRecord> leases;
+    std::vector<orva::PoolFigures> pools;
     const char* failure = nullptr;
-    if (!orva::refreshedLeaseRecords(leases, &failure)) {
+    if (!orva::currentPoolHealth(interfaces, pools, &failure)) {
         orva::replyError(response, orva::kCodeOperationFailed, failure);
         return;
     }
-    const std::vector<orva::PoolFigures> pools = orva::poolHealth(
-        orva::configuredRanges(interfaces), leases, orva::storedReservations(), static_cast<int64_t>(time(nullptr)));
     Json::Value list(Json::arrayValue);
     for (const orva::PoolFigures& f : pools)
         list.append(poolEntry(f));

@@ -3,6 +3,7 @@
 #include "conf/static_hosts.h"
 
 #include <algorithm>
+#include <ctime>
 #include <arpa/inet.h>
 #include <array>
 #include <cctype>
@@ -148,6 +149,17 @@ LeasePage leasePage(const std::vector<LeaseRecord>& leases, const std::vector<Re
     page.entries.assign(std::make_move_iterator(entries.begin() + static_cast<std::ptrdiff_t>(first)),
                         std::make_move_iterator(entries.begin() + static_cast<std::ptrdiff_t>(last)));
     return page;
+}
+
+bool currentLeasePage(const std::vector<std::string>& interfaces, const LeaseQuery& query, LeasePage& page,
+                      int64_t& now, const char** failure)
+{
+    std::vector<LeaseRecord> leases;
+    if (!refreshedLeaseRecords(leases, failure))
+        return false;
+    now = static_cast<int64_t>(time(nullptr));
+    page = leasePage(leases, storedReservations(), configuredRanges(interfaces), query, now);
+    return true;
 }
 
 } // namespace orva

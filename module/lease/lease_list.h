@@ -46,6 +46,13 @@ struct LeasePage {
 LeasePage leasePage(const std::vector<LeaseRecord>& leases, const std::vector<Reservation>& reservations,
                     const std::vector<ConfiguredRange>& ranges, const LeaseQuery& query, int64_t now);
 
+// The page of the lease log as it is now (brought up to date first), with
+// the reservations and the ranges of the interfaces; now receives the time
+// the remaining seconds count from. False with *failure when the log could
+// not be brought up to date.
+bool currentLeasePage(const std::vector<std::string>& interfaces, const LeaseQuery& query, LeasePage& page,
+                      int64_t& now, const char** failure);
+
 } // namespace orva
 
 #endif

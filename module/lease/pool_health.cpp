@@ -3,6 +3,7 @@
 #include "conf/dnsmasq_values.h"
 
 #include <cmath>
+#include <ctime>
 #include <set>
 
 namespace orva {
@@ -42,6 +43,16 @@ std::vector<PoolFigures> poolHealth(const std::vector<ConfiguredRange>& ranges,
         out.push_back(f);
     }
     return out;
+}
+
+bool currentPoolHealth(const std::vector<std::string>& interfaces, std::vector<PoolFigures>& out,
+                       const char** failure)
+{
+    std::vector<LeaseRecord> leases;
+    if (!refreshedLeaseRecords(leases, failure))
+        return false;
+    out = poolHealth(configuredRanges(interfaces), leases, storedReservations(), static_cast<int64_t>(time(nullptr)));
+    return true;
 }
 
 } // namespace orva

@@ -8,6 +8,7 @@
 #include "lease_records.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace orva {
@@ -26,6 +27,12 @@ struct PoolFigures {
 std::vector<PoolFigures> poolHealth(const std::vector<ConfiguredRange>& ranges,
                                     const std::vector<LeaseRecord>& leases,
                                     const std::vector<Reservation>& reservations, int64_t now);
+
+// The figures of the interfaces' stored ranges from the lease log as it is
+// now (brought up to date first) and the stored reservations. False with
+// *failure when the log could not be brought up to date.
+bool currentPoolHealth(const std::vector<std::string>& interfaces, std::vector<PoolFigures>& out,
+                       const char** failure);
 
 } // namespace orva
 
