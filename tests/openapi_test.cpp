@@ -77,4 +77,27 @@ TEST(OpenApi, EveryExampleIsAcceptedByItsCall)
     }
 }
 
+// Each documented refusal is the reply the call gives to its params.
+TEST(OpenApi, EveryRefusalExampleIsTheCallsReply)
+{
+    int refusals = 0;
+    for (const auto& entry : documentedRows()) {
+        const Json::Value& refused =
+            entry.second["responses"]["200"]["content"]["application/json"]["examples"]["refused"];
+        if (!refused.isObject())
+            continue;
+        SCOPED_TRACE(entry.first);
+        ++refusals;
+        TestRoot root;
+        layOutApplianceRoot(root);
+        const Json::Value& row = entry.second["x-orva-row"];
+        const ApiReply reply = callApi(row["api"].asString(), row["version"].asInt(), row["method"].asString(),
+                                       refused["x-orva-params"]);
+        ASSERT_TRUE(reply.error);
+        EXPECT_EQ(reply.code, refused["value"]["error"]["code"].asInt());
+        EXPECT_EQ(reply.body, refused["value"]["error"]["body"]);
+    }
+    EXPECT_GT(refusals, 0);
+}
+
 } // namespace
