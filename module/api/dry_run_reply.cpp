@@ -31,7 +31,7 @@ std::string descOf(const Json::Value& body, const std::string& fallback)
     return desc != nullptr && desc->isString() ? desc->asString() : fallback;
 }
 
-void replyProblems(ORVA::APIResponse* response, const std::vector<Problem>& problems)
+Json::Value problemsBody(const std::vector<Problem>& problems)
 {
     Json::Value list(Json::arrayValue);
     bool valid = true;
@@ -46,7 +46,7 @@ void replyProblems(ORVA::APIResponse* response, const std::vector<Problem>& prob
     Json::Value body(Json::objectValue);
     body["valid"] = valid;
     body["problems"] = list;
-    response->SetSuccess(std::move(body));
+    return body;
 }
 
 } // namespace orva

@@ -6,7 +6,7 @@
 #define ORVA_API_DRY_RUN_REPLY_H
 
 #include "conf/dry_run.h"
-#include "orva_webapi.h"
+#include <json/json.h>
 
 #include <string>
 #include <vector>
@@ -24,7 +24,8 @@ std::string refusalPath(const std::string& desc, const std::vector<std::string>&
 // The "desc" of an error body; fallback when it has none.
 std::string descOf(const Json::Value& body, const std::string& fallback);
 
-void replyProblems(ORVA::APIResponse* response, const std::vector<Problem>& problems);
+// {"valid": ..., "problems": [...]}
+Json::Value problemsBody(const std::vector<Problem>& problems);
 
 } // namespace orva
 

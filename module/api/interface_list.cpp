@@ -11,7 +11,7 @@
 #include "conf/dhcp_server_conf.h"
 #include "conf/interface_addresses.h"
 #include "orva_network.h"
-#include "pxe_config.h"
+#include "conf/interfaces.h"
 #include "request_params.h"
 
 #include <string>
@@ -41,14 +41,14 @@ Json::Value interfaceEntry(const std::string& ifname)
     return entry;
 }
 
-void serveInterfaceList(ORVA::APIResponse* response)
+orva::Reply serveInterfaceList()
 {
     Json::Value list(Json::arrayValue);
     for (const std::string& ifname : orva::platformInterfaceNames())
         list.append(interfaceEntry(ifname));
     Json::Value body(Json::objectValue);
     body["interfaceList"] = list;
-    response->SetSuccess(std::move(body));
+    return body;
 }
 
 } // namespace
@@ -56,5 +56,5 @@ void serveInterfaceList(ORVA::APIResponse* response)
 void DHCPListInterfaces(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
     (void)request;
-    orva::runGuarded(response, "internal error", [&] { serveInterfaceList(response); });
+    orva::runGuarded(response, "internal error", [&] { return serveInterfaceList(); });
 }

@@ -11,6 +11,7 @@
 #include "lease/lease_reserve.h"
 #include "olibc.h"
 #include "request_params.h"
+#include "request_reader.h"
 
 #include <optional>
 #include <string>
@@ -20,74 +21,68 @@ namespace {
 struct LeaseTarget {
     std::string ifname;
     std::string ip;
+    std::optional<std::string> hostname;
 };
 
-bool readTarget(const Json::Value& params, ORVA::APIResponse* response, LeaseTarget& target)
+bool isAddressText(const std::string& text)
 {
-    if (!orva::requireIfname(params, response, target.ifname))
-        return false;
-    if (!orva::getNonEmptyString(params, "ip", target.ip))
-        return orva::refuseRequest(response, "no ip parameter");
-    if (BlOLIBIsIpAddr(target.ip.c_str()) != 1 && BlOLIBIsv6IpAddrValid(target.ip.c_str()) != 1)
-        return orva::refuseRequest(response, "ip is not an IP address");
-    return true;
+    return BlOLIBIsIpAddr(text.c_str()) == 1 || BlOLIBIsv6IpAddrValid(text.c_str()) == 1;
 }
 
-void reply(ORVA::APIResponse* response, const orva::ReleaseResult& result)
+// The lease is looked up by the name as the log holds it: not converted.
+constexpr orva::IfnamePolicy kIfname{true, false, {"bad interface name"}, false};
+
+const orva::MemberRule<LeaseTarget> kMembers[] = {
+    {"ip", &LeaseTarget::ip, orva::Presence::RequiredNonEmpty, {"no ip parameter"}, {"no ip parameter"},
+     isAddressText, {"ip is not an IP address"}},
+    {"hostname", &LeaseTarget::hostname, orva::Presence::Optional, {""}, {"hostname is not a string"},
+     orva::hasNoLineBreak, {"hostname holds a line break"}},
+};
+
+orva::Outcome readTarget(const Json::Value& params, LeaseTarget& target)
+{
+    if (orva::Outcome refused = orva::readIfname(params, kIfname, target.ifname))
+        return refused;
+    return orva::readMembers(params, kMembers, target);
+}
+
+orva::Outcome outcomeOf(const orva::ReleaseResult& result)
 {
     switch (result.status) {
     case orva::ReleaseStatus::Released:
-        response->SetSuccess(Json::Value());
-        return;
+        return std::nullopt;
     case orva::ReleaseStatus::Refused:
-        orva::replyError(response, orva::kCodeBadRequest, result.desc.c_str());
-        return;
+        return orva::ErrorReply{orva::kCodeBadRequest, orva::descBody(result.desc)};
     case orva::ReleaseStatus::Failed:
-        orva::replyError(response, orva::kCodeOperationFailed, result.desc.c_str());
-        return;
-    }
-}
-
-void serveRelease(ORVA::APIRequest* request, ORVA::APIResponse* response)
-{
-    LeaseTarget target;
-    if (readTarget(request->GetParam("", Json::Value()), response, target))
-        reply(response, orva::releaseLease(target.ifname, target.ip));
-}
-
-void serveReserve(ORVA::APIRequest* request, ORVA::APIResponse* response)
-{
-    const Json::Value params = request->GetParam("", Json::Value());
-    LeaseTarget target;
-    if (!readTarget(params, response, target))
-        return;
-    std::optional<std::string> hostname;
-    std::string value;
-    switch (orva::readString(params, "hostname", value)) {
-    case orva::MemberRead::WrongType:
-        orva::refuseRequest(response, "hostname is not a string");
-        return;
-    case orva::MemberRead::Read:
-        if (orva::hasLineBreak(value)) {
-            orva::refuseRequest(response, "hostname holds a line break");
-            return;
-        }
-        hostname = value;
-        break;
-    case orva::MemberRead::Absent:
         break;
     }
-    reply(response, orva::reserveLease(target.ifname, target.ip, hostname));
+    return orva::operationFailed(result.desc);
+}
+
+orva::Outcome serveRelease(const Json::Value& params)
+{
+    LeaseTarget target;
+    if (orva::Outcome refused = readTarget(params, target))
+        return refused;
+    return outcomeOf(orva::releaseLease(target.ifname, target.ip));
+}
+
+orva::Outcome serveReserve(const Json::Value& params)
+{
+    LeaseTarget target;
+    if (orva::Outcome refused = readTarget(params, target))
+        return refused;
+    return outcomeOf(orva::reserveLease(target.ifname, target.ip, target.hostname));
 }
 
 } // namespace
 
 void DHCPReleaseLease(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
-    orva::runGuarded(response, "internal error", [&] { serveRelease(request, response); });
+    orva::runGuarded(response, "internal error", [&] { return serveRelease(request->GetParam("", Json::Value())); });
 }
 
 void DHCPReserveLease(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
-    orva::runGuarded(response, "internal error", [&] { serveReserve(request, response); });
+    orva::runGuarded(response, "internal error", [&] { return serveReserve(request->GetParam("", Json::Value())); });
 }

@@ -12,8 +12,9 @@
 #include "handlers.h"
 
 #include "lease/lease_list.h"
-#include "pxe_config.h"
+#include "conf/interfaces.h"
 #include "request_params.h"
+#include "request_reader.h"
 
 #include <string>
 
@@ -31,48 +32,54 @@ const Json::StaticString kReserved("reserved");
 const Json::StaticString kReservedIp("reservedIp");
 const Json::StaticString kState("state");
 
-// An optional string member; false (refused) when it is of another type.
-bool optionalString(const Json::Value& params, const char* key, ORVA::APIResponse* response, std::string& out)
-{
-    if (orva::readString(params, key, out) != orva::MemberRead::WrongType)
-        return true;
-    return orva::refuseRequest(response, std::string(key) + " is not a string");
-}
-
-bool optionalCount(const Json::Value& params, const char* key, int least, int most, ORVA::APIResponse* response,
-                   size_t& out)
-{
-    int value = 0;
-    switch (orva::readInt(params, key, value)) {
-    case orva::MemberRead::Absent:
-        return true;
-    case orva::MemberRead::WrongType:
-        return orva::refuseRequest(response, std::string(key) + " is not an integer");
-    case orva::MemberRead::Read:
-        break;
-    }
-    if (value < least || value > most)
-        return orva::refuseRequest(response, std::string(key) + " must be " + std::to_string(least) + " to " +
-                                                 std::to_string(most));
-    out = static_cast<size_t>(value);
-    return true;
-}
-
-bool readQuery(const Json::Value& params, ORVA::APIResponse* response, orva::LeaseQuery& query)
-{
+// The members as a record; order is checked once read.
+struct ListParams {
+    orva::LeaseQuery query;
     std::string order = "asc";
-    if (!optionalString(params, "ifname", response, query.ifname) ||
-        !optionalString(params, "search", response, query.search) ||
-        !optionalString(params, "sort", response, query.sort) || !optionalString(params, "order", response, order))
-        return false;
-    if (!orva::isLeaseSortKey(query.sort))
-        return orva::refuseRequest(response, "sort must be one of ifname, ip, client, hostname, expires, "
-                                             "remaining, leasetime, reserved, state");
-    if (order != "asc" && order != "desc")
-        return orva::refuseRequest(response, "order must be asc or desc");
-    query.descending = order == "desc";
-    return optionalCount(params, "offset", 0, 0x7fffffff, response, query.offset) &&
-           optionalCount(params, "limit", 1, static_cast<int>(orva::kLeaseListMaxLimit), response, query.limit);
+    int offset = 0;
+    int limit = static_cast<int>(orva::kLeaseListDefaultLimit);
+};
+
+bool isSortKey(const std::string& key)
+{
+    return orva::isLeaseSortKey(key);
+}
+
+bool isOrder(const std::string& order)
+{
+    return order == "asc" || order == "desc";
+}
+
+const orva::MemberRule<orva::LeaseQuery> kQueryMembers[] = {
+    {"ifname", &orva::LeaseQuery::ifname, orva::Presence::Optional, {""}, {"ifname is not a string"}},
+    {"search", &orva::LeaseQuery::search, orva::Presence::Optional, {""}, {"search is not a string"}},
+    {"sort", &orva::LeaseQuery::sort, orva::Presence::Optional, {""}, {"sort is not a string"}, isSortKey,
+     {"sort must be one of ifname, ip, client, hostname, expires, remaining, leasetime, reserved, state"}},
+};
+
+const orva::MemberRule<ListParams> kPageMembers[] = {
+    {"order", &ListParams::order, orva::Presence::Optional, {""}, {"order is not a string"}, isOrder,
+     {"order must be asc or desc"}},
+    {"offset", &ListParams::offset, orva::Presence::Optional, {""}, {"offset is not an integer"}},
+    {"limit", &ListParams::limit, orva::Presence::Optional, {""}, {"limit is not an integer"}},
+};
+
+orva::Outcome readQuery(const Json::Value& params, orva::LeaseQuery& query)
+{
+    ListParams read;
+    if (orva::Outcome refused = orva::readMembers(params, kQueryMembers, read.query))
+        return refused;
+    if (orva::Outcome refused = orva::readMembers(params, kPageMembers, read))
+        return refused;
+    if (read.offset < 0)
+        return orva::badRequest("offset must be 0 to 2147483647");
+    if (read.limit < 1 || read.limit > static_cast<int>(orva::kLeaseListMaxLimit))
+        return orva::badRequest("limit must be 1 to " + std::to_string(orva::kLeaseListMaxLimit));
+    query = read.query;
+    query.descending = read.order == "desc";
+    query.offset = static_cast<size_t>(read.offset);
+    query.limit = static_cast<size_t>(read.limit);
+    return std::nullopt;
 }
 
 Json::Value leaseEntry(const orva::LeaseListEntry& e)
@@ -92,18 +99,16 @@ Json::Value leaseEntry(const orva::LeaseListEntry& e)
     return entry;
 }
 
-void serveLeaseList(ORVA::APIRequest* request, ORVA::APIResponse* response)
+orva::Reply serveLeaseList(const Json::Value& params)
 {
     orva::LeaseQuery query;
-    if (!readQuery(request->GetParam("", Json::Value()), response, query))
-        return;
+    if (orva::Outcome refused = readQuery(params, query))
+        return *refused;
     orva::LeasePage page;
     int64_t now = 0;
     const char* failure = nullptr;
-    if (!orva::currentLeasePage(orva::platformInterfaceNames(), query, page, now, &failure)) {
-        orva::replyError(response, orva::kCodeOperationFailed, failure);
-        return;
-    }
+    if (!orva::currentLeasePage(orva::platformInterfaceNames(), query, page, now, &failure))
+        return orva::operationFailed(failure);
     Json::Value list(Json::arrayValue);
     for (const orva::LeaseListEntry& e : page.entries)
         list.append(leaseEntry(e));
@@ -113,12 +118,12 @@ void serveLeaseList(ORVA::APIRequest* request, ORVA::APIResponse* response)
     body["limit"] = Json::UInt64(query.limit);
     body["now"] = Json::Int64(now);
     body["leaseList"] = std::move(list);
-    response->SetSuccess(std::move(body));
+    return body;
 }
 
 } // namespace
 
 void DHCPListLeases(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
-    orva::runGuarded(response, "internal error", [&] { serveLeaseList(request, response); });
+    orva::runGuarded(response, "internal error", [&] { return serveLeaseList(request->GetParam("", Json::Value())); });
 }

@@ -8,7 +8,7 @@
 #include "handlers.h"
 
 #include "lease/pool_health.h"
-#include "pxe_config.h"
+#include "conf/interfaces.h"
 #include "request_params.h"
 
 #include <algorithm>
@@ -35,39 +35,32 @@ Json::Value poolEntry(const orva::PoolFigures& f)
     return entry;
 }
 
-void servePoolList(ORVA::APIRequest* request, ORVA::APIResponse* response)
+orva::Reply servePoolList(const Json::Value& params)
 {
-    const Json::Value params = request->GetParam("", Json::Value());
     std::string ifname;
-    if (orva::readString(params, "ifname", ifname) == orva::MemberRead::WrongType) {
-        orva::refuseRequest(response, "ifname is not a string");
-        return;
-    }
+    if (orva::readString(params, "ifname", ifname) == orva::MemberRead::WrongType)
+        return orva::badRequest("ifname is not a string");
     std::vector<std::string> interfaces = orva::platformInterfaceNames();
     if (!ifname.empty()) {
-        if (std::find(interfaces.begin(), interfaces.end(), ifname) == interfaces.end()) {
-            orva::refuseRequest(response, "ifname not exist");
-            return;
-        }
+        if (std::find(interfaces.begin(), interfaces.end(), ifname) == interfaces.end())
+            return orva::badRequest("ifname not exist");
         interfaces = {ifname};
     }
     std::vector<orva::PoolFigures> pools;
     const char* failure = nullptr;
-    if (!orva::currentPoolHealth(interfaces, pools, &failure)) {
-        orva::replyError(response, orva::kCodeOperationFailed, failure);
-        return;
-    }
+    if (!orva::currentPoolHealth(interfaces, pools, &failure))
+        return orva::operationFailed(failure);
     Json::Value list(Json::arrayValue);
     for (const orva::PoolFigures& f : pools)
         list.append(poolEntry(f));
     Json::Value body(Json::objectValue);
     body["poolList"] = std::move(list);
-    response->SetSuccess(std::move(body));
+    return body;
 }
 
 } // namespace
 
 void DHCPListPools(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
-    orva::runGuarded(response, "internal error", [&] { servePoolList(request, response); });
+    orva::runGuarded(response, "internal error", [&] { return servePoolList(request->GetParam("", Json::Value())); });
 }

@@ -11,7 +11,7 @@
 #include "conf/dry_run.h"
 #include "conf/interface_addresses.h"
 #include "dry_run_reply.h"
-#include "pxe_config.h"
+#include "conf/interfaces.h"
 #include "pxe_request.h"
 #include "request_params.h"
 
@@ -35,19 +35,17 @@ std::vector<orva::ConfiguredRange> rangesBeside()
     return out;
 }
 
-void servePxeCheck(ORVA::APIRequest* request, ORVA::APIResponse* response)
+orva::Reply servePxeCheck(const Json::Value& params)
 {
     std::vector<orva::Problem> problems;
-    orva::PxeSetRequest read;
-    ORVA::APIResponse scratch;
-    if (!orva::readPxeSetRequest(request->GetParam("", Json::Value()), &scratch, read)) {
-        const std::string desc = orva::descOf(scratch.GetBody(), "the request is refused");
+    orva::NetworkBootRequest read;
+    if (const orva::Outcome refused = orva::readPxeSetRequest(params, read)) {
+        const std::string desc = orva::descOf(refused->body, "the request is refused");
         const std::string path = desc == "no interface name!" || desc.rfind("interface name", 0) == 0
                                      ? "ifname"
                                      : orva::refusalPath(desc, kMembers);
         problems.push_back(orva::Problem{true, path, desc});
-        orva::replyProblems(response, problems);
-        return;
+        return orva::problemsBody(problems);
     }
     orva::ProposedRange p;
     p.ifname = read.ifname;
@@ -55,12 +53,12 @@ void servePxeCheck(ORVA::APIRequest* request, ORVA::APIResponse* response)
     if (read.enable && orva::parseIPv4(read.startip, p.range.first) && orva::parseIPv4(read.endip, p.range.last) &&
         orva::parseNetmask(read.netmask, p.mask))
         problems = orva::rangeWarnings({p}, rangesBeside(), orva::interfaceAddresses(read.ifname));
-    orva::replyProblems(response, problems);
+    return orva::problemsBody(problems);
 }
 
 } // namespace
 
 void DHCPCheckPXEConfig(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
-    orva::runGuarded(response, "internal error", [&] { servePxeCheck(request, response); });
+    orva::runGuarded(response, "internal error", [&] { return servePxeCheck(request->GetParam("", Json::Value())); });
 }

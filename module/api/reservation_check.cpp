@@ -12,7 +12,7 @@
 #include "conf/interface_addresses.h"
 #include "dry_run_reply.h"
 #include "lease/lease_records.h"
-#include "pxe_config.h"
+#include "conf/interfaces.h"
 #include "request_params.h"
 #include "reservation_request.h"
 
@@ -36,15 +36,13 @@ std::vector<orva::InterfaceAddress> applianceAddresses(const std::vector<std::st
     return out;
 }
 
-void serveReservationCheck(ORVA::APIRequest* request, ORVA::APIResponse* response)
+orva::Reply serveReservationCheck(const Json::Value& params)
 {
     std::vector<orva::Problem> problems;
-    const Json::Value params = request->GetParam("", Json::Value());
     const Json::Value* data = orva::findMember(params, "reservationData");
     if (data == nullptr || !data->isArray()) {
         problems.push_back(orva::Problem{true, "reservationData", "reservationData is not an array"});
-        orva::replyProblems(response, problems);
-        return;
+        return orva::problemsBody(problems);
     }
     // Every element as the set checks it; the warnings look at those that it
     // would take.
@@ -55,7 +53,7 @@ void serveReservationCheck(ORVA::APIRequest* request, ORVA::APIResponse* respons
         const std::string entry = "reservationData[" + std::to_string(i) + "]";
         orva::Reservation r;
         const char* member = nullptr;
-        if (!orva::readReservationElement((*data)[i], r, &member)) {
+        if (orva::readReservationElement((*data)[i], r, &member)) {
             problems.push_back(orva::Problem{true, memberPath(entry, member),
                                              std::string(member) + " is missing or no usable text"});
             continue;
@@ -73,12 +71,13 @@ void serveReservationCheck(ORVA::APIRequest* request, ORVA::APIResponse* respons
          orva::reservationWarnings(taken, entries, orva::configuredRanges(interfaces), applianceAddresses(interfaces),
                                    orva::storedLeaseRecords()))
         problems.push_back(w);
-    orva::replyProblems(response, problems);
+    return orva::problemsBody(problems);
 }
 
 } // namespace
 
 void DHCPCheckAddressReservation(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
-    orva::runGuarded(response, "internal error", [&] { serveReservationCheck(request, response); });
+    orva::runGuarded(response, "internal error",
+                     [&] { return serveReservationCheck(request->GetParam("", Json::Value())); });
 }

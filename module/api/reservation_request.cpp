@@ -1,38 +1,55 @@
 #include "reservation_request.h"
 
 #include "conf/static_host_values.h"
-#include "request_params.h"
-#include "util/log.h"
-
-static constexpr const char* kLogUnit = "dhcp_base";
+#include "request_reader.h"
 
 namespace orva {
 
-bool readReservationElement(const Json::Value& element, Reservation& out, const char** failedMember)
+namespace {
+
+bool keepsHostLine(const std::string& text)
 {
-    const char* ignored = nullptr;
-    const char*& failed = failedMember != nullptr ? *failedMember : ignored;
+    return !breaksHostLine(text);
+}
+
+constexpr Refusal kBadClient{"bad client identifier", "Bad client identifier"};
+constexpr Refusal kBadValue{"bad value", ""};
+
+const MemberRule<Reservation> kByMac[] = {
+    {"mac", &Reservation::client, Presence::RequiredNonEmpty, kBadClient, kBadClient, keepsHostLine, kBadClient},
+    {"ip", &Reservation::address, Presence::RequiredNonEmpty, kBadValue, kBadValue, keepsHostLine, kBadValue},
+    {"hostname", &Reservation::hostname, Presence::Optional, kBadValue, kBadValue, keepsHostLine, kBadValue},
+};
+
+const MemberRule<Reservation> kByClientId[] = {
+    {"clid", &Reservation::client, Presence::RequiredNonEmpty, kBadClient, kBadClient, keepsHostLine, kBadClient},
+    {"ip", &Reservation::address, Presence::RequiredNonEmpty, kBadValue, kBadValue, keepsHostLine, kBadValue},
+    {"hostname", &Reservation::hostname, Presence::Optional, kBadValue, kBadValue, keepsHostLine, kBadValue},
+};
+
+// The rules one at a time, so that the refused member is known.
+template <size_t N>
+Outcome readByRules(const Json::Value& element, const MemberRule<Reservation> (&rules)[N], Reservation& out,
+                    const char** failedMember)
+{
+    for (const MemberRule<Reservation>& rule : rules) {
+        const MemberRule<Reservation> one[1] = {rule};
+        if (Outcome refused = readMembers(element, one, out)) {
+            if (failedMember != nullptr)
+                *failedMember = rule.key;
+            return refused;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Outcome readReservationElement(const Json::Value& element, Reservation& out, const char** failedMember)
+{
     out.byMac = findMember(element, "mac") != nullptr;
-    const char* clientKey = out.byMac ? "mac" : "clid";
-    failed = clientKey;
-    if (!getNonEmptyString(element, clientKey, out.client) || breaksHostLine(out.client)) {
-        LOG_ERROR("Bad client identifier");
-        return false;
-    }
-    failed = "ip";
-    if (!getNonEmptyString(element, "ip", out.address) || breaksHostLine(out.address))
-        return false;
-    failed = "hostname";
-    out.hostname.clear();
-    switch (readString(element, "hostname", out.hostname)) {
-    case MemberRead::Absent:
-        return true;
-    case MemberRead::Read:
-        return !breaksHostLine(out.hostname);
-    case MemberRead::WrongType:
-        break;
-    }
-    return false;
+    return out.byMac ? readByRules(element, kByMac, out, failedMember)
+                     : readByRules(element, kByClientId, out, failedMember);
 }
 
 } // namespace orva

@@ -12,10 +12,8 @@
 #include "handlers.h"
 #include "reservation_request.h"
 
-#include "conf/activation.h"
-#include "conf/dhcp_server_conf.h"
-#include "conf/placeholders.h"
 #include "conf/reservation_rules.h"
+#include "conf/reservations.h"
 #include "request_params.h"
 #include "util/log.h"
 
@@ -24,48 +22,41 @@
 
 static constexpr const char* kLogUnit = "dhcp_base";
 
+namespace {
 
-static void serveReservationSet(ORVA::APIRequest* request, ORVA::APIResponse* response)
+// Every refusal of this call has a null body.
+const orva::ErrorReply kRefused{orva::kCodeBadRequest, Json::Value()};
+
+orva::Outcome serveReservationSet(ORVA::APIRequest* request)
 {
     const ORVA::APIParameter<Json::Value> data =
         request->GetAndCheckArray("reservationData", ORVA::PARAM_REQUIRED, nullptr);
     if (data.IsInvalid()) {
         LOG_ERROR("bad reservation data");
-        response->SetError(orva::kCodeBadRequest, Json::Value());
-        return;
+        return kRefused;
     }
-
     const Json::Value& elements = data.Get();
     std::vector<std::string> reservedIPv4;
     std::string hostLines;
     for (Json::ArrayIndex i = 0; i < elements.size(); ++i) {
         orva::Reservation r;
+        if (orva::readReservationElement(elements[i], r))
+            return kRefused;
+        // dnsmasq refuses to start on a value it cannot read, and on two
+        // host lines that reserve one IPv4 address.
         std::string line;
-        if (!orva::readReservationElement(elements[i], r)) {
-            response->SetError(orva::kCodeBadRequest, Json::Value());
-            return;
-        }
         if (const std::optional<std::string> refused = orva::hostLineOf(r, reservedIPv4, line)) {
             LOG_ERROR("reservationData[%u]: %s", i, refused->c_str());
-            response->SetError(orva::kCodeBadRequest, Json::Value());
-            return;
+            return kRefused;
         }
         hostLines += line + "\n";
     }
-
-    if (!orva::storeHostLines(hostLines)) {
-        LOG_ERROR("Cannot write %s", DHCPD_STATIC_FILE);
-        response->SetError(orva::kCodeOperationFailed, Json::Value());
-        return;
-    }
-    // Neither result stops the call: the reservations are stored, and the
-    // placeholder and the restart log their own failures.
-    ORVADHCPGenFakeStaticFile();
-    restartDHCPServer();
-    response->SetSuccess(Json::Value());
+    return orva::storeReservations(hostLines);
 }
+
+} // namespace
 
 void DHCPSetAddressReservation(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
-    orva::runGuarded(response, nullptr, [&] { serveReservationSet(request, response); });
+    orva::runGuarded(response, nullptr, [&] { return serveReservationSet(request); });
 }

@@ -12,9 +12,10 @@
 #include "conf/dnsmasq_values.h"
 #include "conf/dry_run.h"
 #include "conf/interface_addresses.h"
+#include "conf/interfaces.h"
 #include "dhcp_set_request.h"
 #include "dry_run_reply.h"
-#include "pxe_config.h"
+#include "orva_network.h"
 #include "request_params.h"
 
 #include <string>
@@ -25,11 +26,26 @@ namespace {
 const std::vector<std::string> kSharedMembers = {"ifname", "enable", "pdns", "sdns", "leasetime", "domain",
                                                  "subnetData"};
 
-orva::Problem errorOf(const orva::ErrorReply& refusal, const std::string& fallbackPath)
+orva::Problem errorOf(const std::string& desc, const std::string& fallbackPath)
 {
-    const std::string desc = orva::descOf(refusal.body, "the request is refused");
     const std::string path = orva::refusalPath(desc, kSharedMembers);
     return orva::Problem{true, path.empty() ? fallbackPath : path, desc};
+}
+
+// What the set's reader makes of params: the settings it takes, or its
+// refusal as a problem.
+std::optional<orva::Problem> readAsSet(const Json::Value& params, const std::string& fallbackPath,
+                                       orva::ServerSettings& settings)
+{
+    orva::SetRequestRead read = orva::readSetRequest(params);
+    if (auto* taken = std::get_if<orva::ServerSettings>(&read)) {
+        settings = std::move(*taken);
+        return std::nullopt;
+    }
+    if (const auto* refused = std::get_if<orva::ErrorReply>(&read))
+        return errorOf(orva::descOf(refused->body, "the request is refused"), fallbackPath);
+    const auto& later = std::get<orva::RefusedAfterSwitchOff>(read);
+    return errorOf(later.refusal, fallbackPath);
 }
 
 // The set's reader over the request with only entry i in its list: what the
@@ -41,28 +57,24 @@ std::optional<orva::Problem> checkEntry(const Json::Value& params, Json::ArrayIn
     Json::Value single = params;
     single["subnetData"] = Json::Value(Json::arrayValue);
     single["subnetData"].append(params["subnetData"][i]);
-    orva::SetRequest read;
-    std::optional<orva::ErrorReply> refused = orva::readSetRequest(single, read);
     const std::string entry = "subnetData[" + std::to_string(i) + "]";
-    if (!refused && read.apSubnetClash)
-        return orva::Problem{true, entry, entry + " lies in the access point's subnet (isSameApSubnet)"};
-    if (!refused) {
-        const orva::SubnetEntry& e = read.subnets.at(0);
-        orva::ProposedRange p;
-        p.path = entry;
-        p.ifname = read.ifname;
-        if (!e.pxe && orva::parseIPv4(e.startip, p.range.first) && orva::parseIPv4(e.endip, p.range.last) &&
-            orva::parseNetmask(e.netmask, p.mask))
-            proposed.push_back(p);
-        return std::nullopt;
+    orva::ServerSettings read;
+    if (std::optional<orva::Problem> p = readAsSet(single, entry, read)) {
+        for (std::string* text : {&p->path, &p->desc}) {
+            const size_t at = text->find("subnetData[0]");
+            if (at != std::string::npos)
+                text->replace(at, 13, entry);
+        }
+        return p;
     }
-    orva::Problem p = errorOf(*refused, entry);
-    for (std::string* text : {&p.path, &p.desc}) {
-        const size_t at = text->find("subnetData[0]");
-        if (at != std::string::npos)
-            text->replace(at, 13, entry);
-    }
-    return p;
+    const orva::SubnetEntry& e = read.subnets.at(0);
+    orva::ProposedRange p;
+    p.path = entry;
+    p.ifname = read.ifname;
+    if (!e.pxe && orva::parseIPv4(e.startip, p.range.first) && orva::parseIPv4(e.endip, p.range.last) &&
+        orva::parseNetmask(e.netmask, p.mask))
+        proposed.push_back(p);
+    return std::nullopt;
 }
 
 // What the stored ranges mean to the new list: those of the other
@@ -77,38 +89,43 @@ std::vector<orva::ConfiguredRange> keptRanges(const std::string& ifname)
     return kept;
 }
 
+// The interface the request names, when the platform knows it.
+std::string knownInterface(const Json::Value& params)
+{
+    std::string requested;
+    if (orva::readString(params, "ifname", requested) != orva::MemberRead::Read)
+        return std::string();
+    const std::string ifname = orva::network::NetworkHandler::ConvertVlanIfname(requested);
+    return orva::isSafeIfname(ifname) && isIfnameExist(ifname.c_str()) ? ifname : std::string();
+}
+
 // Every entry is checked on its own as well, so that one bad entry hides
 // neither the errors nor the warnings of the others.
-void serveSettingsCheck(ORVA::APIRequest* request, ORVA::APIResponse* response)
+orva::Reply serveSettingsCheck(const Json::Value& params)
 {
-    const Json::Value params = request->GetParam("", Json::Value());
     std::vector<orva::Problem> problems;
-    orva::SetRequest read;
-    const std::optional<orva::ErrorReply> refused = orva::readSetRequest(params, read);
-    if (refused)
-        orva::addProblem(problems, errorOf(*refused, ""));
-    const bool known = !read.ifname.empty() && isIfnameExist(read.ifname.c_str());
-    if (!refused && !known)
-        orva::addProblem(problems, orva::Problem{true, "ifname", "ifname not exist"});
+    orva::ServerSettings whole;
+    if (std::optional<orva::Problem> p = readAsSet(params, "", whole))
+        orva::addProblem(problems, *p);
+    const std::string ifname = knownInterface(params);
     const Json::Value* list = orva::findMember(params, "subnetData");
     std::vector<orva::ProposedRange> proposed;
-    if (known && list != nullptr && list->isArray()) {
+    if (!ifname.empty() && list != nullptr && list->isArray()) {
         for (Json::ArrayIndex i = 0; i < list->size(); ++i) {
             if (std::optional<orva::Problem> p = checkEntry(params, i, proposed))
                 orva::addProblem(problems, *p);
         }
     }
-    if (known) {
-        for (const orva::Problem& w :
-             orva::rangeWarnings(proposed, keptRanges(read.ifname), orva::interfaceAddresses(read.ifname)))
+    if (!ifname.empty()) {
+        for (const orva::Problem& w : orva::rangeWarnings(proposed, keptRanges(ifname), orva::interfaceAddresses(ifname)))
             orva::addProblem(problems, w);
     }
-    orva::replyProblems(response, problems);
+    return orva::problemsBody(problems);
 }
 
 } // namespace
 
 void DHCPCheck(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
-    orva::runGuarded(response, "internal error", [&] { serveSettingsCheck(request, response); });
+    orva::runGuarded(response, "internal error", [&] { return serveSettingsCheck(request->GetParam("", Json::Value())); });
 }

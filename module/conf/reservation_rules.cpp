@@ -63,15 +63,6 @@ std::optional<std::string> hostLineOf(const Reservation& r, std::vector<std::str
     return std::nullopt;
 }
 
-bool storeHostLines(const std::string& hostLines)
-{
-    if (hostLines.empty()) {
-        OLIBCSysRemove(DHCPD_STATIC_FILE); // a missing file is no error
-        return OLIBCFileExist(DHCPD_STATIC_FILE) != 1;
-    }
-    return replaceFile(DHCPD_STATIC_FILE, hostLines);
-}
-
 std::vector<Reservation> storedReservations(bool* readable)
 {
     std::vector<Reservation> out;
@@ -79,17 +70,14 @@ std::vector<Reservation> storedReservations(bool* readable)
         *readable = true;
     if (OLIBCFileExist(DHCPD_STATIC_FILE) != 1)
         return out;
-    std::string content;
-    if (!readWholeFile(DHCPD_STATIC_FILE, content)) {
+    Stream in = openStream(DHCPD_STATIC_FILE, "r");
+    if (!in) {
         if (readable != nullptr)
             *readable = false;
         return out;
     }
-    size_t start = 0;
-    while (start < content.size()) {
-        const size_t end = std::min(content.find('\n', start), content.size());
-        const std::string line = content.substr(start, end - start);
-        start = end + 1;
+    std::string line;
+    while (readLine(in.get(), line)) {
         char client[kClientBufLen] = {};
         char address[kAddressBufLen] = {};
         char hostname[kHostnameBufLen] = {};

@@ -1,6 +1,7 @@
-// The reservation list as typed values, the rules a reservation must meet to
-// be stored, and the store itself. The reservation set, its dry run and the
-// lease reserve call all go through these, so that they never differ.
+// The reservation list as typed values and the rules a reservation must meet
+// to be stored (conf/reservations.h stores them). The reservation set, its
+// dry run and the lease reserve call all go through these, so that they
+// never differ.
 #ifndef ORVA_CONF_RESERVATION_RULES_H
 #define ORVA_CONF_RESERVATION_RULES_H
 
@@ -29,10 +30,6 @@ std::optional<std::string> servabilityProblem(const Reservation& r, const char**
 // collects the IPv4 addresses seen so far.
 std::optional<std::string> hostLineOf(const Reservation& r, std::vector<std::string>& reservedIPv4,
                                       std::string& line, const char** member = nullptr);
-
-// Replaces the static-host file whole with the lines (none: no file). False
-// when the file could not be written.
-bool storeHostLines(const std::string& hostLines);
 
 // The stored reservations in file order; readable false when the file exists
 // but cannot be read.

@@ -75,7 +75,7 @@ bool refreshedLeaseRecords(std::vector<LeaseRecord>& out, const char** failure)
 std::vector<LeaseRecord> storedLeaseRecords()
 {
     std::string log;
-    if (!readWholeFile(DHCPD_LEASE_LOG, log))
+    if (!loadFile(DHCPD_LEASE_LOG, log))
         return {};
     return parseLeaseRecords(log);
 }

@@ -33,7 +33,7 @@ DnsmasqLease dnsmasqLease(const std::string& ip)
 {
     DnsmasqLease out;
     std::string content;
-    if (!readWholeFile(DHCPD_LEASE_FILE, content))
+    if (!loadFile(DHCPD_LEASE_FILE, content))
         return out;
     std::vector<std::string_view> lines;
     splitLines(content, lines);
@@ -70,7 +70,7 @@ bool removeFromLog(const std::string& ifname, const std::string& ip)
     if (!lock.held())
         return false;
     std::string content;
-    if (!readWholeFile(DHCPD_LEASE_LOG, content))
+    if (!loadFile(DHCPD_LEASE_LOG, content))
         return false;
     std::vector<std::string_view> lines;
     splitLines(content, lines);

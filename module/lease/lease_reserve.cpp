@@ -1,11 +1,11 @@
 #include "lease_reserve.h"
 
-#include "conf/activation.h"
 #include "conf/dhcp_server_conf.h"
-#include "conf/placeholders.h"
 #include "conf/reservation_rules.h"
+#include "conf/reservations.h"
 #include "conf/static_host_values.h"
 #include "olibc.h"
+#include "lease_text.h"
 #include "util/file_io.h"
 #include "util/log.h"
 
@@ -39,15 +39,7 @@ struct StaticFileState {
 bool saveState(StaticFileState& state)
 {
     state.exists = OLIBCFileExist(DHCPD_STATIC_FILE) == 1;
-    return !state.exists || readWholeFile(DHCPD_STATIC_FILE, state.content);
-}
-
-void applyReservations()
-{
-    // The placeholder and the restart log their own failures, as the
-    // reservation set's do.
-    ORVADHCPGenFakeStaticFile();
-    restartDHCPServer();
+    return !state.exists || loadFile(DHCPD_STATIC_FILE, state.content);
 }
 
 // The stored list with r added, as host lines; the sentence of the rule
@@ -106,17 +98,17 @@ ReleaseResult reserveLease(const std::string& ifname, const std::string& ip,
     std::string hostLines;
     if (std::optional<std::string> problem = linesWith(stored, r, hostLines))
         return refused(*problem);
-    if (!storeHostLines(hostLines))
+    // Stored as the reservation set stores its list: the file, the
+    // placeholder and the restart.
+    if (storeReservations(hostLines))
         return failed("cannot write the reservations");
-    applyReservations();
 
     const ReleaseResult released = releaseRecord(*lease);
     if (released.status == ReleaseStatus::Released)
         return released;
     // Not released: the reservation goes again, so that the call changed nothing.
-    if (!storeHostLines(before.exists ? before.content : std::string()))
+    if (storeReservations(before.exists ? before.content : std::string()))
         LOG_ERROR("cannot put the reservations back");
-    applyReservations();
     return released;
 }
 
