@@ -1,7 +1,7 @@
 #include "webapi_metrics.h"
 
-#include "webapi_dispatch.h"
-
+#include <cstring>
+#include <exception>
 #include <mutex>
 
 namespace webapi {
@@ -66,25 +66,46 @@ std::string poolMetricsText(const Json::Value& body)
     return out;
 }
 
+namespace {
+
+// The pool list's reply body, or false. The row's handler is called as the
+// framework calls it, so that the route needs nothing of the host's own
+// reply path.
+bool poolList(ServeContext& context, Json::Value& body)
+{
+    const API_TABLE_ROW* row = context.table;
+    while (row != nullptr && row->api != nullptr &&
+           !(strcmp(row->api, "ORVA.Core.Network.DHCPServer.Pool") == 0 && row->version == 1 &&
+             strcmp(row->method, "list") == 0))
+        ++row;
+    if (row == nullptr || row->api == nullptr || row->handler == nullptr)
+        return false;
+    ORVA::APIRequest request{Json::Value(Json::objectValue)};
+    ORVA::APIResponse response;
+    try {
+        std::lock_guard<std::mutex> lock(context.handlerMutex);
+        row->handler(&request, &response);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!response.IsSet() || response.IsError() || !response.GetBody()["poolList"].isArray())
+        return false;
+    body = response.GetBody();
+    return true;
+}
+
+} // namespace
+
 void installMetricsRoute(httplib::Server& server, ServeContext& context)
 {
     server.Get("/metrics", [&context](const httplib::Request&, httplib::Response& res) {
-        ApiRequest request;
-        request.api = "ORVA.Core.Network.DHCPServer.Pool";
-        request.version = 1;
-        request.method = "list";
-        DispatchOutcome outcome;
-        {
-            std::lock_guard<std::mutex> lock(context.handlerMutex);
-            outcome = dispatch(context.table, request);
-        }
-        if (outcome.frameworkCode != 0 || !outcome.success || !outcome.body.isObject() ||
-            !outcome.body["poolList"].isArray()) {
+        Json::Value body;
+        if (!poolList(context, body)) {
             res.status = 500;
-            res.set_content("# the pool list failed: " + outcome.replyText + "\n", "text/plain; charset=utf-8");
+            res.set_content("# the pool list failed\n", "text/plain; charset=utf-8");
             return;
         }
-        res.set_content(poolMetricsText(outcome.body), "text/plain; version=0.0.4; charset=utf-8");
+        res.set_content(poolMetricsText(body), "text/plain; version=0.0.4; charset=utf-8");
     });
 }
 

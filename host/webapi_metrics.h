@@ -6,6 +6,8 @@
 
 #include "webapi_http.h"
 
+#include "orva_webapi.h"
+
 #include <json/json.h>
 
 #include <string>
