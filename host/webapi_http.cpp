@@ -62,10 +62,13 @@ FrameworkCode frameworkCodeOfStatus(int status)
     }
 }
 
-// A refused body: the framework's code, and a "desc" that tells why.
+// A refused body: the framework's code, and a "desc" that tells why. After
+// a body too large or too slow the connection ends, and the reply says so.
 void sendRefusal(httplib::Response& res, const BodyRefusal& refusal)
 {
     logLine("webapi serve: " + refusal.desc);
+    if (refusal.status == 408 || refusal.status == 413 || refusal.status == 431)
+        res.set_header("Connection", "close");
     Json::Value body(Json::objectValue);
     body["desc"] = refusal.desc;
     sendReply(res, refusal.status, errorReply(refusal.code, body));
@@ -169,7 +172,6 @@ httplib::Server::HandlerResponse fillErrorReply(const httplib::Request& req, htt
         return httplib::Server::HandlerResponse::Unhandled;
     BodyRefusal refusal;
     if (stoppedReadRefusal(refusal)) {
-        res.set_header("Connection", "close");
         sendRefusal(res, refusal);
         return httplib::Server::HandlerResponse::Handled;
     }

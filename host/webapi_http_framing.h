@@ -28,6 +28,7 @@ public:
     bool broken() const { return state_ == State::Broken; }
     bool chunked() const { return chunked_; }
     bool reusable() const { return reusable_; }
+    // What is left of a body of declared length (0 for a chunked one).
     uint64_t declaredLength() const { return chunked_ ? 0 : left_; }
 
 private:

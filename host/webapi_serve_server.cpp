@@ -106,7 +106,7 @@ ServeServer::Next ServeServer::serveOne(ConnectionStream& stream, bool last)
     if (!headRead)
         return Next::Linger;
     const BodyFraming& framing = stream.framing();
-    if (!framing.reusable())
+    if (!framing.reusable() || framing.declaredLength() > kMaxBodyBytes)
         return Next::Linger;
     // A body that was refused unread is read and dropped, unless the client
     // waits for a 100 Continue that it never got and so sends no body.
