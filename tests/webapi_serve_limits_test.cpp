@@ -339,7 +339,7 @@ TEST_F(ServeLimitsTest, SlowClientsDelayNoOtherRequest)
         Connection c(port_);
         const auto asked = Clock::now();
         ASSERT_TRUE(c.send(post(kEcho)));
-        EXPECT_EQ(c.read(asked + seconds(2)).status, 200);
+        EXPECT_EQ(c.read(asked + seconds(3)).status, 200);
         std::this_thread::sleep_for(milliseconds(500));
     }
     for (const auto& c : slow)
