@@ -3,7 +3,6 @@
 #include "webapi_dispatch.h"
 #include "webapi_http_body.h"
 #include "webapi_http_ranges.h"
-#include "webapi_http_stream.h"
 #include "webapi_log.h"
 #include "webapi_token.h"
 

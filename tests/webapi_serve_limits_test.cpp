@@ -285,6 +285,24 @@ TEST_F(ServeLimitsTest, BodiesOverTheLimitAreRefusedWhileTheyArrive)
     EXPECT_EQ(c.read().status, 200);
 }
 
+// A client that waits for a 100 Continue before it sends its body hears at
+// once whether the body is taken: a refusal comes instead of the 100.
+TEST_F(ServeLimitsTest, ExpectContinueIsAnsweredBeforeTheBody)
+{
+    Connection refused(port_);
+    ASSERT_TRUE(refused.send(head("POST /webapi", "Expect: 100-continue\r\nContent-Length: 104857600\r\n")));
+    const Reply r = refused.read(Clock::now() + seconds(2));
+    EXPECT_EQ(r.status, 413) << r.head;
+    EXPECT_NE(r.head.find("Connection: close"), std::string::npos) << r.head;
+
+    Connection taken(port_);
+    ASSERT_TRUE(taken.send(head("POST /webapi", "Expect: 100-continue\r\nContent-Length: " +
+                                                   std::to_string(kEcho.size()) + "\r\n")));
+    EXPECT_EQ(taken.read(Clock::now() + seconds(2)).status, 100);
+    ASSERT_TRUE(taken.send(kEcho));
+    EXPECT_EQ(taken.read().status, 200);
+}
+
 // Up to the limit a body passes in any form and with any content type,
 // curl's form type among them.
 TEST_F(ServeLimitsTest, BodiesUpToTheLimitPassInEveryForm)
