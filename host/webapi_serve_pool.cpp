@@ -1,5 +1,7 @@
 #include "webapi_serve_pool.h"
 
+#include <system_error>
+
 namespace webapi {
 
 ConnectionPool::ConnectionPool(size_t maxWorkers) : maxWorkers_(maxWorkers) {}
@@ -16,8 +18,13 @@ void ConnectionPool::enqueue(std::function<void()> fn)
         jobs_.push_back(std::move(fn));
         // A queued connection waits only when every worker is busy and no
         // further one may start.
-        if (idle_ < jobs_.size() && workers_.size() < maxWorkers_)
-            workers_.emplace_back([this] { work(); });
+        if (idle_ < jobs_.size() && workers_.size() < maxWorkers_) {
+            try {
+                workers_.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                // No thread to be had now: the job waits for a busy one.
+            }
+        }
     }
     wake_.notify_one();
 }
