@@ -5,6 +5,8 @@
 #include "webapi_http_stream.h"
 #include "webapi_serve_pool.h"
 
+#include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/socket.h>

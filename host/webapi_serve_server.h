@@ -33,6 +33,8 @@ protected:
 private:
     bool track(socket_t sock);
     void untrack(socket_t sock);
+    // After a request: serve the next one, close, or close after reading
+    // for a moment what the client still sends (so it gets the reply).
     enum class Next { Serve, Close, Linger };
     Next serveOne(ConnectionStream& stream, bool last);
 

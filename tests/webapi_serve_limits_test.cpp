@@ -350,6 +350,9 @@ TEST_F(ServeLimitsTest, SlowClientsDelayNoOtherRequest)
         if (i % 2 == 0)
             slow.back()->send("P");
     }
+    // One whose body stalls half-way is told so at the deadline.
+    Connection stalled(port_);
+    ASSERT_TRUE(stalled.send(head("POST /webapi", "Content-Length: 100\r\n") + "{\"api\":"));
     const auto start = Clock::now();
     while (Clock::now() < start + kRequestDeadline + seconds(1)) {
         for (size_t i = 0; i < slow.size(); i += 2)
@@ -360,6 +363,9 @@ TEST_F(ServeLimitsTest, SlowClientsDelayNoOtherRequest)
         EXPECT_EQ(c.read(asked + seconds(3)).status, 200);
         std::this_thread::sleep_for(milliseconds(500));
     }
+    const Reply late = stalled.read(start + kRequestDeadline + seconds(2));
+    EXPECT_EQ(late.status, 408) << late.head;
+    EXPECT_NE(late.body.find("did not arrive within 5 s"), std::string::npos) << late.body;
     for (const auto& c : slow)
         EXPECT_TRUE(c->closedBy(start + kRequestDeadline + seconds(4)));
 }
