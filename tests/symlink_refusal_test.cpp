@@ -38,11 +38,6 @@ TEST_F(SymlinkRefusalTest, NoOpenFollowsALinkInTheFolder)
     } cases[] = {
         {"module read", file, [&] { return static_cast<bool>(orva::openStream(file, "r")); }},
         {"module append", file, [&] { return static_cast<bool>(orva::openStream(file, "a")); }},
-        {"module whole read", file,
-         [&] {
-             std::string content;
-             return orva::readWholeFile(file, content);
-         }},
         {"lease log lock", DHCPD_LEASE_LOG_LOCK, [] { return orva::LeaseLogLock().held(); }},
         {"core touch", file, [&] { return OLIBCFileTouch(file) == 0; }},
         {"core add line", file, [&] { return OLIBCFileAddLine(file, 0, "added", 512) == 1; }},
@@ -67,9 +62,13 @@ TEST_F(SymlinkRefusalTest, NoOpenFollowsALinkInTheFolder)
 TEST_F(SymlinkRefusalTest, RegularFilesAreOpened)
 {
     root.write(DHCPD_STATIC_FILE, "line\n");
-    std::string content;
-    EXPECT_TRUE(orva::readWholeFile(DHCPD_STATIC_FILE, content));
-    EXPECT_EQ(content, "line\n");
+    {
+        const orva::Stream in = orva::openStream(DHCPD_STATIC_FILE, "r");
+        ASSERT_TRUE(in);
+        std::string line;
+        EXPECT_TRUE(orva::readLine(in.get(), line));
+        EXPECT_EQ(line, "line\n");
+    }
     EXPECT_EQ(OLIBCFileAddLine(DHCPD_STATIC_FILE, 0, "more", 512), 1);
     EXPECT_EQ(root.read(DHCPD_STATIC_FILE), "line\nmore\n");
     EXPECT_TRUE(orva::LeaseLogLock().held());
