@@ -6,12 +6,10 @@
 //        "desc": "the range 10.213.0.120-10.213.0.160 overlaps subnet 0 of eth0 (10.213.0.100-10.213.0.149)"}]}
 #include "handlers.h"
 
-#include "conf/configured_ranges.h"
 #include "conf/dnsmasq_values.h"
 #include "conf/dry_run.h"
-#include "conf/interface_addresses.h"
-#include "dry_run_reply.h"
 #include "conf/interfaces.h"
+#include "dry_run_reply.h"
 #include "pxe_request.h"
 #include "request_params.h"
 
@@ -22,18 +20,6 @@ namespace {
 
 const std::vector<std::string> kMembers = {"ifname", "enable", "startip", "endip", "netmask",
                                            "gateway", "dns", "bootloader"};
-
-// What a PXE range meets: this interface's ordinary subnets and every range
-// of the other interfaces but their PXE ranges, which the set switches off.
-std::vector<orva::ConfiguredRange> rangesBeside()
-{
-    std::vector<orva::ConfiguredRange> out;
-    for (const orva::ConfiguredRange& r : orva::configuredRanges(orva::platformInterfaceNames())) {
-        if (!r.pxe)
-            out.push_back(r);
-    }
-    return out;
-}
 
 orva::Reply servePxeCheck(const Json::Value& params)
 {
@@ -52,7 +38,7 @@ orva::Reply servePxeCheck(const Json::Value& params)
     p.pxe = true;
     if (read.enable && orva::parseIPv4(read.startip, p.range.first) && orva::parseIPv4(read.endip, p.range.last) &&
         orva::parseNetmask(read.netmask, p.mask))
-        problems = orva::rangeWarnings({p}, rangesBeside(), orva::interfaceAddresses(read.ifname));
+        problems = orva::pxeWarnings(p, orva::platformInterfaceNames());
     return orva::problemsBody(problems);
 }
 

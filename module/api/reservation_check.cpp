@@ -7,11 +7,8 @@
 //        "desc": "aa:bb:cc:dd:ee:ff is reserved twice (also reservationData[0]): dnsmasq serves only the first"}]}
 #include "handlers.h"
 
-#include "conf/configured_ranges.h"
 #include "conf/dry_run.h"
-#include "conf/interface_addresses.h"
 #include "dry_run_reply.h"
-#include "lease/lease_records.h"
 #include "conf/interfaces.h"
 #include "request_params.h"
 #include "reservation_request.h"
@@ -24,16 +21,6 @@ namespace {
 std::string memberPath(const std::string& entry, const char* member)
 {
     return member == nullptr || member[0] == '\0' ? entry : entry + "." + member;
-}
-
-std::vector<orva::InterfaceAddress> applianceAddresses(const std::vector<std::string>& interfaces)
-{
-    std::vector<orva::InterfaceAddress> out;
-    for (const std::string& ifname : interfaces) {
-        const std::vector<orva::InterfaceAddress> own = orva::interfaceAddresses(ifname);
-        out.insert(out.end(), own.begin(), own.end());
-    }
-    return out;
 }
 
 orva::Reply serveReservationCheck(const Json::Value& params)
@@ -66,10 +53,7 @@ orva::Reply serveReservationCheck(const Json::Value& params)
         taken.push_back(r);
         entries.push_back(entry);
     }
-    const std::vector<std::string> interfaces = orva::platformInterfaceNames();
-    for (const orva::Problem& w :
-         orva::reservationWarnings(taken, entries, orva::configuredRanges(interfaces), applianceAddresses(interfaces),
-                                   orva::storedLeaseRecords()))
+    for (const orva::Problem& w : orva::reservationListWarnings(taken, entries, orva::platformInterfaceNames()))
         problems.push_back(w);
     return orva::problemsBody(problems);
 }

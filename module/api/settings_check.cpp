@@ -8,10 +8,8 @@
 #include "handlers.h"
 
 #include "conf/activation.h"
-#include "conf/configured_ranges.h"
 #include "conf/dnsmasq_values.h"
 #include "conf/dry_run.h"
-#include "conf/interface_addresses.h"
 #include "conf/interfaces.h"
 #include "dhcp_set_request.h"
 #include "dry_run_reply.h"
@@ -77,18 +75,6 @@ std::optional<orva::Problem> checkEntry(const Json::Value& params, Json::ArrayIn
     return std::nullopt;
 }
 
-// What the stored ranges mean to the new list: those of the other
-// interfaces, and this interface's PXE range, which the list keeps.
-std::vector<orva::ConfiguredRange> keptRanges(const std::string& ifname)
-{
-    std::vector<orva::ConfiguredRange> kept;
-    for (const orva::ConfiguredRange& r : orva::configuredRanges(orva::platformInterfaceNames())) {
-        if (r.ifname != ifname || r.pxe)
-            kept.push_back(r);
-    }
-    return kept;
-}
-
 // The interface the request names, when the platform knows it.
 std::string knownInterface(const Json::Value& params)
 {
@@ -117,7 +103,7 @@ orva::Reply serveSettingsCheck(const Json::Value& params)
         }
     }
     if (!ifname.empty()) {
-        for (const orva::Problem& w : orva::rangeWarnings(proposed, keptRanges(ifname), orva::interfaceAddresses(ifname)))
+        for (const orva::Problem& w : orva::settingsWarnings(ifname, proposed, orva::platformInterfaceNames()))
             orva::addProblem(problems, w);
     }
     return orva::problemsBody(problems);

@@ -53,6 +53,24 @@ std::vector<Problem> reservationWarnings(const std::vector<Reservation>& list,
                                          const std::vector<InterfaceAddress>& applianceAddresses,
                                          const std::vector<LeaseRecord>& leases);
 
+// The warnings above over what is stored now, for the set calls' dry runs.
+// interfaces: the platform's interface list.
+
+// A server-settings request for ifname: its ranges against those of the
+// other interfaces and against ifname's PXE range, which the request keeps.
+std::vector<Problem> settingsWarnings(const std::string& ifname, const std::vector<ProposedRange>& proposed,
+                                      const std::vector<std::string>& interfaces);
+
+// A PXE request: its range against every ordinary range (the PXE ranges of
+// the other interfaces go off with the set).
+std::vector<Problem> pxeWarnings(const ProposedRange& proposed, const std::vector<std::string>& interfaces);
+
+// A reservation list against the stored ranges, the appliance's addresses on
+// every interface and the lease log as it stands.
+std::vector<Problem> reservationListWarnings(const std::vector<Reservation>& list,
+                                             const std::vector<std::string>& entries,
+                                             const std::vector<std::string>& interfaces);
+
 } // namespace orva
 
 #endif
