@@ -25,6 +25,7 @@ constexpr int kReleaseWaitTenths = 30;
 
 struct DnsmasqLease {
     bool found = false;
+    std::string mac;
     std::string clientId; // "" when dnsmasq stored none ("*")
 };
 
@@ -45,6 +46,7 @@ DnsmasqLease dnsmasqLease(const std::string& ip)
         if (fields.count < 5 || fields.field[2] != ip)
             continue;
         out.found = true;
+        out.mac = std::string(fields.field[1]);
         if (fields.field[4] != "*")
             out.clientId = std::string(fields.field[4]);
         return out;
@@ -108,7 +110,9 @@ ReleaseResult releaseRecord(const LeaseRecord& lease)
         return result(ReleaseStatus::Refused, reason);
     const DnsmasqLease held = dnsmasqLease(lease.ip);
     if (held.found) {
-        const int status = OLIBCExec(kReleaseTool, lease.ifname.c_str(), lease.ip.c_str(), lease.client.c_str(),
+        // dnsmasq ends only the lease of the client it holds the address
+        // for, which its own file names, whatever the log says.
+        const int status = OLIBCExec(kReleaseTool, lease.ifname.c_str(), lease.ip.c_str(), held.mac.c_str(),
                                      held.clientId.empty() ? nullptr : held.clientId.c_str());
         if (status != 0)
             return result(ReleaseStatus::Failed, "dhcp_release failed (status " + std::to_string(status) + ")");
