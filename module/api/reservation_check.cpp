@@ -13,6 +13,7 @@
 #include "request_params.h"
 #include "reservation_request.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ orva::Reply serveReservationCheck(const Json::Value& params)
     // would take.
     std::vector<orva::Reservation> taken;
     std::vector<std::string> entries;
-    std::vector<std::string> reservedIPv4;
+    std::set<std::string> reservedIPv4;
     for (Json::ArrayIndex i = 0; i < data->size(); ++i) {
         const std::string entry = "reservationData[" + std::to_string(i) + "]";
         orva::Reservation r;

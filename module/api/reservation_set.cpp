@@ -17,6 +17,7 @@
 #include "request_params.h"
 #include "util/log.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ orva::Outcome serveReservationSet(ORVA::APIRequest* request)
         return kRefused;
     }
     const Json::Value& elements = data.Get();
-    std::vector<std::string> reservedIPv4;
+    std::set<std::string> reservedIPv4;
     std::string hostLines;
     for (Json::ArrayIndex i = 0; i < elements.size(); ++i) {
         orva::Reservation r;

@@ -44,7 +44,7 @@ std::optional<std::string> servabilityProblem(const Reservation& r, const char**
     return std::nullopt;
 }
 
-std::optional<std::string> hostLineOf(const Reservation& r, std::vector<std::string>& reservedIPv4,
+std::optional<std::string> hostLineOf(const Reservation& r, std::set<std::string>& reservedIPv4,
                                       std::string& line, const char** member)
 {
     if (std::optional<std::string> problem = servabilityProblem(r, member))
@@ -56,9 +56,8 @@ std::optional<std::string> hostLineOf(const Reservation& r, std::vector<std::str
     if (r.byMac) {
         if (member != nullptr)
             *member = "ip";
-        if (std::find(reservedIPv4.begin(), reservedIPv4.end(), r.address) != reservedIPv4.end())
+        if (!reservedIPv4.insert(r.address).second)
             return "IPv4 address " + r.address + " is reserved twice";
-        reservedIPv4.push_back(r.address);
     }
     return std::nullopt;
 }

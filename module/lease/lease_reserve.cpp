@@ -51,7 +51,7 @@ std::optional<std::string> linesWith(const std::vector<Reservation>& stored, con
         if (strcasecmp(s.client.c_str(), r.client.c_str()) == 0)
             return r.client + " is reserved already (" + s.address + ")";
     }
-    std::vector<std::string> reservedIPv4;
+    std::set<std::string> reservedIPv4;
     std::vector<Reservation> all = stored;
     all.push_back(r);
     for (const Reservation& each : all) {
