@@ -31,10 +31,18 @@ struct RequestTrace {
 
 thread_local RequestTrace tTrace;
 
-void sendReply(httplib::Response& res, int status, const std::string& replyText)
+// Takes the text over: set_content would copy it.
+void setJsonBody(httplib::Response& res, int status, std::string text)
 {
     res.status = status;
-    res.set_content(replyText + "\n", "application/json");
+    res.body = std::move(text);
+    res.headers.erase("Content-Type");
+    res.set_header("Content-Type", "application/json");
+}
+
+void sendReply(httplib::Response& res, int status, const std::string& replyText)
+{
+    setJsonBody(res, status, replyText + "\n");
 }
 
 int httpStatusOf(const DispatchOutcome& outcome)
@@ -61,11 +69,16 @@ FrameworkCode frameworkCodeOfStatus(int status)
     }
 }
 
-void sendOutcome(httplib::Response& res, const DispatchOutcome& outcome)
+// The reply text is written once, from the handler's tree; the tree goes
+// before the text is sent, so that a slow client holds only the text.
+void sendOutcome(httplib::Response& res, DispatchOutcome& outcome)
 {
     if (!outcome.message.empty())
         logLine("webapi serve: " + printable(outcome.message, 4 * kLogTextBytes));
-    sendReply(res, httpStatusOf(outcome), outcome.replyText);
+    ReplyWriter out;
+    writeReply(outcome, out);
+    outcome.response.reset();
+    setJsonBody(res, httpStatusOf(outcome), out.take());
 }
 
 // The request members of a POST /webapi body; a refusal when they are not
@@ -170,6 +183,11 @@ void logAccess(const httplib::Request& req, const httplib::Response& res)
 
 void installRoutes(httplib::Server& server, ServeContext& context)
 {
+    // Without it, a reply whose head and body go out as two writes waits
+    // for the client's delayed acknowledgement (about 40 ms) on every
+    // request of a kept-alive connection. Set on the listening socket, it
+    // holds for every connection accepted from it.
+    server.set_tcp_nodelay(true);
     server.set_payload_max_length(kMaxBodyBytes);
     server.set_read_timeout(kIoTimeoutSeconds, 0);
     server.set_write_timeout(kIoTimeoutSeconds, 0);
