@@ -4,9 +4,11 @@
 #include "webapi_log.h"
 #include "webapi_token.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace webapi {
 
@@ -69,6 +71,22 @@ FrameworkCode frameworkCodeOfStatus(int status)
     }
 }
 
+// The handler's reply, sent in pieces from its text as written once.
+// httplib compresses a body that it holds when the client accepts it, with
+// brotli at its top quality: 16 ms for a reply of 250 leases, seconds for
+// 100,000, many times the call itself. A reply from a provider goes out
+// as it is.
+void sendHandlerReply(httplib::Response& res, std::string text)
+{
+    const auto reply = std::make_shared<const std::string>(std::move(text));
+    res.status = 200;
+    res.set_content_provider(reply->size(), "application/json",
+                             [reply](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 return sink.write(reply->data() + offset,
+                                                   std::min(length, ReplyWriter::kPieceBytes));
+                             });
+}
+
 // The reply text is written once, from the handler's tree; the tree goes
 // before the text is sent, so that a slow client holds only the text.
 void sendOutcome(httplib::Response& res, DispatchOutcome& outcome)
@@ -77,8 +95,12 @@ void sendOutcome(httplib::Response& res, DispatchOutcome& outcome)
         logLine("webapi serve: " + printable(outcome.message, 4 * kLogTextBytes));
     ReplyWriter out;
     writeReply(outcome, out);
+    const bool fromHandler = outcome.response != nullptr;
     outcome.response.reset();
-    setJsonBody(res, httpStatusOf(outcome), out.take());
+    if (fromHandler)
+        sendHandlerReply(res, out.take());
+    else
+        setJsonBody(res, httpStatusOf(outcome), out.take());
 }
 
 // The request members of a POST /webapi body; a refusal when they are not
@@ -188,6 +210,10 @@ void installRoutes(httplib::Server& server, ServeContext& context)
     // request of a kept-alive connection. Set on the listening socket, it
     // holds for every connection accepted from it.
     server.set_tcp_nodelay(true);
+    // httplib closes a kept-alive connection after 5 requests by default; a
+    // page that polls then pays for a new connection every fifth time. The
+    // idle timeout still ends connections that stop sending.
+    server.set_keep_alive_max_count(1000);
     server.set_payload_max_length(kMaxBodyBytes);
     server.set_read_timeout(kIoTimeoutSeconds, 0);
     server.set_write_timeout(kIoTimeoutSeconds, 0);
