@@ -1,12 +1,14 @@
 // The host as the administrator's tools meet it: `webapi call` as a fresh
 // process (start-up, and the client list at appliance scale), and
 // `webapi serve` answering a page that polls over one kept-alive
-// connection. The roots are written by client_list_bench --write-root, so
+// connection; and the host's reply writer against the path it replaced. The roots are written by client_list_bench --write-root, so
 // that both benchmarks measure the same fixture.
 //
 //   webapi_bench [benchmark flags]
 //   ORVA_BENCH_WEBAPI=/other/build/webapi webapi_bench   another host binary,
 //                                                        e.g. an older build
+#include "webapi_reply_writer.h"
+
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -313,6 +315,68 @@ void BM_ServeEcho(benchmark::State& state)
                       false);
 }
 
+// A reply tree of the client list's shape (version 1) with n entries.
+const Json::Value& clientListTree(int n)
+{
+    static std::vector<std::pair<int, Json::Value>> trees;
+    for (const auto& t : trees)
+        if (t.first == n)
+            return t.second;
+    Json::Value ipv4(Json::arrayValue);
+    for (int i = 0; i < n; ++i) {
+        Json::Value entry(Json::objectValue);
+        char mac[18];
+        snprintf(mac, sizeof(mac), "02:00:00:%02x:%02x:%02x", (i >> 16) & 0xff, (i >> 8) & 0xff, i & 0xff);
+        entry["clid"] = mac;
+        entry["expire"] = "0," + std::to_string(i % 24) + "," + std::to_string(i % 60);
+        entry["hostname"] = "host-" + std::to_string(i);
+        entry["ip"] = "10." + std::to_string((i >> 16) & 0xff) + "." + std::to_string((i >> 8) & 0xff) + "." +
+                      std::to_string(i & 0xff);
+        ipv4.append(std::move(entry));
+    }
+    Json::Value body(Json::objectValue);
+    body["clientList"]["ipv4"] = std::move(ipv4);
+    trees.emplace_back(n, std::move(body));
+    return trees.back().second;
+}
+
+// The reply written from the handler's tree straight to a file, in pieces.
+void BM_ReplyWriter(benchmark::State& state)
+{
+    const Json::Value& body = clientListTree(static_cast<int>(state.range(0)));
+    FILE* devNull = fopen("/dev/null", "w");
+    for (auto _ : state) {
+        webapi::ReplyWriter out(devNull);
+        out.append("{\"success\": true, \"data\": ");
+        webapi::writeCompactJson(body, out);
+        out.append("}\n");
+        out.finish();
+    }
+    fclose(devNull);
+}
+
+// What the host did before: a copy of the tree out of the response,
+// JsonCpp's writer through a string stream, the reply concatenated once
+// more, printed, and the copy freed.
+void BM_ReplyBefore(benchmark::State& state)
+{
+    const Json::Value& body = clientListTree(static_cast<int>(state.range(0)));
+    FILE* devNull = fopen("/dev/null", "w");
+    for (auto _ : state) {
+        const Json::Value copy = body;
+        Json::StreamWriterBuilder builder;
+        builder["indentation"] = "";
+        builder["emitUTF8"] = false;
+        const std::string reply = "{\"success\": true, \"data\": " + Json::writeString(builder, copy) + "}";
+        fputs(reply.c_str(), devNull);
+        fputc('\n', devNull);
+        fflush(devNull);
+    }
+    fclose(devNull);
+}
+
+BENCHMARK(BM_ReplyWriter)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReplyBefore)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CallStartup)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CallClientListFirst)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CallClientListSteady)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -9,13 +9,14 @@
 
 namespace webapi {
 
-namespace {
-
 // The handler's reply after it was printed. Freeing a tree of 100,000
 // leases takes about as long as printing it, and the process ends right
 // after: the system takes the memory back at once. Held here, it stays
-// reachable, so that the leak checker of the sanitizer build does not count it.
+// reachable, so that the leak checker of the sanitizer build does not count
+// it; outside the anonymous namespace, so that the store is not optimized away.
 ORVA::APIResponse* gPrintedResponse = nullptr;
+
+namespace {
 
 int printOutcome(DispatchOutcome outcome)
 {

@@ -115,20 +115,6 @@ ReplyWriter::ReplyWriter(FILE* file) : file_(file)
     buffer_.reserve(kPieceBytes + kPieceBytes / 4);
 }
 
-void ReplyWriter::append(const char* data, size_t size)
-{
-    buffer_.append(data, size);
-    if (file_ != nullptr && buffer_.size() >= kPieceBytes)
-        spill();
-}
-
-void ReplyWriter::append(char c)
-{
-    buffer_.push_back(c);
-    if (file_ != nullptr && buffer_.size() >= kPieceBytes)
-        spill();
-}
-
 void ReplyWriter::spill()
 {
     if (!buffer_.empty() && fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
@@ -160,12 +146,20 @@ void writeCompactJson(const Json::Value& value, ReplyWriter& out)
         return;
     }
     case Json::arrayValue: {
+        // JsonCpp keeps an array as a map from index to element: walking it
+        // costs nothing, looking each index up costs a search. An index the
+        // map does not hold (an array grown by assigning past its end) is
+        // null, as JsonCpp writes it.
         out.append('[');
-        const Json::ArrayIndex size = value.size();
-        for (Json::ArrayIndex i = 0; i < size; ++i) {
-            if (i > 0)
+        Json::ArrayIndex next = 0;
+        const auto end = value.end();
+        for (auto it = value.begin(); it != end; ++it) {
+            for (const Json::ArrayIndex index = it.index(); next < index; ++next)
+                next == 0 ? out.append("null", 4) : out.append(",null", 5);
+            if (next > 0)
                 out.append(',');
-            writeCompactJson(value[i], out);
+            writeCompactJson(*it, out);
+            ++next;
         }
         out.append(']');
         return;
@@ -173,7 +167,8 @@ void writeCompactJson(const Json::Value& value, ReplyWriter& out)
     case Json::objectValue: {
         out.append('{');
         bool first = true;
-        for (auto it = value.begin(); it != value.end(); ++it) {
+        const auto end = value.end();
+        for (auto it = value.begin(); it != end; ++it) {
             if (!first)
                 out.append(',');
             first = false;

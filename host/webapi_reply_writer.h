@@ -20,9 +20,20 @@ public:
     // The text goes to file in pieces of about kPieceBytes.
     explicit ReplyWriter(FILE* file);
 
-    void append(const char* data, size_t size);
+    // Inline: a large reply is millions of small appends.
+    void append(const char* data, size_t size)
+    {
+        buffer_.append(data, size);
+        if (file_ != nullptr && buffer_.size() >= kPieceBytes)
+            spill();
+    }
     void append(const std::string& text) { append(text.data(), text.size()); }
-    void append(char c);
+    void append(char c)
+    {
+        buffer_.push_back(c);
+        if (file_ != nullptr && buffer_.size() >= kPieceBytes)
+            spill();
+    }
 
     // The rest to the file; false when any write to it failed.
     bool finish();

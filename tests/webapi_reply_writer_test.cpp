@@ -92,6 +92,13 @@ TEST(ReplyWriterTest, ContainersAsJsonCppWritesThem)
     value["list"][3]["deep"]["deeper"].append("end");
     EXPECT_EQ(written(value), reference(value));
     EXPECT_EQ(written(Json::Value(Json::arrayValue)), "[]");
+
+    // An array grown by assigning past its end holds nulls in the gaps.
+    Json::Value gaps(Json::arrayValue);
+    gaps[2] = "third";
+    gaps[5] = 6;
+    EXPECT_EQ(written(gaps), reference(gaps));
+    EXPECT_EQ(written(gaps), R"([null,null,"third",null,null,6])");
 }
 
 Json::Value randomValue(std::mt19937& rng, int depth)
