@@ -25,7 +25,6 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -94,7 +93,6 @@ Spawned spawn(const std::vector<std::string>& argv, const std::string& root, con
 struct Finished {
     int status = -1;
     std::string out;
-    long peakKiB = 0;
 };
 
 Finished waitFor(const Spawned& child)
@@ -109,12 +107,10 @@ Finished waitFor(const Spawned& child)
             break;
     }
     close(child.outFd);
-    rusage usage{};
     int status = 0;
-    while (wait4(child.pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.peakKiB = usage.ru_maxrss;
     return result;
 }
 
@@ -155,15 +151,34 @@ bool isSuccessReply(const std::string& out)
            out.compare(out.size() - 2, 2, "}\n") == 0;
 }
 
-void callOnce(benchmark::State& state, const std::string& root, long& peakKiB)
+bool callOnce(benchmark::State& state, const std::string& root)
 {
     const Finished r = run(clientListCall(), root);
     if (r.status != 0 || !isSuccessReply(r.out)) {
         state.SkipWithError("the client list call failed");
+        return false;
+    }
+    state.counters["replyMiB"] = static_cast<double>(r.out.size()) / (1 << 20);
+    return true;
+}
+
+// The peak memory of one call, untimed, as /usr/bin/time -v reports it. A
+// child started from this process would count this process's own peak as
+// well (posix_spawn shares its memory until the exec); time's child does not.
+void reportPeakMemory(benchmark::State& state, const std::string& root)
+{
+    const std::string file = root + ".peak";
+    std::vector<std::string> argv{"/usr/bin/time", "-f", "%M", "-o", file};
+    const std::vector<std::string> call = clientListCall();
+    argv.insert(argv.end(), call.begin(), call.end());
+    if (run(argv, root).status != 0) {
+        state.SkipWithError("the client list call under /usr/bin/time failed");
         return;
     }
-    peakKiB = std::max(peakKiB, r.peakKiB);
-    state.counters["replyMiB"] = static_cast<double>(r.out.size()) / (1 << 20);
+    std::ifstream in(file);
+    double peakKiB = 0;
+    in >> peakKiB;
+    state.counters["peakMiB"] = peakKiB / 1024;
 }
 
 // A fresh `webapi call` that reaches no handler: what every call pays
@@ -188,14 +203,15 @@ void BM_CallClientListFirst(benchmark::State& state)
 {
     const std::string pristine = pristineRoot(static_cast<int>(state.range(0)));
     const std::string root = pristine + "-work";
-    long peakKiB = 0;
     for (auto _ : state) {
         state.PauseTiming();
         copyRoot(pristine, root);
         state.ResumeTiming();
-        callOnce(state, root, peakKiB);
+        if (!callOnce(state, root))
+            return;
     }
-    state.counters["peakMiB"] = static_cast<double>(peakKiB) / 1024;
+    copyRoot(pristine, root);
+    reportPeakMemory(state, root);
 }
 
 // The steady state: nothing changed since the last call.
@@ -204,11 +220,12 @@ void BM_CallClientListSteady(benchmark::State& state)
     const std::string pristine = pristineRoot(static_cast<int>(state.range(0)));
     const std::string root = pristine + "-steady";
     copyRoot(pristine, root);
-    long peakKiB = 0;
-    callOnce(state, root, peakKiB);
+    if (!callOnce(state, root))
+        return;
     for (auto _ : state)
-        callOnce(state, root, peakKiB);
-    state.counters["peakMiB"] = static_cast<double>(peakKiB) / 1024;
+        if (!callOnce(state, root))
+            return;
+    reportPeakMemory(state, root);
 }
 
 // A running `webapi serve` on a root of its own, on a free loopback port.
