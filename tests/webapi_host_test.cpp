@@ -235,6 +235,19 @@ TEST_F(WebapiCallTest, LoadsTheModuleBesideItByDefault)
     EXPECT_EQ(r.out, frameworkReply(101)) << r.err;
 }
 
+// A call starts without the server's libraries: HTTP, TLS and compression
+// are loaded only by `webapi serve`, which every call paid for before.
+TEST_F(WebapiCallTest, LoadsNoServerLibraries)
+{
+    setenv("LD_DEBUG", "libs", 1);
+    const ProcessResult r = callEcho({"Test.Echo", "1", "echo"});
+    unsetenv("LD_DEBUG");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_NE(r.err.find("calling init"), std::string::npos) << "no loader trace:\n" << r.err;
+    for (const char* library : {"libcpp-httplib", "libssl", "libcrypto", "libbrotli", "libz.so"})
+        EXPECT_EQ(r.err.find(library), std::string::npos) << library << " loaded";
+}
+
 // ---- webapi serve -----------------------------------------------------------
 
 struct HttpReply {
