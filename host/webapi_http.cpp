@@ -76,10 +76,10 @@ FrameworkCode frameworkCodeOfStatus(int status)
 // brotli at its top quality: 16 ms for a reply of 250 leases, seconds for
 // 100,000, many times the call itself. A reply from a provider goes out
 // as it is.
-void sendHandlerReply(httplib::Response& res, std::string text)
+void sendHandlerReply(httplib::Response& res, int status, std::string text)
 {
     const auto reply = std::make_shared<const std::string>(std::move(text));
-    res.status = 200;
+    res.status = status;
     res.set_content_provider(reply->size(), "application/json",
                              [reply](size_t offset, size_t length, httplib::DataSink& sink) {
                                  return sink.write(reply->data() + offset,
@@ -97,8 +97,10 @@ void sendOutcome(httplib::Response& res, DispatchOutcome& outcome)
     writeReply(outcome, out);
     const bool fromHandler = outcome.response != nullptr;
     outcome.response.reset();
+    // A refusal (a few bytes, 4xx) keeps a body: the error handler, which
+    // fills in httplib's own refusals, leaves a reply with a body alone.
     if (fromHandler)
-        sendHandlerReply(res, out.take());
+        sendHandlerReply(res, httpStatusOf(outcome), out.take());
     else
         setJsonBody(res, httpStatusOf(outcome), out.take());
 }
