@@ -1,7 +1,8 @@
-// The host as the administrator's tools meet it: `webapi call` as a fresh
-// process (start-up, and the client list at appliance scale), and
-// `webapi serve` answering a page that polls over one kept-alive
-// connection; and the host's reply writer against the path it replaced. The roots are written by client_list_bench --write-root, so
+// The host as the administrator's tools meet it: the start-up of a fresh
+// `webapi call`, and `webapi serve` answering a page that polls over one
+// kept-alive connection; and the host's reply writer against the path it
+// replaced. (The client list at 100,000 leases in a fresh `webapi call` is
+// bench/client_list_call.sh.) The roots are written by client_list_bench --write-root, so
 // that both benchmarks measure the same fixture.
 //
 //   webapi_bench [benchmark flags]
@@ -120,7 +121,7 @@ Finished run(const std::vector<std::string>& argv, const std::string& root)
 }
 
 // A root of n leases and n/10 reservations, written once per size and kept
-// as the pristine copy that a first call starts from.
+// as the pristine copy that each benchmark copies.
 std::string pristineRoot(int n)
 {
     const std::string dir = "/tmp/orva-webapi-bench-" + std::to_string(getpid()) + "-" + std::to_string(n);
@@ -140,45 +141,10 @@ void copyRoot(const std::string& from, const std::string& to)
     fs::copy(from, to, fs::copy_options::recursive);
 }
 
-std::vector<std::string> clientListCall()
-{
-    return {webapiPath(), "call", kClientListV1, "1", "list", R"({"ifname":"eth0"})"};
-}
-
 bool isSuccessReply(const std::string& out)
 {
     return out.compare(0, 26, "{\"success\": true, \"data\": ") == 0 && out.size() > 28 &&
            out.compare(out.size() - 2, 2, "}\n") == 0;
-}
-
-bool callOnce(benchmark::State& state, const std::string& root)
-{
-    const Finished r = run(clientListCall(), root);
-    if (r.status != 0 || !isSuccessReply(r.out)) {
-        state.SkipWithError("the client list call failed");
-        return false;
-    }
-    state.counters["replyMiB"] = static_cast<double>(r.out.size()) / (1 << 20);
-    return true;
-}
-
-// The peak memory of one call, untimed, as /usr/bin/time -v reports it. A
-// child started from this process would count this process's own peak as
-// well (posix_spawn shares its memory until the exec); time's child does not.
-void reportPeakMemory(benchmark::State& state, const std::string& root)
-{
-    const std::string file = root + ".peak";
-    std::vector<std::string> argv{"/usr/bin/time", "-f", "%M", "-o", file};
-    const std::vector<std::string> call = clientListCall();
-    argv.insert(argv.end(), call.begin(), call.end());
-    if (run(argv, root).status != 0) {
-        state.SkipWithError("the client list call under /usr/bin/time failed");
-        return;
-    }
-    std::ifstream in(file);
-    double peakKiB = 0;
-    in >> peakKiB;
-    state.counters["peakMiB"] = peakKiB / 1024;
 }
 
 // A fresh `webapi call` that reaches no handler: what every call pays
@@ -194,38 +160,6 @@ void BM_CallStartup(benchmark::State& state)
             break;
         }
     }
-}
-
-// The first client list call after a change: every iteration starts from
-// the root as written (the log in the lease-log writer's order), so that
-// the call does all of its work.
-void BM_CallClientListFirst(benchmark::State& state)
-{
-    const std::string pristine = pristineRoot(static_cast<int>(state.range(0)));
-    const std::string root = pristine + "-work";
-    for (auto _ : state) {
-        state.PauseTiming();
-        copyRoot(pristine, root);
-        state.ResumeTiming();
-        if (!callOnce(state, root))
-            return;
-    }
-    copyRoot(pristine, root);
-    reportPeakMemory(state, root);
-}
-
-// The steady state: nothing changed since the last call.
-void BM_CallClientListSteady(benchmark::State& state)
-{
-    const std::string pristine = pristineRoot(static_cast<int>(state.range(0)));
-    const std::string root = pristine + "-steady";
-    copyRoot(pristine, root);
-    if (!callOnce(state, root))
-        return;
-    for (auto _ : state)
-        if (!callOnce(state, root))
-            return;
-    reportPeakMemory(state, root);
 }
 
 // A running `webapi serve` on a root of its own, on a free loopback port.
@@ -395,8 +329,6 @@ void BM_ReplyBefore(benchmark::State& state)
 BENCHMARK(BM_ReplyWriter)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReplyBefore)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CallStartup)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CallClientListFirst)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CallClientListSteady)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ServeClientList)->Args({250, 0})->Args({250, 1})->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ServeEcho)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
