@@ -172,9 +172,9 @@ void writeCompactJson(const Json::Value& value, ReplyWriter& out)
             if (!first)
                 out.append(',');
             first = false;
-            const char* end = nullptr;
-            const char* name = it.memberName(&end);
-            writeString(name, end, out);
+            const char* nameEnd = nullptr;
+            const char* name = it.memberName(&nameEnd);
+            writeString(name, nameEnd, out);
             out.append(':');
             writeCompactJson(*it, out);
         }
