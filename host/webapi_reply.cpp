@@ -47,6 +47,13 @@ void writeErrorReply(int code, const Json::Value& body, ReplyWriter& out)
     out.append("}}");
 }
 
+std::string errorReply(int code, const Json::Value& body)
+{
+    ReplyWriter out;
+    writeErrorReply(code, body, out);
+    return out.take();
+}
+
 std::string frameworkErrorReply(FrameworkCode code)
 {
     return "{\"success\": false, \"error\": {\"code\": " + std::to_string(static_cast<int>(code)) + "}}";

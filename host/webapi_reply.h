@@ -26,6 +26,8 @@ enum FrameworkCode {
 void writeSuccessReply(const Json::Value& body, ReplyWriter& out);
 // {"success": false, "error": {"code": CODE, "body": BODY}}
 void writeErrorReply(int code, const Json::Value& body, ReplyWriter& out);
+// The same as a text, for the host's own small refusals.
+std::string errorReply(int code, const Json::Value& body);
 // {"success": false, "error": {"code": CODE}}
 std::string frameworkErrorReply(FrameworkCode code);
 
