@@ -2,12 +2,14 @@
 // `webapi call`, and `webapi serve` answering a page that polls over one
 // kept-alive connection; and the host's reply writer against the path it
 // replaced. (The client list at 100,000 leases in a fresh `webapi call` is
-// bench/client_list_call.sh.) The roots are written by client_list_bench --write-root, so
-// that both benchmarks measure the same fixture.
+// bench/client_list_call.sh.) The server's root is written by
+// client_list_bench --write-root, so that both measure the same fixture.
 //
 //   webapi_bench [benchmark flags]
 //   ORVA_BENCH_WEBAPI=/other/build/webapi webapi_bench   another host binary,
 //                                                        e.g. an older build
+//   ORVA_BENCH_KEEP=1 webapi_bench                       keeps the roots and
+//                                                        the server's log
 #include "webapi_reply_writer.h"
 
 #include <benchmark/benchmark.h>
@@ -16,15 +18,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -344,6 +346,7 @@ int main(int argc, char** argv)
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator("/tmp", ec))
         if (entry.path().filename().string().compare(0, prefix.size(), prefix) == 0)
-            if (getenv("ORVA_BENCH_KEEP") == nullptr) fs::remove_all(entry.path(), ec);
+            if (getenv("ORVA_BENCH_KEEP") == nullptr)
+                fs::remove_all(entry.path(), ec);
     return 0;
 }
