@@ -16,7 +16,9 @@ namespace {
 // the tag that the dhcp-boot line offers the boot file to.
 constexpr const char* kPxeVendorClassLine = "dhcp-vendorclass=set:pxe,PXEClient";
 
-std::string formatPxeConf(const DHCP_PXE_SERVER_CONF& conf)
+} // namespace
+
+std::string orva::formatPxeConf(const DHCP_PXE_SERVER_CONF& conf)
 {
     std::string text = orva::formatSubnetConf(conf.stConf);
     const std::string bootLoader = orva::memberText(conf.szBootLoader);
@@ -27,8 +29,6 @@ std::string formatPxeConf(const DHCP_PXE_SERVER_CONF& conf)
     }
     return text;
 }
-
-} // namespace
 
 int ORVANetSetDhcpPXEServerConfigFiles(const DHCP_PXE_SERVER_CONF* conf, int enable)
 {
@@ -53,7 +53,7 @@ int ORVANetSetDhcpPXEServerConfigFiles(const DHCP_PXE_SERVER_CONF* conf, int ena
     }
     // Unlike an ordinary subnet, a disabled PXE subnet keeps a complete
     // fragment: only its .info says "no".
-    if (!orva::replaceFile(path.c_str(), formatPxeConf(*conf))) {
+    if (!orva::replaceFile(path.c_str(), orva::formatPxeConf(*conf))) {
         LOG_ERROR("Failed to open file [%s].", path.c_str());
         LOG_ERROR("Failed to set config file of dhcp server [%s].", ifname.c_str());
         return 0;
