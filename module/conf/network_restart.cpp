@@ -119,7 +119,7 @@ RestartResult runNetworkRestart()
     return result;
 }
 
-Outcome commitAndRestart(const ConfChange& change, const WriteFailure& writeFailure, bool nullBody)
+Outcome commitAndRestart(const ConfChange& change, const WriteFailure& writeFailure)
 {
     ConfChange previous;
     if (const std::optional<std::string> failed = commitChange(change, previous))
@@ -147,8 +147,6 @@ Outcome commitAndRestart(const ConfChange& change, const WriteFailure& writeFail
         desc = "restarting the DHCP service failed, the previous configuration is back: " +
                (message.empty() ? "the network script exited " + std::to_string(restart.status) : message);
     }
-    if (nullBody)
-        return ErrorReply{kCodeOperationFailed, Json::Value()};
     return operationFailed(desc);
 }
 

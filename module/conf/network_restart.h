@@ -26,9 +26,8 @@ using WriteFailure = std::function<ErrorReply(const std::string& path)>;
 
 // Commits the change, then restarts. A failed restart is answered with 4300
 // and a "desc" that carries the script's message, after the previous files
-// have been put back and the service restarted with them. nullBody: the
-// call's errors have a null body (the reservation set).
-Outcome commitAndRestart(const ConfChange& change, const WriteFailure& writeFailure, bool nullBody = false);
+// have been put back and the service restarted with them.
+Outcome commitAndRestart(const ConfChange& change, const WriteFailure& writeFailure);
 
 } // namespace orva
 

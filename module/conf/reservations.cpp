@@ -33,8 +33,7 @@ Outcome storeReservationsHoldingLock(const std::string& hostLines)
         [](const std::string& path) {
             LOG_ERROR("Cannot write %s", path.c_str());
             return ErrorReply{kCodeOperationFailed, Json::Value()};
-        },
-        true);
+        });
 }
 
 } // namespace orva
