@@ -3,6 +3,7 @@
 // were or as one completed call leaves them, and nothing is reported as
 // success that did not happen.
 #include "conf_files.h"
+#include "dnsmasq_check.h"
 #include "module_test.h"
 
 #include "conf/config_lock.h"
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
@@ -250,8 +252,22 @@ TEST_F(ConfWriteTest, KilledCallLeavesBeforeOrAfter)
         storeStartingFiles();
         const Files before = snapshot();
         const Files after = afterSequence({c});
+        // How long the whole call takes in a child here and now: the kills
+        // are spread over a little more than that.
+        storeStartingFiles();
+        const auto start = std::chrono::steady_clock::now();
+        {
+            int go[2];
+            ASSERT_EQ(pipe(go), 0);
+            const pid_t pid = startCall(c, go);
+            close(go[0]);
+            close(go[1]);
+            waitFor(pid);
+        }
+        const auto whole = std::chrono::steady_clock::now() - start;
+        constexpr int kRounds = 24;
         std::set<int> outcomes;
-        for (int round = 0; round < 24; ++round) {
+        for (int round = 0; round < kRounds; ++round) {
             SCOPED_TRACE(round);
             storeStartingFiles();
             int go[2];
@@ -259,7 +275,7 @@ TEST_F(ConfWriteTest, KilledCallLeavesBeforeOrAfter)
             const pid_t pid = startCall(c, go);
             close(go[0]);
             close(go[1]);
-            std::this_thread::sleep_for(std::chrono::microseconds(round * 1500));
+            std::this_thread::sleep_for(whole * 13 / 10 * round / (kRounds - 1));
             kill(pid, SIGKILL);
             waitFor(pid);
             ASSERT_TRUE(orva::ConfigLock().held());
@@ -321,4 +337,27 @@ TEST_F(ConfWriteTest, InterruptedChangeIsCompleted)
     EXPECT_FALSE(root.exists("/etc/dhcpd/.orva-journal"));
     EXPECT_TRUE(leftovers().empty());
     EXPECT_TRUE(root.exists("/etc/dhcpd/.a.conf.XYZ123"));
+}
+
+// With the simulator's network script, a restart that dnsmasq refuses (here
+// for a fragment that some other hand left broken) leaves the previous
+// subnet files, and the reply carries dnsmasq's own words.
+TEST_F(ConfWriteTest, RefusedRestartOfTheNetworkScriptIsReported)
+{
+    if (orva_test::dnsmasqProgram().empty())
+        GTEST_SKIP() << "dnsmasq is not installed (Debian package dnsmasq-base)";
+    const std::string setup = std::string(ORVA_SOURCE_DIR) + "/standin/scripts/orva-sim setup-root " + root.dir() +
+                              " >/dev/null 2>&1";
+    ASSERT_EQ(system(setup.c_str()), 0);
+    root.setInterfaces({{"eth0", 0}, {"bond0", 1}});
+    storeStartingFiles();
+    root.write("/etc/dhcpd/wpad-bond0.conf", "dhcp-option=tag:bond00,252\"broken\n");
+    const Files before = snapshot();
+    const orva_test::ApiReply reply = call(kServerB);
+    EXPECT_EQ(reply.code, 4300);
+    const std::string desc = reply.body["desc"].asString();
+    EXPECT_EQ(desc.rfind("restarting the DHCP service failed, the previous configuration is back: dnsmasq: ", 0), 0u)
+        << desc;
+    EXPECT_NE(desc.find("wpad-bond0.conf"), std::string::npos) << desc;
+    EXPECT_EQ(snapshot(), before);
 }
