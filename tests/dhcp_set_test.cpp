@@ -8,6 +8,7 @@
 #include "subnet_fixture.h"
 #include "unit_log.h"
 
+#include <sys/stat.h>
 #include <syslog.h>
 
 #include <filesystem>
@@ -829,4 +830,32 @@ TEST_F(DHCPSetTest, SwitchOffKeepsAPxeRangeWithoutLeaseTimeServable)
         << root.read(subnetConfFile("eth0", "pxe"));
     EXPECT_EQ(root.read(subnetInfoFile("eth0", "pxe")), kDisabledInfo);
     EXPECT_EQ(orva_test::dnsmasqRefusal(orva_test::dhcpdFragments(root)), "");
+}
+
+// A pair behind a gap (eth03 with no eth02) is no hidden subnet: the switch-off
+// pass of "enable" false reaches it, and a set deletes it with every other
+// pair beyond its new list.
+TEST_F(DHCPSetTest, PairsBehindAGapAreSwitchedOffAndDeleted)
+{
+    for (const char* tag : {"eth00", "eth01", "eth03"})
+        storeSubnet(root, tag, "192.168.9.10,192.168.9.20,255.255.255.0,60", true);
+    // The switch-off pass alone, as a restart sees it: a network script that
+    // keeps what the first restart found.
+    root.write("/etc/rc.network", "#!/bin/sh\necho \"$*\" >> '" + root.path("/etc/rc.network.runs") +
+                                      "'\n[ -e '" + root.path("/pass.info") + "' ] || cp '" +
+                                      root.path(subnetInfoFile("eth0", "eth03")) + "' '" + root.path("/pass.info") +
+                                      "'\nexit 0\n");
+    chmod(root.path("/etc/rc.network").c_str(), 0755);
+    Json::Value request = exampleRequest();
+    request["enable"] = false;
+    expectSuccess(set(request));
+    EXPECT_EQ(root.read("/pass.info"), kDisabledInfo);
+    EXPECT_EQ(pairFiles(root, "eth0"), pairNames("eth0", {"eth00"}));
+    EXPECT_EQ(root.read(subnetInfoFile("eth0", "eth00")), kDisabledInfo);
+    EXPECT_EQ(root.networkScriptRuns(), 2);
+
+    storeSubnet(root, "eth05", "192.168.9.10,192.168.9.20,255.255.255.0,60", true);
+    expectSuccess(set(exampleRequest()));
+    EXPECT_EQ(pairFiles(root, "eth0"), pairNames("eth0", {"eth00"}));
+    EXPECT_EQ(root.read(subnetInfoFile("eth0", "eth00")), kEnabledInfo);
 }
