@@ -224,6 +224,21 @@ TEST_F(LeaseReserveTest, RefusesWhatTheReservationSetWouldRefuse)
     EXPECT_EQ(root.networkScriptRuns(), 0);
 }
 
+TEST_F(LeaseReserveTest, AFullListTakesNoMore)
+{
+    std::string stored;
+    for (int i = 0; i < 10000; ++i) {
+        char line[64];
+        snprintf(line, sizeof(line), "dhcp-host=02:14:00:00:%02x:%02x,,10.9.%d.%d,86400\n", i >> 8, i & 0xff, i / 250,
+                 1 + i % 250);
+        stored += line;
+    }
+    root.write(kStatic, stored);
+    expectErrorReply(callApi(kLeaseApi, 1, "reserve", params(R"({"ifname": "eth0", "ip": "10.213.0.137"})")), 4302,
+                     "the reservation list holds 10000 reservations, the most it may have");
+    EXPECT_EQ(root.read(kStatic), stored);
+}
+
 TEST_F(LeaseReserveTest, AFailedReleasePutsTheReservationsBack)
 {
     root.write("/etc/orva/interfaces", "nosuch9 0 10.213.0.1/24\n");

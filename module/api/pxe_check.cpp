@@ -24,12 +24,12 @@ const std::vector<std::string> kMembers = {"ifname", "enable", "startip", "endip
 orva::Reply servePxeCheck(const Json::Value& params)
 {
     std::vector<orva::Problem> problems;
+    const std::vector<std::string> interfaces = orva::platformInterfaceNames();
     orva::NetworkBootRequest read;
-    if (const orva::Outcome refused = orva::readPxeSetRequest(params, read)) {
+    if (const orva::Outcome refused = orva::readPxeSetRequest(params, interfaces, read)) {
         const std::string desc = orva::descOf(refused->body, "the request is refused");
-        const std::string path = desc == "no interface name!" || desc.rfind("interface name", 0) == 0
-                                     ? "ifname"
-                                     : orva::refusalPath(desc, kMembers);
+        const bool aboutIfname = desc == "no interface name!" || desc.rfind("interface", 0) == 0;
+        const std::string path = aboutIfname ? "ifname" : orva::refusalPath(desc, kMembers);
         problems.push_back(orva::Problem{true, path, desc});
         return orva::problemsBody(problems);
     }
@@ -38,7 +38,7 @@ orva::Reply servePxeCheck(const Json::Value& params)
     p.pxe = true;
     if (read.enable && orva::parseIPv4(read.startip, p.range.first) && orva::parseIPv4(read.endip, p.range.last) &&
         orva::parseNetmask(read.netmask, p.mask))
-        problems = orva::pxeWarnings(p, orva::platformInterfaceNames());
+        problems = orva::pxeWarnings(p, interfaces);
     return orva::problemsBody(problems);
 }
 

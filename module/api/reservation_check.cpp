@@ -8,6 +8,7 @@
 #include "handlers.h"
 
 #include "conf/dry_run.h"
+#include "conf/reservations.h"
 #include "dry_run_reply.h"
 #include "conf/interfaces.h"
 #include "request_params.h"
@@ -32,6 +33,10 @@ orva::Reply serveReservationCheck(const Json::Value& params)
         problems.push_back(orva::Problem{true, "reservationData", "reservationData is not an array"});
         return orva::problemsBody(problems);
     }
+    if (data->size() > orva::kMaxReservations)
+        problems.push_back(orva::Problem{true, "reservationData",
+                                         "reservationData holds more than " + std::to_string(orva::kMaxReservations) +
+                                             " reservations, the most the list may have"});
     // Every element as the set checks it; the warnings look at those that it
     // would take.
     std::vector<orva::Reservation> taken;

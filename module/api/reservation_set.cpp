@@ -37,6 +37,10 @@ orva::Outcome serveReservationSet(ORVA::APIRequest* request)
         return kRefused;
     }
     const Json::Value& elements = data.Get();
+    // Bounded so that the worst case still restarts the service in time.
+    if (elements.size() > orva::kMaxReservations)
+        return orva::badRequest("reservationData holds more than " + std::to_string(orva::kMaxReservations) +
+                                " reservations, the most the list may have");
     std::set<std::string> reservedIPv4;
     std::string hostLines;
     for (Json::ArrayIndex i = 0; i < elements.size(); ++i) {

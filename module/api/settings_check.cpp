@@ -35,15 +35,9 @@ orva::Problem errorOf(const std::string& desc, const std::string& fallbackPath)
 std::optional<orva::Problem> readAsSet(const Json::Value& params, const std::string& fallbackPath,
                                        orva::ServerSettings& settings)
 {
-    orva::SetRequestRead read = orva::readSetRequest(params);
-    if (auto* taken = std::get_if<orva::ServerSettings>(&read)) {
-        settings = std::move(*taken);
-        return std::nullopt;
-    }
-    if (const auto* refused = std::get_if<orva::ErrorReply>(&read))
+    if (const orva::Outcome refused = orva::readSetRequest(params, settings))
         return errorOf(orva::descOf(refused->body, "the request is refused"), fallbackPath);
-    const auto& later = std::get<orva::RefusedAfterSwitchOff>(read);
-    return errorOf(later.refusal, fallbackPath);
+    return std::nullopt;
 }
 
 // The set's reader over the request with only entry i in its list: what the

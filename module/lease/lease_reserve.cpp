@@ -1,5 +1,6 @@
 #include "lease_reserve.h"
 
+#include "conf/config_lock.h"
 #include "conf/dhcp_server_conf.h"
 #include "conf/reservation_rules.h"
 #include "conf/reservations.h"
@@ -22,6 +23,13 @@ ReleaseResult refused(const std::string& desc)
 {
     LOG_ERROR("%s", desc.c_str());
     return ReleaseResult{ReleaseStatus::Refused, desc};
+}
+
+// The "desc" of an error reply, or fallback for one without.
+std::string descOf(const ErrorReply& reply, const char* fallback)
+{
+    const Json::Value* desc = reply.body.isObject() ? reply.body.find("desc", "desc" + 4) : nullptr;
+    return desc != nullptr && desc->isString() ? desc->asString() : fallback;
 }
 
 ReleaseResult failed(const std::string& desc)
@@ -68,6 +76,11 @@ std::optional<std::string> linesWith(const std::vector<Reservation>& stored, con
 ReleaseResult reserveLease(const std::string& ifname, const std::string& ip,
                            const std::optional<std::string>& hostname)
 {
+    // One hold for reading the list, storing it with the new reservation,
+    // and putting it back should the release fail.
+    const ConfigLock lock;
+    if (!lock.held())
+        return failed(descOf(configLockFailure(), "cannot lock the DHCP server configuration"));
     std::vector<LeaseRecord> leases;
     const char* failure = nullptr;
     if (!refreshedLeaseRecords(leases, &failure))
@@ -95,19 +108,22 @@ ReleaseResult reserveLease(const std::string& ifname, const std::string& ip,
     StaticFileState before;
     if (!readable || !saveState(before))
         return failed("cannot read the reservations");
+    if (stored.size() >= kMaxReservations)
+        return refused("the reservation list holds " + std::to_string(kMaxReservations) +
+                       " reservations, the most it may have");
     std::string hostLines;
     if (std::optional<std::string> problem = linesWith(stored, r, hostLines))
         return refused(*problem);
-    // Stored as the reservation set stores its list: the file, the
-    // placeholder and the restart.
-    if (storeReservations(hostLines))
-        return failed("cannot write the reservations");
+    // Stored as the reservation set stores its list: the file and the
+    // placeholder together, and the restart.
+    if (const Outcome notStored = storeReservationsHoldingLock(hostLines))
+        return failed(descOf(*notStored, "cannot write the reservations"));
 
     const ReleaseResult released = releaseRecord(*lease);
     if (released.status == ReleaseStatus::Released)
         return released;
     // Not released: the reservation goes again, so that the call changed nothing.
-    if (storeReservations(before.exists ? before.content : std::string()))
+    if (storeReservationsHoldingLock(before.exists ? before.content : std::string()))
         LOG_ERROR("cannot put the reservations back");
     return released;
 }
