@@ -219,7 +219,7 @@ TEST_F(LeaseRelease6Test, AReleaseThatDnsmasqDoesNotSeeChangesNothing)
     for (const char* method : {"release", "reserve"}) {
         SCOPED_TRACE(method);
         expectErrorReply(callApi(kLeaseApi, 1, method, params(R"({"ifname": "nosuch9", "ip": "fd00:213::5"})")),
-                         4300, "dnsmasq did not end the lease (dhcp_release6: SO_BINDTODEVICE: No such device)");
+                         4300, "dnsmasq did not end the lease (dhcp_release6 exit 255: SO_BINDTODEVICE: No such device)");
         EXPECT_EQ(root.read(kLog), before);
         EXPECT_EQ(root.read(kStatic), stored);
     }

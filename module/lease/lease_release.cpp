@@ -80,8 +80,8 @@ ReleaseResult releaseIPv4(const LeaseRecord& lease, const HeldLease& held)
 }
 
 // dhcp_release6 takes ten arguments, more than the platform's exec passes,
-// so it is run directly. It exits 255 both when dnsmasq answered and when
-// nothing did: whether the lease ended is read from dnsmasq's file alone.
+// so it is run directly. Its exit status has meant different things in
+// different versions: whether the lease ended is read from dnsmasq's file.
 ReleaseResult releaseIPv6(const LeaseRecord& lease, const HeldLease& held)
 {
     // The values go to a tool that parses them without checking.
@@ -94,20 +94,16 @@ ReleaseResult releaseIPv6(const LeaseRecord& lease, const HeldLease& held)
     const ProcessResult run = runProcess({kRelease6Tool, "--iface", lease.ifname, "--client-id", held.clientId,
                                           "--server-id", held.serverId, "--iaid", held.iaid, "--ip", lease.ip},
                                          kRelease6TimeoutMs);
-    const std::string said = oneLine(run.output);
     if (run.status < 0)
         return result(ReleaseStatus::Failed, std::string("cannot run ") + kRelease6Tool);
+    if (awaitRelease(lease))
+        return released();
     if (run.timedOut)
-        return result(ReleaseStatus::Failed, "dhcp_release6 did not finish within " +
+        return result(ReleaseStatus::Failed, "dnsmasq did not end the lease: dhcp_release6 got no answer within " +
                                                  std::to_string(kRelease6TimeoutMs / 1000) + " s");
-    // Any status but those two is a refusal that dnsmasq or the tool stated.
-    if (run.status != 0 && run.status != 255)
-        return result(ReleaseStatus::Failed, "dhcp_release6 failed (status " + std::to_string(run.status) + ")" +
-                                                 (said.empty() ? "" : ": " + said));
-    if (!awaitRelease(lease))
-        return result(ReleaseStatus::Failed,
-                      "dnsmasq did not end the lease" + (said.empty() ? "" : " (dhcp_release6: " + said + ")"));
-    return released();
+    const std::string said = oneLine(run.output);
+    return result(ReleaseStatus::Failed, "dnsmasq did not end the lease (dhcp_release6 exit " +
+                                             std::to_string(run.status) + (said.empty() ? "" : ": " + said) + ")");
 }
 
 // Every record of ip on ifname leaves the log, under the lock that its
