@@ -99,7 +99,7 @@ ReleaseResult releaseIPv6(const LeaseRecord& lease, const HeldLease& held)
     if (awaitRelease(lease))
         return released();
     if (run.timedOut)
-        return result(ReleaseStatus::Failed, "dnsmasq did not end the lease: dhcp_release6 got no answer within " +
+        return result(ReleaseStatus::Failed, "dnsmasq did not end the lease: dhcp_release6 did not finish within " +
                                                  std::to_string(kRelease6TimeoutMs / 1000) + " s");
     const std::string said = oneLine(run.output);
     return result(ReleaseStatus::Failed, "dnsmasq did not end the lease (dhcp_release6 exit " +
