@@ -2,6 +2,7 @@
 
 #include "webapi_dispatch.h"
 #include "webapi_log.h"
+#include "webapi_session_routes.h"
 #include "webapi_token.h"
 
 #include <chrono>
@@ -125,7 +126,7 @@ void handleWebapi(ServeContext& context, const httplib::Request& req, httplib::R
 
 // Runs before the body is read: a request without the token costs no more
 // than its headers and reaches nothing.
-httplib::Server::HandlerResponse checkToken(const ServeContext& context, const httplib::Request& req,
+httplib::Server::HandlerResponse checkToken(ServeContext& context, const httplib::Request& req,
                                             httplib::Response& res)
 {
     tTrace = RequestTrace();
@@ -133,6 +134,11 @@ httplib::Server::HandlerResponse checkToken(const ServeContext& context, const h
     tTrace.start = Clock::now();
     if (isAuthorized(req.get_header_value("Authorization"), context.token))
         return httplib::Server::HandlerResponse::Unhandled;
+    switch (admitWithoutToken(context, req, res)) {
+    case Admission::Admitted: return httplib::Server::HandlerResponse::Unhandled;
+    case Admission::Refused: return httplib::Server::HandlerResponse::Handled;
+    case Admission::NoCredentials: break;
+    }
     res.set_header("WWW-Authenticate", "Bearer");
     sendReply(res, 401, frameworkErrorReply(kUnauthorized));
     return httplib::Server::HandlerResponse::Handled;
@@ -178,6 +184,7 @@ void installRoutes(httplib::Server& server, ServeContext& context)
     server.Post("/webapi", [&context](const httplib::Request& req, httplib::Response& res) {
         handleWebapi(context, req, res);
     });
+    installPageRoutes(server, context);
     server.set_error_handler(httplib::Server::HandlerWithResponse(fillErrorReply));
     server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         sendReply(res, 500, frameworkErrorReply(kHandlerFailed));

@@ -6,6 +6,7 @@
 #include "webapi_log.h"
 #include "webapi_module.h"
 #include "webapi_signals.h"
+#include "webapi_tls.h"
 #include "webapi_token.h"
 
 #include <httplib.h>
@@ -31,11 +32,6 @@ void listeningSocketOptions(socket_t sock)
     const int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     fcntl(sock, F_SETFD, FD_CLOEXEC);
-}
-
-bool isLoopback(const std::string& address)
-{
-    return address == "localhost" || address == "::1" || address.compare(0, 4, "127.") == 0;
 }
 
 // The server changes the appliance's files: it runs only on a root of its
@@ -95,7 +91,20 @@ int runServe(const std::vector<std::string>& args)
     if (!installStopSignals(error))
         return refuseToStart(error);
 
-    httplib::Server server;
+    // Without a page the API is still served; a directory named on the
+    // command line must be there.
+    if (!context.files.load(serveArgs.webDir.empty() ? defaultWebDir() : serveArgs.webDir, error)) {
+        if (!serveArgs.webDir.empty())
+            return refuseToStart(error);
+        logLine("webapi serve: no page: " + error);
+    }
+    context.sessions.setLifetime(std::chrono::seconds(serveArgs.sessionSeconds));
+    std::string certPath;
+    const std::unique_ptr<httplib::Server> serverOwner = makeServer(serveArgs, certPath, error);
+    if (!serverOwner)
+        return refuseToStart(error);
+    context.https = !certPath.empty();
+    httplib::Server& server = *serverOwner;
     server.set_socket_options(listeningSocketOptions);
     installRoutes(server, context);
 
@@ -106,12 +115,12 @@ int runServe(const std::vector<std::string>& args)
         port = -1;
     if (port < 0)
         return refuseToStart("cannot listen on " + serveArgs.listen + ":" + std::to_string(serveArgs.port));
-    if (!isLoopback(serveArgs.listen))
-        logLine("webapi serve: warning: " + serveArgs.listen +
-                " is not a loopback address; the token travels unencrypted");
+    if (context.https)
+        logLine("webapi serve: HTTPS with the certificate " + certPath);
     logLine("webapi serve: token in " + tokenFile);
     const bool ipv6 = serveArgs.listen.find(':') != std::string::npos;
-    printf("listening on %s%s%s:%d\n", ipv6 ? "[" : "", serveArgs.listen.c_str(), ipv6 ? "]" : "", port);
+    printf("listening on %s%s%s:%d%s\n", ipv6 ? "[" : "", serveArgs.listen.c_str(), ipv6 ? "]" : "", port,
+           context.https ? " (https)" : "");
     fflush(stdout);
 
     std::atomic<bool> listenDone{false};
