@@ -13,6 +13,7 @@ import urllib.request
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support import expected_conditions as EC
 from selenium.webdriver.support.ui import WebDriverWait
 
@@ -150,11 +151,21 @@ class Page:
         return self.wait(find)
 
     def click(self, text, within=None):
-        self.button(text, within).click()
+        self.press(self.button(text, within))
+
+    def press(self, element):
+        """Clicks element after scrolling it to the middle, clear of the
+        sticky action bar, as a person would scroll to it."""
+        self.d.execute_script('arguments[0].scrollIntoView({block: "center"})', element)
+        element.click()
 
     def type(self, element, text):
-        element.clear()
-        element.send_keys(text)
+        """Replaces the field's text by keystrokes, so that the page sees
+        every input event a person's typing makes."""
+        element.send_keys(Keys.CONTROL, 'a')
+        element.send_keys(Keys.DELETE)
+        if text:
+            element.send_keys(text)
 
     def text_appears(self, css, text, timeout=WAIT):
         self.wait(lambda d: any(text in e.text for e in d.find_elements(By.CSS_SELECTOR, css)), timeout)
@@ -178,7 +189,19 @@ class Page:
     def console_errors(self):
         return [e for e in self.d.get_log('browser') if e['level'] == 'SEVERE']
 
-    def screenshot(self, name):
+    def screenshot(self, name, full=True):
+        """docs/NAME: the whole page, grown to its content's height."""
         os.makedirs(DOCS, exist_ok=True)
-        time.sleep(0.3)  # let the last refresh paint
+        size = self.d.get_window_size()
+        if full:
+            height = self.d.execute_script('return document.documentElement.scrollHeight')
+            self.d.set_window_size(size['width'], min(height + 140, 4000))
+        time.sleep(0.4)  # let the last refresh paint
         self.d.save_screenshot(os.path.join(DOCS, name))
+        self.d.set_window_size(size['width'], size['height'])
+
+    def downloads_to(self, directory):
+        self.d.execute_cdp_cmd('Browser.setDownloadBehavior', {'behavior': 'allow', 'downloadPath': directory})
+
+    def session_cookie(self):
+        return next((c for c in self.d.get_cookies() if c['name'] == 'orva_session'), None)

@@ -4,7 +4,7 @@
 // nothing flickers and focus stays where it is.
 import { h, clear, status, setText } from './dom.js';
 import { count, timeLeft } from './format.js';
-import { has, listLeases, releaseLease, reserveLease } from './sources.js';
+import { hasLeaseActions, listLeases, releaseLease, reserveLease } from './sources.js';
 
 const REFRESH_MS = 4000;
 const PAGE_SIZES = [25, 50, 100, 250];
@@ -93,13 +93,13 @@ export function clientsPanel(root) {
 
   // A row is made once per lease and then only its changed texts are set.
   function makeRow(lease) {
-    const cells = COLUMNS.map((c) => h('td', { class: c.key === 'client' || c.key === 'ip' ? 'mono' : '', 'data-label': c.label }));
+    const cells = COLUMNS.map((c) => h('td', { class: { client: 'mono', ip: 'mono', remaining: 'nowrap' }[c.key] || '', 'data-label': c.label }));
     const reserve = h('button', { type: 'button', class: 'button small', text: 'Reserve' });
     const release = h('button', { type: 'button', class: 'button small danger', text: 'Release' });
     const tr = h('tr', {}, ...cells, h('td', { class: 'row-actions' }, reserve, release));
     const row = { tr, cells, reserve, release, lease };
     reserve.addEventListener('click', () => act(row.lease, reserveLease, 'Reserving',
-      has('Lease.reserve') ? `${row.lease.ip} is now reserved for ${row.lease.client}.`
+      hasLeaseActions() ? `${row.lease.ip} is now reserved for ${row.lease.client}.`
         : `${row.lease.ip} is now reserved for ${row.lease.client}; the client gets it at its next renewal.`));
     release.addEventListener('click', () => act(row.lease, releaseLease, 'Releasing', `Released ${row.lease.ip}.`));
     return row;
@@ -117,7 +117,7 @@ export function clientsPanel(root) {
     row.reserve.disabled = lease.reserved || busy.has(key);
     row.reserve.setAttribute('aria-label', `Reserve ${lease.ip} for ${name}`);
     row.reserve.title = lease.reserved ? 'Reserved already' : 'Make this address a reservation';
-    row.release.hidden = !has('Lease.release');
+    row.release.hidden = !hasLeaseActions();
     row.release.disabled = busy.has(key);
     row.release.setAttribute('aria-label', `Release ${lease.ip} of ${name}`);
   }

@@ -31,7 +31,7 @@ export function interfacesPanel(list, statusLine, { title, summary, onPick }) {
   function drawTitle() {
     const item = items.find((i) => i.ifname === selected);
     setText(title, item ? `DHCP on ${item.ifname}` : 'DHCP');
-    setText(summary, item ? `${describe(item) || 'interface'}: the server is ${item.dhcp ? 'on' : 'off'}` : '');
+    setText(summary, item ? [describe(item), `DHCP server ${item.dhcp ? 'on' : 'off'}`].filter(Boolean).join(' · ') : '');
   }
 
   return {

@@ -21,7 +21,9 @@ async function withFallback(name, newer, older) {
   return older();
 }
 
-export function has(name) { return !missing.has(name); }
+// Release and reserve came with the lease list: a server without the one
+// has neither of the others.
+export function hasLeaseActions() { return !missing.has('Lease.list'); }
 
 // [{ifname, typeName, addresses, dhcp, pxe, pxeCapable}]
 export function listInterfaces() {
@@ -104,12 +106,12 @@ export async function getReservations() {
 
 export function isMac(text) { return /^([0-9a-f]{2}:){5}[0-9a-f]{2}$/i.test(text); }
 
-// The reservation set's request for a list: a MAC address goes as "mac",
-// any other client id as "clid".
+// The reservation set's request for a list: a MAC address of an IPv4
+// reservation goes as "mac", any other client id as "clid".
 export function reservationRequest(list) {
   return {
     reservationData: list.map((r) => ({
-      [isMac(r.client) ? 'mac' : 'clid']: r.client, ip: r.ip, hostname: r.hostname,
+      [isMac(r.client) && !r.ip.includes(':') ? 'mac' : 'clid']: r.client, ip: r.ip, hostname: r.hostname,
     })),
   };
 }
