@@ -358,6 +358,7 @@ class SessionTest(PageCase):
             self.assertEqual(read(self.root, 'etc/dhcpd/dhcpd-eth0-eth00.conf'), '')
         finally:
             evil.shutdown()
+            evil.server_close()
 
 
 if __name__ == '__main__':

@@ -25,9 +25,9 @@ export function poolsPanel(root) {
     const kind = pool.kind === 'pxe' ? 'Network boot' : `Subnet ${pool.index + 1}`;
     return h('article', { class: 'pool card', 'data-subnet': pool.subnet },
       h('div', { class: 'pool-head' },
-        h('h3', { text: `${kind} · ${pool.subnet}` }),
+        h('h3', { text: kind }),
         h('span', { class: 'pool-percent', text: `${pool.percentUsed}%` })),
-      h('p', { class: 'muted mono', text: `${pool.startip} – ${pool.endip}` }),
+      h('p', { class: 'muted mono', text: `${pool.subnet} · ${pool.startip} – ${pool.endip}` }),
       bar(pool),
       h('dl', { class: 'pool-numbers' },
         ...[['Leased', pool.leased, 'leased'], ['Reserved', pool.reserved, 'reserved'], ['Free', pool.free, 'free'], ['Size', pool.size, 'size']]

@@ -68,7 +68,8 @@ export function settingsPanel(root, { onSaved }) {
       const fields = SUBNET.map((spec) => form.field(spec, `subnetData[${i}].${spec.key}`, subnet[spec.key]));
       subnetList.append(h('fieldset', { class: 'subnet' },
         h('legend', { text: `Subnet ${i + 1}` }),
-        h('div', { class: 'grid' }, ...fields),
+        fields[0],
+        h('div', { class: 'grid' }, ...fields.slice(1)),
         h('button', { type: 'button', class: 'button ghost danger', 'aria-label': `Remove subnet ${i + 1}`,
           text: 'Remove subnet', onclick: () => { readSubnets(); subnets.splice(i, 1); drawSubnets(); } })));
     });
