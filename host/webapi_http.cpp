@@ -35,7 +35,7 @@ thread_local RequestTrace tTrace;
 void sendReply(httplib::Response& res, int status, const std::string& replyText)
 {
     res.status = status;
-    res.set_content(replyText + "\n", "application/json");
+    res.set_content(replyText + "\n", kJsonType);
 }
 
 int httpStatusOf(const DispatchOutcome& outcome)

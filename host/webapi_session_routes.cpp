@@ -13,7 +13,7 @@ namespace {
 void sendJson(httplib::Response& res, int status, const std::string& replyText)
 {
     res.status = status;
-    res.set_content(replyText + "\n", "application/json");
+    res.set_content(replyText + "\n", kJsonType);
 }
 
 bool changesState(const httplib::Request& req)
