@@ -5,7 +5,7 @@ import { DHCP } from './api.js';
 import { h, clear, status, setText } from './dom.js';
 import { parseCsv, toCsv } from './csv.js';
 import { compareIp, count, isIPv4 } from './format.js';
-import { check, getReservations, isMac, setReservations } from './sources.js';
+import { check, getReservations, isMac, reservationRequest, setReservations } from './sources.js';
 
 const CLIENT_ID = /^[0-9a-f]{2}(:[0-9a-f]{2})*$/i;
 const HOSTNAME = /^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$/;
@@ -110,10 +110,9 @@ export function reservationsPanel(root) {
     status(statusLine, '', `Added ${r.ip}; save the list to keep it.`);
   }
 
-  // Problems of the dry run go to their rows; true when the list may be saved.
-  async function dryRun(list) {
-    const result = await check(`${DHCP}.Reservation`, { reservationData: list.map(strip) });
-    return result;
+  // The server's dry run of saving list: {valid, problems}, or null.
+  function dryRun(list) {
+    return check(`${DHCP}.Reservation`, reservationRequest(list));
   }
 
   function rowOfPath(path) {
