@@ -4,6 +4,7 @@ import json
 import os
 import re
 import shutil
+import ssl
 import subprocess
 import tempfile
 import time
@@ -50,6 +51,10 @@ class Server:
         self.url = f'{self.scheme}://{self.host}:{self.port}'
         with open(os.path.join(root, 'etc', 'orva', 'webapi.token')) as f:
             self.token = f.read().strip()
+        # HTTPS requests trust the server's own certificate, and only it.
+        self.ssl_context = None
+        if self.scheme == 'https':
+            self.ssl_context = ssl.create_default_context(cafile=os.path.join(root, 'etc/orva/webapi-tls.crt'))
 
     def stop(self):
         if self.proc.poll() is None:
@@ -67,7 +72,7 @@ class Server:
         data = None if body is None else (body if isinstance(body, bytes) else json.dumps(body).encode())
         req = urllib.request.Request(self.url + path, data=data, method=method, headers=headers or {})
         try:
-            with urllib.request.urlopen(req, timeout=10) as r:
+            with urllib.request.urlopen(req, timeout=10, context=self.ssl_context) as r:
                 status, hdrs, text = r.status, r.headers, r.read().decode()
         except urllib.error.HTTPError as e:
             status, hdrs, text = e.code, e.headers, e.read().decode()

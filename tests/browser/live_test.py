@@ -23,6 +23,7 @@ class LiveServer(H.Server):
     def __init__(self):  # pylint: disable=super-init-not-called
         self.root, self.host, self.port, self.scheme = ROOT, '127.0.0.1', PORT, 'http'
         self.url = f'http://127.0.0.1:{PORT}'
+        self.ssl_context = None
         with open(os.path.join(ROOT, 'etc/orva/webapi.token')) as f:
             self.token = f.read().strip()
 
@@ -81,6 +82,47 @@ class LiveClientsTest(unittest.TestCase):
         p.press(self.row('laptop').find_element(By.XPATH, './/button[normalize-space()="Release"]'))
         p.text_appears('#panel-clients .status', 'Released')
         p.wait(lambda d: self.row('laptop') is None, 20)
+
+
+@unittest.skipUnless(ROOT and PORT, 'needs the simulator (tests/browser/run.sh as root)')
+class HttpsTest(unittest.TestCase):
+    # On the appliance's LAN address the server speaks only HTTPS, with a
+    # self-signed pair it makes at the first start and keeps; the page signs
+    # in over it with a Secure cookie.
+    def test_https_beyond_loopback(self):
+        root = H.make_root()
+        try:
+            server = H.Server(root, '--listen', '10.213.0.1')
+            try:
+                self.assertEqual(server.scheme, 'https')
+                key = os.path.join(root, 'etc/orva/webapi-tls.key')
+                cert = os.path.join(root, 'etc/orva/webapi-tls.crt')
+                self.assertEqual(os.stat(key).st_mode & 0o777, 0o600)
+                # Verified against the certificate itself: its name is the address.
+                status, _, reply = server.http('POST', '/webapi', {'api': DHCP, 'version': 1, 'method': 'get',
+                                                                   'params': {'ifname': 'eth0'}},
+                                               {'Authorization': f'Bearer {server.token}'})
+                self.assertEqual((status, reply['success']), (200, True))
+                plain = subprocess.run(['curl', '-s', '-o', '/dev/null', '-w', '%{http_code}', '--max-time', '5',
+                                        f'http://10.213.0.1:{server.port}/'], capture_output=True, text=True)
+                self.assertNotEqual(plain.stdout, '200')
+                driver = H.browser()
+                try:
+                    page = H.Page(driver, server)
+                    page.sign_in()
+                    self.assertTrue(page.session_cookie()['secure'])
+                finally:
+                    driver.quit()
+                with open(cert) as f:
+                    first = f.read()
+            finally:
+                server.stop()
+            server = H.Server(root, '--listen', '10.213.0.1')
+            server.stop()
+            with open(cert) as f:
+                self.assertEqual(f.read(), first, 'a restart made a new certificate')
+        finally:
+            H.remove_root(root)
 
 
 if __name__ == '__main__':
