@@ -131,6 +131,7 @@ class SettingsTest(PageCase):
         self.assertIn('Nothing was saved', p.el('.settings .status').text)
         self.assertEqual(p.d.switch_to.active_element, field)
         self.assertEqual(read(self.root, 'etc/dhcpd/dhcpd-eth0-eth00.conf'), '')
+        p.d.execute_script('arguments[0].scrollIntoView({block: "center"})', field)
         p.screenshot('page-settings-refused.png', full=False)
 
 

@@ -120,17 +120,19 @@ export function settingsPanel(root, { onSaved }) {
   const changed = (part, request) => JSON.stringify(request) !== JSON.stringify(loaded.requests[part]);
 
   // The dry run of each part that changed; true when nothing stops a save.
+  // Problems are cleared and shown in one step after every answer is in,
+  // so two runs at once (a change, then a save) never mix their messages.
   async function dryRun(announce) {
-    clearProblems();
-    let ok = true;
     const parts = [[DHCP, serverRequest(), '', 'server'], [`${DHCP}.PXE`, pxeRequest(), 'pxe.', 'pxe']];
+    const results = [];
     for (const [api, request, prefix, part] of parts) {
       if (part === 'pxe' && !changed('pxe', request)) continue;
       const result = await check(api, request);
-      if (!result) continue;
-      show(result.problems, prefix);
-      if (!result.valid) ok = false;
+      if (result) results.push([result, prefix]);
     }
+    clearProblems();
+    for (const [result, prefix] of results) show(result.problems, prefix);
+    const ok = results.every(([result]) => result.valid);
     if (!ok && announce) {
       status(statusLine, 'error', 'Nothing was saved: correct the marked fields.');
       form.focusFirstError();
@@ -148,6 +150,7 @@ export function settingsPanel(root, { onSaved }) {
 
   async function save() {
     status(statusLine, 'busy', 'Checking…');
+    clearProblems();
     try {
       if (!(await dryRun(true))) return;
       status(statusLine, 'busy', 'Saving…');
