@@ -5,6 +5,7 @@
 #include "webapi_http.h"
 #include "webapi_log.h"
 #include "webapi_module.h"
+#include "webapi_serve_server.h"
 #include "webapi_signals.h"
 #include "webapi_tls.h"
 #include "webapi_token.h"
@@ -99,12 +100,11 @@ int runServe(const std::vector<std::string>& args)
         logLine("webapi serve: no page: " + error);
     }
     context.sessions.setLifetime(std::chrono::seconds(serveArgs.sessionSeconds));
+    ServeServer server;
     std::string certPath;
-    const std::unique_ptr<httplib::Server> serverOwner = makeServer(serveArgs, certPath, error);
-    if (!serverOwner)
+    if (!setUpTls(serveArgs, server, certPath, error))
         return refuseToStart(error);
     context.https = !certPath.empty();
-    httplib::Server& server = *serverOwner;
     server.set_socket_options(listeningSocketOptions);
     installRoutes(server, context);
 
@@ -115,6 +115,7 @@ int runServe(const std::vector<std::string>& args)
         port = -1;
     if (port < 0)
         return refuseToStart("cannot listen on " + serveArgs.listen + ":" + std::to_string(serveArgs.port));
+    server.widenBacklog();
     if (context.https)
         logLine("webapi serve: HTTPS with the certificate " + certPath);
     logLine("webapi serve: token in " + tokenFile);
@@ -129,7 +130,7 @@ int runServe(const std::vector<std::string>& args)
     std::thread waiter = startStopWaiter([&server, &listenDone] {
         while (!listenDone.load()) {
             if (server.is_running()) {
-                server.stop();
+                server.shutdown();
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

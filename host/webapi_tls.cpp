@@ -1,14 +1,18 @@
 #include "webapi_tls.h"
 
 #include "file_access.h"
+#include "webapi_serve_server.h"
 
 #include <arpa/inet.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <pthread.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,26 +186,101 @@ bool makeSelfSignedPair(const std::string& name, const std::string& certFile, co
     return true;
 }
 
-std::unique_ptr<httplib::Server> makeServer(const ServeArgs& args, std::string& certPath, std::string& error)
+namespace {
+
+SSL_CTX* tlsContext(const std::string& certFile, const std::string& keyFile, std::string& error)
+{
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    const bool ok = ctx != nullptr && SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) == 1 &&
+                    SSL_CTX_use_certificate_chain_file(ctx, certFile.c_str()) == 1 &&
+                    SSL_CTX_use_PrivateKey_file(ctx, keyFile.c_str(), SSL_FILETYPE_PEM) == 1 &&
+                    SSL_CTX_check_private_key(ctx) == 1;
+    if (!ok) {
+        error = opensslError("OpenSSL refuses the certificate " + certFile + " or its key " + keyFile);
+        SSL_CTX_free(ctx);
+        return nullptr;
+    }
+    return ctx;
+}
+
+} // namespace
+
+bool setUpTls(const ServeArgs& args, ServeServer& server, std::string& certPath, std::string& error)
 {
     certPath.clear();
     if (!needsTls(args))
-        return std::make_unique<httplib::Server>();
+        return true;
     std::string certFile = args.tlsCert;
     std::string keyFile = args.tlsKey;
     if (certFile.empty() != keyFile.empty()) {
         error = "--tls-cert and --tls-key go together";
-        return nullptr;
+        return false;
     }
     if (certFile.empty() && !rootPair(args.listen, certFile, keyFile, error))
-        return nullptr;
-    auto server = std::make_unique<httplib::SSLServer>(certFile.c_str(), keyFile.c_str());
-    if (!server->is_valid()) {
-        error = opensslError("OpenSSL refuses the certificate " + certFile + " or its key " + keyFile);
+        return false;
+    SSL_CTX* ctx = tlsContext(certFile, keyFile, error);
+    if (ctx == nullptr)
+        return false;
+    server.useTls(ctx);
+    certPath = certFile;
+    return true;
+}
+
+SSL* acceptTls(SSL_CTX* ctx, int sock, std::chrono::seconds deadline)
+{
+    const timeval shortWait{0, 200 * 1000};
+    setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &shortWait, sizeof(shortWait));
+    setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &shortWait, sizeof(shortWait));
+    SSL* ssl = SSL_new(ctx);
+    if (ssl == nullptr || SSL_set_fd(ssl, sock) != 1) {
+        SSL_free(ssl);
         return nullptr;
     }
-    certPath = certFile;
-    return server;
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    NoSigpipe guard;
+    for (;;) {
+        ERR_clear_error();
+        const int rc = SSL_accept(ssl);
+        if (rc == 1)
+            return ssl;
+        const int reason = SSL_get_error(ssl, rc);
+        if ((reason != SSL_ERROR_WANT_READ && reason != SSL_ERROR_WANT_WRITE) ||
+            std::chrono::steady_clock::now() >= until) {
+            SSL_free(ssl);
+            ERR_clear_error();
+            return nullptr;
+        }
+    }
+}
+
+void endTls(SSL* ssl)
+{
+    if (ssl == nullptr)
+        return;
+    NoSigpipe guard;
+    SSL_shutdown(ssl);
+    SSL_free(ssl);
+    ERR_clear_error();
+}
+
+NoSigpipe::NoSigpipe()
+{
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &old_);
+}
+
+NoSigpipe::~NoSigpipe()
+{
+    // A SIGPIPE that a write raised meanwhile is taken, not delivered.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    const timespec now{0, 0};
+    while (sigtimedwait(&pipe, nullptr, &now) == SIGPIPE) {
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
 }
 
 } // namespace webapi

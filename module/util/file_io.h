@@ -14,9 +14,6 @@ std::string resolvePath(const char* path);
 // access(R_OK) on the resolved path.
 bool isReadable(const char* path);
 
-// Reads the whole file into out. False when it cannot be opened or read.
-bool readWholeFile(const char* path, std::string& out);
-
 // Replaces the file whole: the content is written to a hidden temporary file
 // in the same directory, flushed and synced, then renamed over the old one.
 // On any failure the old file stays as it was and the temporary is removed.
@@ -40,8 +37,15 @@ private:
     FILE* fp_ = nullptr;
 };
 
-// Opens the resolved path like fopen.
+// Opens the resolved path like fopen ("r", "w", "a", with "+"), but never
+// through a symbolic link: the module's files are written as root in
+// folders where a link must not send a read or write elsewhere. A link is
+// refused with a syslog message (errno ELOOP).
 Stream openStream(const char* path, const char* mode);
+
+// open(2) of a resolved path with O_NOFOLLOW and O_CLOEXEC, and the same
+// message for a link.
+int openNoFollow(const std::string& realPath, int flags, int mode = 0644);
 
 // Reads one line with its line end, of any length. False at the end of the
 // file or on a read error.
