@@ -13,7 +13,15 @@ namespace {
 void sendJson(httplib::Response& res, int status, const std::string& replyText)
 {
     res.status = status;
-    res.set_content(replyText + "\n", kJsonType);
+    res.set_content(replyText + "\n", "application/json");
+}
+
+// {"success": true, "data": DATA}
+std::string successText(const Json::Value& data)
+{
+    ReplyWriter writer;
+    writeSuccessReply(data, writer);
+    return writer.take();
 }
 
 bool changesState(const httplib::Request& req)
@@ -93,14 +101,14 @@ void signIn(ServeContext& context, const httplib::Request& req, httplib::Respons
         return;
     }
     res.set_header("Set-Cookie", cookieHeader(context, id, context.sessions.lifetime().count()));
-    sendJson(res, 200, successReply(sessionData(context)));
+    sendJson(res, 200, successText(sessionData(context)));
 }
 
 void signOut(ServeContext& context, const httplib::Request& req, httplib::Response& res)
 {
     context.sessions.revoke(sessionIdOf(req));
     res.set_header("Set-Cookie", cookieHeader(context, "", 0));
-    sendJson(res, 200, successReply(Json::Value()));
+    sendJson(res, 200, successText(Json::Value()));
 }
 
 } // namespace
@@ -128,7 +136,7 @@ void installPageRoutes(httplib::Server& server, ServeContext& context)
         signIn(context, req, res);
     });
     server.Get("/session", [&context](const httplib::Request&, httplib::Response& res) {
-        sendJson(res, 200, successReply(sessionData(context)));
+        sendJson(res, 200, successText(sessionData(context)));
     });
     server.Delete("/session", [&context](const httplib::Request& req, httplib::Response& res) {
         signOut(context, req, res);

@@ -35,12 +35,6 @@ private:
     std::map<std::string, StaticFile> files_;
 };
 
-// The type of every JSON reply. httplib brotli-compresses a reply typed
-// exactly "application/json" for a browser (which accepts br), at a cost of
-// about a second for a 10,000-client list; with the charset it is sent as it
-// is, which a LAN carries in milliseconds.
-constexpr const char* kJsonType = "application/json; charset=utf-8";
-
 // The web directory beside the executable (the build copies web/ there).
 std::string defaultWebDir();
 

@@ -235,6 +235,19 @@ TEST_F(WebapiCallTest, LoadsTheModuleBesideItByDefault)
     EXPECT_EQ(r.out, frameworkReply(101)) << r.err;
 }
 
+// A call starts without the server's libraries: HTTP, TLS and compression
+// are loaded only by `webapi serve`, which every call paid for before.
+TEST_F(WebapiCallTest, LoadsNoServerLibraries)
+{
+    setenv("LD_DEBUG", "libs", 1);
+    const ProcessResult r = callEcho({"Test.Echo", "1", "echo"});
+    unsetenv("LD_DEBUG");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_NE(r.err.find("calling init"), std::string::npos) << "no loader trace:\n" << r.err;
+    for (const char* library : {"libcpp-httplib", "libssl", "libcrypto", "libbrotli", "libz.so"})
+        EXPECT_EQ(r.err.find(library), std::string::npos) << library << " loaded";
+}
+
 // ---- webapi serve -----------------------------------------------------------
 
 struct HttpReply {
@@ -404,6 +417,36 @@ TEST_F(WebapiServeTest, AuthorizedCallsGetTheReply)
     reply = postWithToken(R"({"api":"Test.Echo","version":2,"method":"echo"})");
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body["data"]["params"], Json::Value(Json::objectValue));
+}
+
+// A large reply over HTTP is the very text that `webapi call` prints, sent
+// as it is even to a client that accepts compression (compressing it would
+// hold it back far longer than the call takes).
+TEST_F(WebapiServeTest, LargeReplyIsTheTextCallPrintsUncompressed)
+{
+    const std::string params = R"({"text":"w\u00f6rd\u0001","count":40000})";
+    std::string expected = "{\"success\": true, \"data\": [";
+    for (int i = 0; i < 40000; ++i)
+        expected += i == 0 ? "\"w\\u00f6rd\\u0001\"" : ",\"w\\u00f6rd\\u0001\"";
+    expected += "]}\n";
+
+    const ProcessResult called = callEcho({"Test.Echo", "1", "repeat", params});
+    EXPECT_EQ(called.exitCode, 0) << called.err;
+    EXPECT_TRUE(called.out == expected) << called.out.substr(0, 200);
+
+    httplib::Client client("127.0.0.1", port_);
+    client.set_read_timeout(10, 0);
+    client.set_decompress(false);
+    const httplib::Headers headers{{"Authorization", "Bearer " + token_},
+                                   {"Accept-Encoding", "gzip, deflate, br"}};
+    const httplib::Result result = client.Post(
+        "/webapi", headers, R"({"api":"Test.Echo","version":1,"method":"repeat","params":)" + params + "}",
+        "application/json");
+    ASSERT_TRUE(result) << serverLog();
+    EXPECT_EQ(result->status, 200);
+    EXPECT_FALSE(result->has_header("Content-Encoding"));
+    EXPECT_EQ(result->get_header_value("Content-Type"), "application/json");
+    EXPECT_TRUE(result->body == expected) << result->body.substr(0, 200);
 }
 
 // Bodies that are no request, unknown rows and oversized bodies get a 4xx
