@@ -127,7 +127,7 @@ class SettingsTest(PageCase):
         message = field.find_element(By.XPATH, '../..//p[contains(@class,"field-message")]'
                                      if field.find_element(By.XPATH, '..').get_attribute('class') == 'with-unit'
                                      else '..//p[contains(@class,"field-message")]')
-        self.assertIn('endip', message.text)
+        self.assertIn('not an IPv4 address', message.text)
         self.assertIn('Nothing was saved', p.el('.settings .status').text)
         self.assertEqual(p.d.switch_to.active_element, field)
         self.assertEqual(read(self.root, 'etc/dhcpd/dhcpd-eth0-eth00.conf'), '')

@@ -109,7 +109,9 @@ export function settingsPanel(root, { onSaved }) {
   function show(problems, prefix = '') {
     for (const p of problems) {
       const path = p.path ? prefix + p.path : '';
-      if (!form.problem(path, p.severity, p.desc)) {
+      // At its field the message needs no name of the value it is about.
+      const atField = p.path && p.desc.startsWith(`${p.path} `) ? p.desc.slice(p.path.length + 1) : p.desc;
+      if (!form.problem(path, p.severity, atField.charAt(0).toUpperCase() + atField.slice(1))) {
         formProblems.append(h('li', { class: p.severity === 'warning' ? 'warning' : 'error', text: p.desc }));
       }
     }
