@@ -270,6 +270,34 @@ class ClientsTest(PageCase):
         p.screenshot('page-phone.png', full=False)
 
 
+class KeyboardTest(PageCase):
+    # Everything a task needs is reachable without a mouse: sign in with the
+    # keyboard, move between the tabs with the arrow keys, sort a column
+    # with Enter.
+    def test_keyboard_only(self):
+        write_leases(self.root, [('02:13:00:00:00:10', '192.168.7.120', 'laptop', 3600),
+                                 ('02:13:00:00:00:11', '192.168.7.9', 'zebra', 3600)])
+        p = self.page
+        p.open('/')
+        p.visible('#token')
+        self.assertEqual(p.d.switch_to.active_element.get_attribute('id'), 'token')
+        p.d.switch_to.active_element.send_keys(self.server.token, Keys.ENTER)
+        p.visible('#app')
+        tab = p.el('#tab-settings')
+        p.wait(lambda d: tab.get_attribute('aria-selected') == 'true')
+        tab.send_keys(Keys.ARROW_RIGHT)
+        p.wait(lambda d: d.switch_to.active_element.get_attribute('id') == 'tab-reservations')
+        d = p.d
+        d.switch_to.active_element.send_keys(Keys.ARROW_RIGHT)
+        p.wait(lambda d: p.el('#tab-clients').get_attribute('aria-selected') == 'true')
+        p.wait(lambda d: len(p.all('#client-table tbody tr')) == 2)
+        self.assertIn('zebra', p.all('#client-table tbody tr')[0].text)  # by address: .9 first
+        sort = d.find_element(By.XPATH, '//th[@data-key="hostname"]//button')
+        d.execute_script('arguments[0].focus()', sort)
+        d.switch_to.active_element.send_keys(Keys.ENTER)
+        p.wait(lambda d: 'laptop' in p.all('#client-table tbody tr')[0].text)
+
+
 class SessionTest(PageCase):
     server_args = ('--session-lifetime', '3')
 

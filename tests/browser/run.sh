@@ -17,6 +17,8 @@ build_dir=${1:-${ORVA_BUILD_DIR:-$repo/build}}
 case $build_dir in /*) ;; *) build_dir=$PWD/$build_dir ;; esac
 export ORVA_BUILD_DIR=$build_dir
 export PATH="$PATH:/usr/sbin:/sbin"
+# Chromium keeps its temporary profile under HOME, which CI may not set.
+export HOME=${HOME:-/tmp}
 # Debian's Python, which python3-selenium is installed for.
 python=/usr/bin/python3
 
