@@ -5,6 +5,8 @@
 #include "webapi_http_ranges.h"
 #include "webapi_log.h"
 #include "webapi_session_routes.h"
+#include "webapi_metrics.h"
+#include "webapi_openapi.h"
 #include "webapi_token.h"
 
 #include <algorithm>
@@ -266,6 +268,9 @@ void installRoutes(httplib::Server& server, ServeContext& context)
         sendReply(res, 500, frameworkErrorReply(kHandlerFailed));
     });
     server.set_logger(logAccess);
+    // Behind the token check like every route.
+    installMetricsRoute(server, context);
+    installOpenApiRoute(server);
 }
 
 } // namespace webapi
