@@ -4,9 +4,9 @@
 #include "webapi_http_body.h"
 #include "webapi_http_ranges.h"
 #include "webapi_log.h"
-#include "webapi_session_routes.h"
 #include "webapi_metrics.h"
 #include "webapi_openapi.h"
+#include "webapi_session_routes.h"
 #include "webapi_token.h"
 
 #include <algorithm>
