@@ -77,8 +77,6 @@ class LiveClientsTest(unittest.TestCase):
         self.assertEqual(dhcp_client('-x', 'hostname:laptop'), ip)
         p.wait(lambda d: self.row('laptop') is not None and 'reserved' in self.row('laptop').text, 20)
 
-        if not self.server.has_call(f'{DHCP}.Lease', 1, 'release'):
-            self.skipTest('this module has no lease release call')
         p.press(self.row('laptop').find_element(By.XPATH, './/button[normalize-space()="Release"]'))
         p.text_appears('#panel-clients .status', 'Released')
         p.wait(lambda d: self.row('laptop') is None, 20)
