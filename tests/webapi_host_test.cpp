@@ -1,5 +1,6 @@
 // The webapi host, run as a program against a test module: the reply JSON
 // and exit status of `webapi call`, and `webapi serve` over HTTP.
+#include "lease_actions_fixture.h"
 #include "module_test.h"
 
 #include <httplib.h>
@@ -267,9 +268,9 @@ protected:
     }
 
     // Starts the server on a free port and waits for its "listening" line.
-    void start()
+    void start(const std::string& module = kEchoModule)
     {
-        server_ = spawnWebapi({"serve", "--port", "0", "--module", kEchoModule}, logPath());
+        server_ = spawnWebapi({"serve", "--port", "0", "--module", module}, logPath());
         const std::string line = readLine(server_.outFd, Clock::now() + kTimeout);
         const std::string prefix = "listening on 127.0.0.1:";
         ASSERT_EQ(line.compare(0, prefix.size(), prefix), 0) << line << "\n" << serverLog();
@@ -516,6 +517,74 @@ TEST_F(WebapiServeTest, StopsOnSigterm)
     ASSERT_EQ(postWithToken(kEchoRequest).status, 200);
     EXPECT_EQ(stop(), 0);
     EXPECT_NE(serverLog().find("webapi serve: stopped"), std::string::npos) << serverLog();
+}
+
+// webapi serve with the real module on an appliance root: the pool figures
+// at GET /metrics, the OpenAPI document at GET /openapi.json.
+class WebapiServeModuleTest : public WebapiServeTest {
+protected:
+    void SetUp() override
+    {
+        orva_test::layOutApplianceRoot(root);
+        start(ORVA_BUILD_DIR "/libdhcpserver.so");
+    }
+
+    httplib::Result get(const std::string& path, bool withToken)
+    {
+        httplib::Client client("127.0.0.1", port_);
+        client.set_read_timeout(10, 0);
+        httplib::Headers headers;
+        if (withToken)
+            headers.emplace("Authorization", "Bearer " + token_);
+        return client.Get(path, headers);
+    }
+};
+
+TEST_F(WebapiServeModuleTest, MetricsAndTheDocumentNeedTheToken)
+{
+    for (const char* path : {"/metrics", "/openapi.json"}) {
+        SCOPED_TRACE(path);
+        const httplib::Result result = get(path, false);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 401);
+    }
+}
+
+TEST_F(WebapiServeModuleTest, MetricsShowThePoolFiguresInTextFormat)
+{
+    const httplib::Result result = get("/metrics", true);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_EQ(result->get_header_value("Content-Type"), "text/plain; version=0.0.4; charset=utf-8");
+    const std::string labels = R"({ifname="eth0",subnet="10.213.0.0/24",range="10.213.0.100-10.213.0.149",kind="dhcp"})";
+    for (const std::string& line :
+         {std::string("# HELP dhcp_pool_addresses "), std::string("# TYPE dhcp_pool_addresses gauge\n"),
+          "dhcp_pool_addresses" + labels + " 50\n", "dhcp_pool_leased" + labels + " 2\n",
+          "dhcp_pool_reserved" + labels + " 0\n", "dhcp_pool_free" + labels + " 48\n"})
+        EXPECT_NE(result->body.find(line), std::string::npos) << line << "\n" << result->body;
+}
+
+TEST_F(WebapiServeModuleTest, MetricLabelsAreEscaped)
+{
+    const std::string ifname = "a\"b\\c";
+    root.write("/etc/orva/interfaces", ifname + " 0\n");
+    root.write(orva_test::subnetConfFile(ifname, ifname + "0"),
+               orva_test::subnetConfText(ifname, ifname + "0", "10.1.0.10,10.1.0.19,255.255.255.0,600", "10.1.0.1",
+                                         "10.1.0.1"));
+    const httplib::Result result = get("/metrics", true);
+    ASSERT_TRUE(result);
+    EXPECT_NE(result->body.find(R"(dhcp_pool_addresses{ifname="a\"b\\c",subnet="10.1.0.0/24")"), std::string::npos)
+        << result->body;
+}
+
+TEST_F(WebapiServeModuleTest, ServesTheOpenApiDocument)
+{
+    const httplib::Result result = get("/openapi.json", true);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    std::ifstream in(std::string(ORVA_SOURCE_DIR) + "/docs/openapi.json");
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(orva_test::parseJson(result->body), orva_test::parseJson(file));
 }
 
 } // namespace
