@@ -8,7 +8,9 @@
 //                                            fresh process: wall time, peak RSS
 #include "api/api_table.h"
 #include "api/client_list.h"
+#include "lease/lease_clock.h"
 #include "lease/lease_log.h"
+#include "lease/lease_refresh.h"
 #include "lease/lease_text.h"
 #include "lease/reservation_index.h"
 #include "syslog_hook.h"
@@ -222,10 +224,12 @@ void BM_Listing(benchmark::State& state)
     for (auto _ : state) {
         restoreLog(state, r, r.fixture.pruned);
         orva::ReservationIndex reservations;
-        std::string log;
-        orva::loadFile(kLog, log);
+        orva::ClientLeases leases;
+        orva::loadFile(kLog, leases.table.text);
+        orva::readLeaseTable(leases.table);
+        leases.now = orva::leaseNow();
         Json::Value body(Json::objectValue);
-        body["clientList"] = clientListFromLog<LeaseV4V6>(log, "eth0", reservations);
+        body["clientList"] = clientListOf<LeaseV4V6>(leases, "eth0", reservations);
         ORVA::APIResponse response;
         response.SetSuccess(body);
         benchmark::DoNotOptimize(response);

@@ -26,9 +26,15 @@ struct LeaseFields {
 void splitAtSpaces(std::string_view text, LeaseFields& fields);
 
 // An expiry number: leading white space skipped, an optional sign, digits up
-// to the first non-digit; no digits give 0, a value beyond 32 bits the
+// to the first non-digit; no digits give 0, a value beyond 64 bits the
 // nearer limit.
-int32_t parseExpiryNumber(std::string_view text);
+int64_t parseExpiryNumber(std::string_view text);
+
+// Appends the number in decimal, "-" first when it is negative.
+void appendDecimal(std::string& out, int64_t value);
+
+// Writes the decimal digits of value at out (no NUL); yields their end.
+char* writeDigits(char* out, uint64_t value);
 
 // The lines of a file's content, each with its "\n" (the last may lack it).
 void splitLines(std::string_view content, std::vector<std::string_view>& lines);
