@@ -95,15 +95,14 @@ void forEachInnerField(std::string_view text, Fn fn)
     }
 }
 
-} // namespace
-
-LineRemovalPlan planLineRemovals(const std::vector<std::string_view>& lines,
-                                 const std::vector<std::string_view>& patterns)
+// Phase 1: the inner fields of the patterns, each counted where it is a
+// whole inner field of a line.
+void countPatternFields(FieldTable& table, const std::vector<std::string_view>& lines,
+                        const std::vector<std::string_view>& patterns)
 {
     size_t innerFields = 0;
     for (const std::string_view pattern : patterns)
         forEachInnerField(pattern, [&](std::string_view, size_t) { ++innerFields; });
-    FieldTable table;
     size_t slots = 16;
     while (slots < 2 * innerFields)
         slots *= 2;
@@ -117,8 +116,11 @@ LineRemovalPlan planLineRemovals(const std::vector<std::string_view>& lines,
                 ++stat->count;
         });
     }
+}
 
-    // Each pattern is looked up through its rarest inner field.
+// Phase 2: each pattern is looked up through its rarest inner field.
+std::vector<Anchor> chooseAnchors(FieldTable& table, const std::vector<std::string_view>& patterns)
+{
     std::vector<Anchor> anchors(patterns.size());
     for (size_t k = 0; k < patterns.size(); ++k) {
         Anchor& best = anchors[k];
@@ -133,6 +135,12 @@ LineRemovalPlan planLineRemovals(const std::vector<std::string_view>& lines,
         if (best.found)
             findField(table, best.field)->anchor = true;
     }
+    return anchors;
+}
+
+// Phase 3: where each anchor field stands in the lines, grouped by field.
+std::vector<Place> placeAnchors(FieldTable& table, const std::vector<std::string_view>& lines)
+{
     size_t places = 0;
     for (FieldStat& stat : table.stats) {
         if (!stat.anchor)
@@ -148,7 +156,15 @@ LineRemovalPlan planLineRemovals(const std::vector<std::string_view>& lines,
                 placeTable[stat->nextSlot++] = {static_cast<uint32_t>(j), offset};
         });
     }
+    return placeTable;
+}
 
+// Phase 4: the removals in order, each trying only the lines where its
+// anchor stands (or every line, for a pattern without one).
+LineRemovalPlan applyRemovals(FieldTable& table, const std::vector<std::string_view>& lines,
+                              const std::vector<std::string_view>& patterns, const std::vector<Anchor>& anchors,
+                              const std::vector<Place>& placeTable)
+{
     // removedBy[j]: the first pattern whose removal takes line j.
     std::vector<uint32_t> removedBy(lines.size(), kKept);
     LineRemovalPlan plan;
@@ -190,6 +206,18 @@ LineRemovalPlan planLineRemovals(const std::vector<std::string_view>& lines,
         plan.removedCount += plan.removed[j] ? 1 : 0;
     }
     return plan;
+}
+
+} // namespace
+
+LineRemovalPlan planLineRemovals(const std::vector<std::string_view>& lines,
+                                 const std::vector<std::string_view>& patterns)
+{
+    FieldTable table;
+    countPatternFields(table, lines, patterns);
+    const std::vector<Anchor> anchors = chooseAnchors(table, patterns);
+    const std::vector<Place> placeTable = placeAnchors(table, lines);
+    return applyRemovals(table, lines, patterns, anchors, placeTable);
 }
 
 } // namespace orva
