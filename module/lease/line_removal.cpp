@@ -63,6 +63,12 @@ FieldStat* findField(FieldTable& table, std::string_view field)
     return slot.stat == UINT32_MAX ? nullptr : &table.stats[slot.stat];
 }
 
+// The stat of a field that the table holds: an inner field of a pattern.
+FieldStat& patternField(FieldTable& table, std::string_view field)
+{
+    return table.stats[slotOf(table, field, fieldHash(field)).stat];
+}
+
 void addField(FieldTable& table, std::string_view field)
 {
     const uint64_t hash = fieldHash(field);
@@ -126,14 +132,14 @@ std::vector<Anchor> chooseAnchors(FieldTable& table, const std::vector<std::stri
         Anchor& best = anchors[k];
         uint32_t bestCount = 0;
         forEachInnerField(patterns[k], [&](std::string_view field, size_t offset) {
-            const uint32_t count = findField(table, field)->count;
+            const uint32_t count = patternField(table, field).count;
             if (!best.found || count < bestCount) {
                 best = {field, offset, true};
                 bestCount = count;
             }
         });
         if (best.found)
-            findField(table, best.field)->anchor = true;
+            patternField(table, best.field).anchor = true;
     }
     return anchors;
 }
@@ -176,7 +182,7 @@ LineRemovalPlan applyRemovals(FieldTable& table, const std::vector<std::string_v
             found = true;
         };
         if (anchors[k].found) {
-            const FieldStat& stat = *findField(table, anchors[k].field);
+            const FieldStat& stat = patternField(table, anchors[k].field);
             for (size_t s = stat.firstSlot; s < stat.firstSlot + stat.count; ++s) {
                 const Place place = placeTable[s];
                 if (removedBy[place.line] != kKept || place.offset < anchors[k].offset)
@@ -203,7 +209,7 @@ LineRemovalPlan applyRemovals(FieldTable& table, const std::vector<std::string_v
     plan.removed.resize(lines.size());
     for (size_t j = 0; j < lines.size(); ++j) {
         plan.removed[j] = removedBy[j] != kKept;
-        plan.removedCount += plan.removed[j] ? 1 : 0;
+        plan.removedCount += plan.removed[j] ? 1u : 0u;
     }
     return plan;
 }
