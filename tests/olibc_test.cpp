@@ -1,7 +1,7 @@
 // The stand-in core library: the results that the module relies on.
 #include "module_test.h"
 
-#include "olibc.h"
+#include "olibc_standin.h"
 #include "orva_network.h"
 
 #include <sys/stat.h>
