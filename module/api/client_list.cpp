@@ -127,41 +127,35 @@ void addClient(LeaseV4V6, const ClientRecord& r, const ClientArrays& arrays)
         appendClient(*arrays.ipv6, kClid, r, std::string::npos);
 }
 
+// The request, one refresh of the lease log, the reply.
 template <typename Version>
-void listClients(ORVA::APIRequest* request, ORVA::APIResponse* response)
+orva::Reply serveClientList(ORVA::APIRequest* request)
 {
     const ORVA::APIParameter<std::string> ifname = request->GetAndCheckString("ifname", ORVA::PARAM_REQUIRED, nullptr);
     if (ifname.IsInvalid() || ifname.Get().empty()) {
         LOG_ERROR("bad interface name");
-        orva::replyError(response, orva::kCodeBadRequest, "bad interface name");
-        return;
+        return orva::badRequest("bad interface name", "");
     }
     Json::Value body(Json::objectValue);
     if (!isDHCPGlobalEnable()) {
         body["clientList"] = emptyClientList(Version());
-        response->SetSuccess(std::move(body));
-        return;
+        return body;
     }
-
-    {
-        orva::ReservationIndex reservations;
-        orva::ClientLeases leases;
-        const orva::RefreshFailure failure = orva::refreshClientLeases(kLogUnit, reservations, leases);
-        if (failure == orva::RefreshFailure::Update) {
-            LOG_ERROR("Updating leasetime failed");
-            orva::replyError(response, orva::kCodeOperationFailed, "updating leasetime failed");
-            return;
-        }
-        if (failure == orva::RefreshFailure::Expiry) {
-            LOG_ERROR("Cannot remove expired lease");
-            orva::replyError(response, orva::kCodeOperationFailed, "cannot remove expired lease");
-            return;
-        }
-        body["clientList"] = clientListOf<Version>(leases, ifname.Get(), reservations);
+    orva::ReservationIndex reservations;
+    orva::ClientLeases leases;
+    const orva::RefreshFailure failure = orva::refreshClientLeases(kLogUnit, reservations, leases);
+    if (failure == orva::RefreshFailure::Update) {
+        LOG_ERROR("Updating leasetime failed");
+        return orva::operationFailed("updating leasetime failed");
     }
-    // The log and the index are gone by now, and the reply is handed over
-    // without a copy: a list of many clients is the largest thing here.
-    response->SetSuccess(std::move(body));
+    if (failure == orva::RefreshFailure::Expiry) {
+        LOG_ERROR("Cannot remove expired lease");
+        return orva::operationFailed("cannot remove expired lease");
+    }
+    body["clientList"] = clientListOf<Version>(leases, ifname.Get(), reservations);
+    // The reply goes to the response without a copy: a list of many
+    // clients is the largest thing here.
+    return body;
 }
 
 } // namespace
@@ -203,15 +197,9 @@ template Json::Value clientListOf<LeaseV4V6>(orva::ClientLeases&, const std::str
 template <typename Version>
 void DHCPGetClientList(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
-    try {
-        listClients<Version>(request, response);
-    } catch (const std::exception&) {
-        // Memory ran short on a huge log: say so rather than take the host
-        // down. Every reply above is the last thing its path does, so none
-        // went through yet (the framework offers no way to ask).
-        LOG_ERROR("Failed to alloc memory.");
-        orva::replyError(response, orva::kCodeOperationFailed, "Failed to alloc memory.");
-    }
+    // Memory that runs short on a huge log is told as such, rather than
+    // taking the host down.
+    orva::runGuarded(response, "Failed to alloc memory.", [&] { return serveClientList<Version>(request); });
 }
 
 template void DHCPGetClientList<LeaseV4Only>(ORVA::APIRequest*, ORVA::APIResponse*);
