@@ -78,6 +78,9 @@ TEST_F(ModuleTest, UpdateRewritesTheLogCanonically)
          "1 a 10.0.0.1 h e\n2 b 10.0.0.1", "", ""},
         {__LINE__, "a NUL ends the line's text", std::string("1 a 10.0.0.1 h e\0junk\n", 22), "",
          "1 a 10.0.0.1 h e\n"},
+        {__LINE__, "a longer expiry from dnsmasq cuts a record of 1023 characters, which loses its line end",
+         "1 a 10.0.0.1 " + std::string(1003, 'h') + " eth0\n", "1000 x 10.0.0.1 y z\n",
+         "1000 a 10.0.0.1 " + std::string(1003, 'h') + " eth\n"},
         {__LINE__, "empty host name and CR kept as bytes", "1 a 10.0.0.1  e\r\n", "9 x 10.0.0.1 y z\r\n",
          "9 a 10.0.0.1  e\r\n"},
     };
