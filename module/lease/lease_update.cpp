@@ -53,6 +53,7 @@ struct LeaseMap {
     std::string texts;
     std::vector<std::string_view> unreadable;
     size_t firstUnreadableLine = 0;
+    size_t cuts = 0; // records cut, at any step
 };
 
 // The record of a cut entry, the fields of one that is not.
@@ -183,6 +184,7 @@ void loadLeaseMap(std::string_view log, LeaseMap& map)
         const size_t at = map.texts.size();
         const int64_t expiry = orva::parseExpiryNumber(fields.field[0]);
         const Rebuilt made = appendRebuilt(map.texts, fields, expiry);
+        map.cuts += made.cut ? 1 : 0;
         // One or two fields name no address.
         if (fields.count < 3)
             continue;
@@ -226,6 +228,7 @@ void setExpiry(LeaseMap& map, LeaseMapEntry& entry, int64_t expiry, std::string&
         orva::LeaseFields fields;
         orva::splitAtSpaces(scratch, fields);
         const Rebuilt made = appendRebuilt(map.texts, fields, expiry);
+        map.cuts += made.cut ? 1 : 0;
         entry.recordAt = at;
         entry.recordLength = static_cast<uint32_t>(made.length);
         entry.cut = made.cut;
@@ -242,6 +245,7 @@ void setExpiry(LeaseMap& map, LeaseMapEntry& entry, int64_t expiry, std::string&
     orva::appendDecimal(map.texts, expiry);
     map.texts.append(map.texts, entry.recordAt, entry.recordLength);
     map.texts.resize(at + kRecordMaxChars);
+    ++map.cuts;
     entry.recordAt = at;
     entry.recordLength = static_cast<uint32_t>(kRecordMaxChars);
     entry.cut = true;
@@ -291,7 +295,7 @@ void renderLeaseMap(const LeaseMap& map, orva::LeaseTable& table)
     out.reserve(size);
     table.records.clear();
     table.records.reserve(lines);
-    table.cutRecords = 0;
+    table.cutRecords = map.cuts;
     for (const LeaseMapEntry& entry : map.entries) {
         if (entry.recordLength == 0)
             continue;
@@ -307,7 +311,6 @@ void renderLeaseMap(const LeaseMap& map, orva::LeaseTable& table)
         orva::LeaseRecord& read = table.records.back();
         if (entry.cut) {
             orva::readLeaseLine(out, at, out.size() - at, read);
-            ++table.cutRecords;
             continue;
         }
         // The expiry, then the fields, each after one space.
