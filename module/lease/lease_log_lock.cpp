@@ -24,7 +24,7 @@ int lockLeaseLog()
     }
     if (path.empty())
         return -1;
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = openNoFollow(path, O_RDWR | O_CREAT);
     if (fd < 0)
         return -1;
     int rc;
