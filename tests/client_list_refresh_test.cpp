@@ -58,8 +58,8 @@ Outcome callClientList(const orva_test::TestRoot& root, int version)
     return o;
 }
 
-Json::Value entryOf(const char* key, const char* client, const char* address, const char* host,
-                    const char* expire, size_t shown)
+Json::Value entryOf(const char* key, const char* client, const char* address, const char* host, const char* expire,
+                    size_t shown)
 {
     Json::Value entry(Json::objectValue);
     entry[key] = std::string(client).substr(0, shown);
@@ -166,10 +166,11 @@ struct Generator {
     std::string log()
     {
         const std::vector<std::string> clients = {"a", "aa", "a:b", "00:01", "aa:bb:cc:dd:ee:ff"};
-        const std::vector<std::string> addresses = {"10.0.0.1", "10.0.0.10", "10.0.0.100", "2001:db8::1",
-                                                    "2001:db8::10", "bad"};
-        const std::vector<std::string> tails = {"h eth0", "eth0", "h eth0.5", " eth0", "h eth1", "h eth0\r",
-                                                std::string(1100, 'h') + " eth0", "h eth0 x"};
+        const std::vector<std::string> addresses = {"10.0.0.1",    "10.0.0.10",    "10.0.0.100",
+                                                    "2001:db8::1", "2001:db8::10", "bad"};
+        const std::vector<std::string> tails = {
+            "h eth0",  "eth0", "h eth0.5", " eth0", "h eth1", "h eth0\r", std::string(1100, 'h') + " eth0",
+            "h eth0 x"};
         std::string text;
         const int n = static_cast<int>(rng() % 12);
         for (int i = 0; i < n; ++i) {
@@ -194,8 +195,9 @@ struct Generator {
 
     std::string hosts()
     {
-        return pick(std::vector<std::string>{"", "dhcp-host=aa,h,10.0.0.10,86400\n",
-                                             "dhcp-host=a,h,10.0.0.1,86400\ndhcp-host=id:00:01,h,[2001:db8::10],86400\n"});
+        return pick(
+            std::vector<std::string>{"", "dhcp-host=aa,h,10.0.0.10,86400\n",
+                                     "dhcp-host=a,h,10.0.0.1,86400\ndhcp-host=id:00:01,h,[2001:db8::10],86400\n"});
     }
 };
 
@@ -244,8 +246,9 @@ TEST_F(ModuleTest, ClientListMatchesTheStepsOneByOne)
         root.remove(kState);
         const int version = 1 + static_cast<int>(gen.rng() % 2);
         for (int step = 0; step < 6; ++step) {
-            SCOPED_TRACE(testing::Message() << "round " << round << " step " << step << "\n" << root.read(kLog)
-                                            << "--- dnsmasq\n" << root.read(kLeases));
+            SCOPED_TRACE(testing::Message() << "round " << round << " step " << step << "\n"
+                                            << root.read(kLog) << "--- dnsmasq\n"
+                                            << root.read(kLeases));
             skipped += expectStepMatches(root, version) ? 1 : 0;
             if (HasFailure())
                 return;

@@ -73,8 +73,7 @@ struct ClientRecord {
 
 // The entry is built in its place in the array: each member is one node and
 // (unless it is a fixed text) one copy of its text, nothing more.
-void appendClient(Json::Value& array, const Json::StaticString& clientKey, const ClientRecord& r,
-                  size_t shownChars)
+void appendClient(Json::Value& array, const Json::StaticString& clientKey, const ClientRecord& r, size_t shownChars)
 {
     Json::Value& entry = array.append(Json::Value(Json::objectValue));
     entry[clientKey] = textValue(orva::firstBytes(r.client, shownChars));
@@ -131,7 +130,8 @@ void addClient(LeaseV4V6, const ClientRecord& r, const ClientArrays& arrays)
 template <typename Version>
 orva::Reply serveClientList(ORVA::APIRequest* request)
 {
-    const ORVA::APIParameter<std::string> ifname = request->GetAndCheckString("ifname", ORVA::PARAM_REQUIRED, nullptr);
+    const ORVA::APIParameter<std::string> ifname = request->GetAndCheckString("ifname", ORVA::PARAM_REQUIRED,
+                                                                              nullptr);
     if (ifname.IsInvalid() || ifname.Get().empty()) {
         LOG_ERROR("bad interface name");
         return orva::badRequest("bad interface name", "");

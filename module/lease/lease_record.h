@@ -21,9 +21,9 @@ struct ReservationIndex;
 struct LeaseRecord {
     uint32_t lineAt = 0; // the line, its "\n" included
     uint32_t lineLength = 0;
-    uint32_t clientAt = 0; // field 1, cut to 1023 bytes
+    uint32_t clientAt = 0;  // field 1, cut to 1023 bytes
     uint32_t addressAt = 0; // field 2, cut to 45 bytes
-    uint32_t hostAt = 0; // field 3 of five, cut to 1023 bytes
+    uint32_t hostAt = 0;    // field 3 of five, cut to 1023 bytes
     uint16_t clientLength = 0;
     uint16_t addressLength = 0;
     uint16_t hostLength = 0;
@@ -40,9 +40,9 @@ struct LeaseRecord {
 struct LeaseTable {
     std::string text;
     std::vector<LeaseRecord> records; // one per line, in order
-    size_t unreadable = 0; // lines whose text is empty: they begin with a NUL
-    size_t firstUnreadableLine = 0; // of the text that was read, from 1
-    size_t cutRecords = 0; // records that the update cut to their longest, at any step
+    size_t unreadable = 0;            // lines whose text is empty: they begin with a NUL
+    size_t firstUnreadableLine = 0;   // of the text that was read, from 1
+    size_t cutRecords = 0;            // records that the update cut to their longest, at any step
 };
 
 // The largest log a table holds.

@@ -67,7 +67,8 @@ int64_t nextLimit(const ClientLeases& leases)
 void keepState(const LeaseRefreshState& before, bool haveBefore, std::string_view leases, std::string_view written,
                bool changed, const ClientLeases& result, const ExpiryPlan& plan, const ReservationIndex& reservations)
 {
-    if (!plan.unworked.empty() || (changed && result.table.cutRecords > 0) || (reservations.built && !reservations.readable))
+    if (!plan.unworked.empty() || (changed && result.table.cutRecords > 0) ||
+        (reservations.built && !reservations.readable))
         return;
     LeaseRefreshState state;
     state.leasesHash = contentHash(leases);

@@ -21,7 +21,7 @@ struct ReservationIndex;
 struct ClientLeases {
     LeaseTable table;
     std::vector<bool> removed; // per line; empty when none was removed
-    int64_t now = 0; // the time that the refresh and the listing go by
+    int64_t now = 0;           // the time that the refresh and the listing go by
 };
 
 enum class RefreshFailure { None, Update, Expiry };

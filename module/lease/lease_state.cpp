@@ -68,8 +68,7 @@ void writeRefreshState(const LeaseRefreshState& state)
 {
     char text[256];
     snprintf(text, sizeof(text), "%s %" PRIx64 " %" PRIx64 " %d %" PRIx64 " %" PRId64 "\n", kStateTag,
-             state.leasesHash, state.logHash, state.hostsUsed ? 1 : 0, state.hostsHash,
-             state.nextLimit);
+             state.leasesHash, state.logHash, state.hostsUsed ? 1 : 0, state.hostsHash, state.nextLimit);
     replaceFile(kStateFile, text);
 }
 

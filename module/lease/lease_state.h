@@ -20,9 +20,9 @@ namespace orva {
 
 struct LeaseRefreshState {
     uint64_t leasesHash = 0; // dnsmasq's lease file
-    uint64_t logHash = 0; // the lease log
-    bool hostsUsed = false; // whether any record asked for a reservation
-    uint64_t hostsHash = 0; // the static-host file, when it was used
+    uint64_t logHash = 0;    // the lease log
+    bool hostsUsed = false;  // whether any record asked for a reservation
+    uint64_t hostsHash = 0;  // the static-host file, when it was used
     int64_t nextLimit = 0;
 };
 

@@ -65,9 +65,9 @@ std::string_view recordOf(const LeaseMap& map, const LeaseMapEntry& entry)
 size_t decimalLength(int64_t value)
 {
     char text[24];
-    return static_cast<size_t>(orva::writeDigits(text, value < 0 ? 0 - static_cast<uint64_t>(value)
-                                                                  : static_cast<uint64_t>(value)) -
-                               text) +
+    return static_cast<size_t>(
+               orva::writeDigits(text, value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value)) -
+               text) +
            (value < 0 ? 1 : 0);
 }
 
@@ -188,8 +188,16 @@ void loadLeaseMap(std::string_view log, LeaseMap& map)
         // One or two fields name no address.
         if (fields.count < 3)
             continue;
-        LeaseMapEntry entry{orva::textHead(fields.field[2]), fields.field[2], at, static_cast<uint32_t>(made.length),
-                            static_cast<uint32_t>(i), 0, 0, 0, made.cut, expiry};
+        LeaseMapEntry entry{orva::textHead(fields.field[2]),
+                            fields.field[2],
+                            at,
+                            static_cast<uint32_t>(made.length),
+                            static_cast<uint32_t>(i),
+                            0,
+                            0,
+                            0,
+                            made.cut,
+                            expiry};
         if (made.length != 0 && !made.cut) {
             const bool shortForm = fields.count == 4;
             entry.clientLength = static_cast<uint16_t>(fields.field[1].size());
@@ -206,7 +214,9 @@ void loadLeaseMap(std::string_view log, LeaseMap& map)
         return byAddress != 0 ? byAddress < 0 : a.order < b.order;
     });
     const auto last = std::unique(map.entries.rbegin(), map.entries.rend(),
-                                  [](const LeaseMapEntry& a, const LeaseMapEntry& b) { return a.address == b.address; });
+                                  [](const LeaseMapEntry& a, const LeaseMapEntry& b) {
+                                      return a.address == b.address;
+                                  });
     map.entries.erase(map.entries.begin(), last.base());
 }
 

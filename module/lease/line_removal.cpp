@@ -21,9 +21,9 @@ struct Anchor {
 };
 
 struct FieldStat {
-    uint32_t count = 0;      // whole inner fields of the lines equal to it
-    bool anchor = false;     // some pattern is looked up through it
-    size_t firstSlot = 0;    // its occurrences in the table of places
+    uint32_t count = 0;   // whole inner fields of the lines equal to it
+    bool anchor = false;  // some pattern is looked up through it
+    size_t firstSlot = 0; // its occurrences in the table of places
     size_t nextSlot = 0;
 };
 
