@@ -13,7 +13,7 @@
 #include "api/client_list.h"
 #include "lease/lease_clock.h"
 #include "lease/lease_log.h"
-#include "lease/lease_record.h"
+#include "lease/lease_line.h"
 #include "lease/lease_refresh.h"
 #include "lease/lease_text.h"
 #include "lease/reservation_index.h"
@@ -269,8 +269,8 @@ void BM_ReservationLookups(benchmark::State& state)
     orva::ReservationIndex index;
     int reserved = 0;
     for (auto _ : state) {
-        for (orva::LeaseRecord& record : table.records) {
-            record.reserved = orva::LeaseRecord::kUnchecked;
+        for (orva::LeaseLine& record : table.records) {
+            record.reserved = orva::LeaseLine::kUnchecked;
             reserved += orva::reservationOf(table.text, record, index);
         }
     }

@@ -1,4 +1,5 @@
-// The API table: thirteen serving rows in their order, the closing null row,
+// The API table: the thirteen original rows in their order, the rows added
+// after them, the closing null row,
 // and requests outside the table reaching no handler.
 #include "module_test.h"
 
@@ -33,9 +34,19 @@ const Row kRows[] = {
     {"ORVA.Core.Network.DHCPServer.PXE", 2, "list", DHCPListPXEConfig_v2},
     {"ORVA.Core.Network.DHCPServer.ClientList", 1, "list", DHCPGetClientList<LeaseV4Only>},
     {"ORVA.Core.Network.DHCPServer.ClientList", 2, "list", DHCPGetClientList<LeaseV4V6>},
+    // Added after the thirteen, which keep their places.
+    {"ORVA.Core.Network.DHCPServer.Interface", 1, "list", DHCPListInterfaces},
+    {"ORVA.Core.Network.DHCPServer.Lease", 1, "list", DHCPListLeases},
+    {"ORVA.Core.Network.DHCPServer.Lease", 1, "release", DHCPReleaseLease},
+    {"ORVA.Core.Network.DHCPServer.Lease", 1, "reserve", DHCPReserveLease},
+    {"ORVA.Core.Network.DHCPServer.Pool", 1, "list", DHCPListPools},
+    {"ORVA.Core.Network.DHCPServer", 1, "check", DHCPCheck},
+    {"ORVA.Core.Network.DHCPServer.Reservation", 1, "check", DHCPCheckAddressReservation},
+    {"ORVA.Core.Network.DHCPServer.PXE", 1, "check", DHCPCheckPXEConfig},
 };
 
-// Thirteen rows in their order, each with its own handler, then the all-null row.
+// The thirteen rows in their order, then the added ones, each with its own
+// handler, then the all-null row.
 TEST(ApiTable, HoldsTheThirteenRowsThenTheNullRow)
 {
     const API_TABLE_ROW* table = GetAPITable();

@@ -14,7 +14,7 @@
 
 #include "conf/activation.h"
 #include "conf/dhcp_server_conf.h"
-#include "lease/lease_record.h"
+#include "lease/lease_line.h"
 #include "lease/lease_refresh.h"
 #include "lease/lease_text.h"
 #include "lease/reservation_index.h"
@@ -144,7 +144,7 @@ orva::Reply serveClientList(ORVA::APIRequest* request)
     orva::ReservationIndex reservations;
     orva::ClientLeases leases;
     const orva::RefreshFailure failure = orva::refreshClientLeases(kLogUnit, reservations, leases);
-    if (failure == orva::RefreshFailure::Update) {
+    if (failure == orva::RefreshFailure::Lock || failure == orva::RefreshFailure::Update) {
         LOG_ERROR("Updating leasetime failed");
         return orva::operationFailed("updating leasetime failed");
     }
@@ -168,7 +168,7 @@ Json::Value clientListOf(orva::ClientLeases& leases, const std::string& ifname, 
     const std::string_view text = leases.table.text;
     ClientRecord r;
     for (size_t i = 0; i < leases.table.records.size(); ++i) {
-        orva::LeaseRecord& record = leases.table.records[i];
+        orva::LeaseLine& record = leases.table.records[i];
         // A line that cannot be read names no interface, and a request
         // always names one.
         if (!record.readable || (!leases.removed.empty() && leases.removed[i]))

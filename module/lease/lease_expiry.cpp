@@ -55,7 +55,7 @@ ExpiryPlan planExpiry(LeaseTable& table, ReservationIndex& reservations, int64_t
     std::vector<std::string_view> expired; // the stripped lines, in order
     char timeLeft[kExpireTextCap];
     for (size_t i = 0; i < table.records.size(); ++i) {
-        LeaseRecord& record = table.records[i];
+        LeaseLine& record = table.records[i];
         lines[i] = lineOf(table.text, record);
         if (!record.readable)
             continue;

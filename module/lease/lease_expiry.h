@@ -5,7 +5,7 @@
 #define ORVA_LEASE_LEASE_EXPIRY_H
 
 #include "lease_reading.h"
-#include "lease_record.h"
+#include "lease_line.h"
 #include "line_removal.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include "conf/static_hosts.h"
 #include "lease_clock.h"
-#include "lease_record.h"
+#include "lease_line.h"
 #include "lease_text.h"
 #include "util/log.h"
 
@@ -103,7 +103,7 @@ int readClientList(char* client, char* address, char* hostName, char* expireText
         return -1;
     try {
         const std::string_view text(line);
-        orva::LeaseRecord record;
+        orva::LeaseLine record;
         orva::readLeaseLine(text, 0, text.size(), record);
         if (!record.readable)
             return -1;

@@ -50,7 +50,7 @@ int64_t nextLimit(const ClientLeases& leases)
 {
     int64_t limit = std::numeric_limits<int64_t>::max();
     for (size_t i = 0; i < leases.table.records.size(); ++i) {
-        const LeaseRecord& r = leases.table.records[i];
+        const LeaseLine& r = leases.table.records[i];
         if (r.readable && r.reserved == 0 && (leases.removed.empty() || !leases.removed[i])) {
             const int64_t end = addSeconds(r.expiry, kExpiryGraceSeconds);
             limit = end < limit ? end : limit;
@@ -140,8 +140,27 @@ RefreshFailure refreshClientLeases(const char* logUnit, ReservationIndex& reserv
 {
     const LeaseLogLock lock(logUnit);
     if (!lock.held())
-        return RefreshFailure::Update;
+        return RefreshFailure::Lock;
     return refresh(reservations, leases);
+}
+
+RefreshFailure refreshLeaseLog(const char* logUnit, std::string& log)
+{
+    ReservationIndex reservations;
+    ClientLeases leases;
+    const RefreshFailure failure = refreshClientLeases(logUnit, reservations, leases);
+    if (failure != RefreshFailure::None)
+        return failure;
+    if (leases.removed.empty()) {
+        log = std::move(leases.table.text);
+        return failure;
+    }
+    log.clear();
+    for (size_t i = 0; i < leases.table.records.size(); ++i) {
+        if (!leases.removed[i])
+            log += lineOf(leases.table.text, leases.table.records[i]);
+    }
+    return failure;
 }
 
 } // namespace orva

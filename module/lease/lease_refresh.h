@@ -6,9 +6,10 @@
 #ifndef ORVA_LEASE_LEASE_REFRESH_H
 #define ORVA_LEASE_LEASE_REFRESH_H
 
-#include "lease_record.h"
+#include "lease_line.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace orva {
@@ -24,11 +25,15 @@ struct ClientLeases {
     int64_t now = 0;           // the time that the refresh and the listing go by
 };
 
-enum class RefreshFailure { None, Update, Expiry };
+enum class RefreshFailure { None, Lock, Update, Expiry };
 
 // Logs as the update and the expiry pass do; a lock that cannot be taken is
-// logged under logUnit and fails as the update.
+// logged under logUnit.
 RefreshFailure refreshClientLeases(const char* logUnit, ReservationIndex& reservations, ClientLeases& leases);
+
+// The same refresh for a caller that reads the log its own way: the log's
+// text as the call leaves it.
+RefreshFailure refreshLeaseLog(const char* logUnit, std::string& log);
 
 } // namespace orva
 

@@ -4,7 +4,7 @@
 
 #include "conf/dhcp_server_conf.h"
 #include "lease_log_lock.h"
-#include "lease_record.h"
+#include "lease_line.h"
 #include "lease_text.h"
 #include "olibc.h"
 #include "util/file_io.h"
@@ -318,7 +318,7 @@ void renderLeaseMap(const LeaseMap& map, orva::LeaseTable& table)
         if (record.back() != '\n')
             out += '\n';
         table.records.emplace_back();
-        orva::LeaseRecord& read = table.records.back();
+        orva::LeaseLine& read = table.records.back();
         if (entry.cut) {
             orva::readLeaseLine(out, at, out.size() - at, read);
             continue;

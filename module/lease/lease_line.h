@@ -1,8 +1,8 @@
 // A lease-log line read once for a whole call: the update yields its records
 // read, and the expiry pass, the reservation checks and the listing share
 // them instead of splitting every line again.
-#ifndef ORVA_LEASE_LEASE_RECORD_H
-#define ORVA_LEASE_LEASE_RECORD_H
+#ifndef ORVA_LEASE_LEASE_LINE_H
+#define ORVA_LEASE_LEASE_LINE_H
 
 #include "lease_reading.h"
 
@@ -18,7 +18,7 @@ struct ReservationIndex;
 // The fields as readClientList delivers them, kept as places in the log's
 // text (which stays whole for the call) rather than as copies. Places are
 // 32-bit: a call refuses a log of 4 GiB or more.
-struct LeaseRecord {
+struct LeaseLine {
     uint32_t lineAt = 0; // the line, its "\n" included
     uint32_t lineLength = 0;
     uint32_t clientAt = 0;  // field 1, cut to 1023 bytes
@@ -39,7 +39,7 @@ struct LeaseRecord {
 // A log's text and its lines read.
 struct LeaseTable {
     std::string text;
-    std::vector<LeaseRecord> records; // one per line, in order
+    std::vector<LeaseLine> records; // one per line, in order
     size_t unreadable = 0;            // lines whose text is empty: they begin with a NUL
     size_t firstUnreadableLine = 0;   // of the text that was read, from 1
     size_t cutRecords = 0;            // records that the update cut to their longest, at any step
@@ -49,43 +49,43 @@ struct LeaseTable {
 constexpr size_t kLeaseTableMaxBytes = UINT32_MAX - 1;
 
 // Reads the line text[at, at + length) into the record.
-void readLeaseLine(std::string_view text, size_t at, size_t length, LeaseRecord& record);
+void readLeaseLine(std::string_view text, size_t at, size_t length, LeaseLine& record);
 
 // The record of a line of four or more fields whose fields the caller knows
 // already: the client, the address, the host name ("" in the short form)
 // and the interface, each a view into text.
 void placeLeaseFields(std::string_view text, size_t at, size_t length, int64_t expiry, std::string_view client,
                       std::string_view address, std::string_view hostName, std::string_view ifName,
-                      LeaseRecord& record);
+                      LeaseLine& record);
 
 // Fills the records of the table from its text, one per line.
 void readLeaseTable(LeaseTable& table);
 
 // The record's parts in the text it was read from.
-inline std::string_view lineOf(std::string_view text, const LeaseRecord& r)
+inline std::string_view lineOf(std::string_view text, const LeaseLine& r)
 {
     return text.substr(r.lineAt, r.lineLength);
 }
-inline std::string_view clientOf(std::string_view text, const LeaseRecord& r)
+inline std::string_view clientOf(std::string_view text, const LeaseLine& r)
 {
     return text.substr(r.clientAt, r.clientLength);
 }
-inline std::string_view addressOf(std::string_view text, const LeaseRecord& r)
+inline std::string_view addressOf(std::string_view text, const LeaseLine& r)
 {
     return text.substr(r.addressAt, r.addressLength);
 }
-inline std::string_view hostOf(std::string_view text, const LeaseRecord& r)
+inline std::string_view hostOf(std::string_view text, const LeaseLine& r)
 {
     return text.substr(r.hostAt, r.hostLength);
 }
 
 // findReservation for the record, asked once per record and call.
-int reservationOf(std::string_view text, LeaseRecord& record, ReservationIndex& reservations);
+int reservationOf(std::string_view text, LeaseLine& record, ReservationIndex& reservations);
 
 // The remaining-time text of a readable record as readClientList writes it
 // into expireText (with the grace seconds added to its expiry, as the expiry
 // pass asks); nonzero, with the reason in *failure, when it is not known.
-int recordTimeLeft(std::string_view text, LeaseRecord& record, ReservationIndex& reservations, int64_t grace,
+int recordTimeLeft(std::string_view text, LeaseLine& record, ReservationIndex& reservations, int64_t grace,
                    int64_t now, char* expireText, RemainingTimeFailure* failure);
 
 } // namespace orva

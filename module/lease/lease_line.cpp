@@ -1,4 +1,4 @@
-#include "lease_record.h"
+#include "lease_line.h"
 
 #include "lease_clock.h"
 #include "lease_text.h"
@@ -23,9 +23,9 @@ void placeField(std::string_view text, std::string_view field, size_t cap, uint3
 
 void placeLeaseFields(std::string_view text, size_t at, size_t length, int64_t expiry, std::string_view client,
                       std::string_view address, std::string_view hostName, std::string_view ifName,
-                      LeaseRecord& record)
+                      LeaseLine& record)
 {
-    record = LeaseRecord();
+    record = LeaseLine();
     record.lineAt = static_cast<uint32_t>(at);
     record.lineLength = static_cast<uint32_t>(length);
     record.readable = true;
@@ -43,12 +43,12 @@ void placeLeaseFields(std::string_view text, size_t at, size_t length, int64_t e
     OLIBCStrTrimSpace(record.ifName, 0);
 }
 
-void readLeaseLine(std::string_view text, size_t at, size_t length, LeaseRecord& record)
+void readLeaseLine(std::string_view text, size_t at, size_t length, LeaseLine& record)
 {
     LeaseFields fields;
     splitAtSpaces(cText(text.substr(at, length)), fields);
     if (fields.count < 4) {
-        record = LeaseRecord();
+        record = LeaseLine();
         record.lineAt = static_cast<uint32_t>(at);
         record.lineLength = static_cast<uint32_t>(length);
         return;
@@ -82,9 +82,9 @@ void readLeaseTable(LeaseTable& table)
     }
 }
 
-int reservationOf(std::string_view text, LeaseRecord& record, ReservationIndex& reservations)
+int reservationOf(std::string_view text, LeaseLine& record, ReservationIndex& reservations)
 {
-    if (record.reserved == LeaseRecord::kUnchecked) {
+    if (record.reserved == LeaseLine::kUnchecked) {
         // The index reads C texts.
         char client[kLeaseClientCap];
         char address[kLeaseAddressCap];
@@ -99,7 +99,7 @@ int reservationOf(std::string_view text, LeaseRecord& record, ReservationIndex& 
     return record.reserved;
 }
 
-int recordTimeLeft(std::string_view text, LeaseRecord& record, ReservationIndex& reservations, int64_t grace,
+int recordTimeLeft(std::string_view text, LeaseLine& record, ReservationIndex& reservations, int64_t grace,
                    int64_t now, char* expireText, RemainingTimeFailure* failure)
 {
     return timeLeftOfReserved(expireText, addSeconds(record.expiry, grace), reservationOf(text, record, reservations),
