@@ -251,7 +251,7 @@ void BM_Listing(benchmark::State& state)
         orva::readLeaseTable(leases.table);
         leases.now = orva::leaseNow();
         Json::Value body(Json::objectValue);
-        body["clientList"] = clientListOf<LeaseV4V6>(leases, "eth0", reservations);
+        body["clientList"] = clientListOf<LeaseV4V6>(std::move(leases), "eth0", reservations);
         ORVA::APIResponse response;
         response.SetSuccess(std::move(body));
         benchmark::DoNotOptimize(response);

@@ -21,6 +21,7 @@
 #include "olibc.h"
 #include "request_params.h"
 #include "util/log.h"
+#include "util/page_release.h"
 
 #include <cstring>
 #include <exception>
@@ -152,7 +153,7 @@ orva::Reply serveClientList(ORVA::APIRequest* request)
         LOG_ERROR("Cannot remove expired lease");
         return orva::operationFailed("cannot remove expired lease");
     }
-    body["clientList"] = clientListOf<Version>(leases, ifname.Get(), reservations);
+    body["clientList"] = clientListOf<Version>(std::move(leases), ifname.Get(), reservations);
     // The reply goes to the response without a copy: a list of many
     // clients is the largest thing here.
     return body;
@@ -161,14 +162,22 @@ orva::Reply serveClientList(ORVA::APIRequest* request)
 } // namespace
 
 template <typename Version>
-Json::Value clientListOf(orva::ClientLeases& leases, const std::string& ifname, orva::ReservationIndex& reservations)
+Json::Value clientListOf(orva::ClientLeases&& leases, const std::string& ifname, orva::ReservationIndex& reservations)
 {
     Json::Value list = emptyClientList(Version());
     const ClientArrays arrays = clientArrays(Version(), list);
     const std::string_view text = leases.table.text;
+    std::vector<orva::LeaseLine>& records = leases.table.records;
+    // The records and their lines stand in order: what the loop has passed
+    // is not read again, and its pages go back while the tree grows (at
+    // 100,000 leases the two are 11 MiB of a 70 MiB peak).
+    orva::PageReleaser textPassed(text.data());
+    orva::PageReleaser recordsPassed(records.data());
     ClientRecord r;
-    for (size_t i = 0; i < leases.table.records.size(); ++i) {
-        orva::LeaseLine& record = leases.table.records[i];
+    for (size_t i = 0; i < records.size(); ++i) {
+        orva::LeaseLine& record = records[i];
+        recordsPassed.doneBefore(&record);
+        textPassed.doneBefore(text.data() + record.lineAt);
         // A line that cannot be read names no interface, and a request
         // always names one.
         if (!record.readable || (!leases.removed.empty() && leases.removed[i]))
@@ -191,8 +200,8 @@ Json::Value clientListOf(orva::ClientLeases& leases, const std::string& ifname, 
     return list;
 }
 
-template Json::Value clientListOf<LeaseV4Only>(orva::ClientLeases&, const std::string&, orva::ReservationIndex&);
-template Json::Value clientListOf<LeaseV4V6>(orva::ClientLeases&, const std::string&, orva::ReservationIndex&);
+template Json::Value clientListOf<LeaseV4Only>(orva::ClientLeases&&, const std::string&, orva::ReservationIndex&);
+template Json::Value clientListOf<LeaseV4V6>(orva::ClientLeases&&, const std::string&, orva::ReservationIndex&);
 
 template <typename Version>
 void DHCPGetClientList(ORVA::APIRequest* request, ORVA::APIResponse* response)

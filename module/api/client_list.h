@@ -15,8 +15,9 @@ struct ReservationIndex;
 
 // The "clientList" member for the clients of ifname in the refreshed lease
 // log: version 1 an array of IPv4 entries, version 2 the "ipv4" and "ipv6"
-// arrays.
+// arrays. The listing uses the leases up: the memory of their text and
+// records is handed back as it passes them, and they read as zeros after.
 template <typename Version>
-Json::Value clientListOf(orva::ClientLeases& leases, const std::string& ifname, orva::ReservationIndex& reservations);
+Json::Value clientListOf(orva::ClientLeases&& leases, const std::string& ifname, orva::ReservationIndex& reservations);
 
 #endif
