@@ -72,16 +72,69 @@ struct ClientRecord {
     char expireText[orva::kExpireTextCap];
 };
 
+// The members of an entry.
+enum class Member { Client, Ip, Hostname, Expire };
+
+// An entry with its members present and null. A copy of it has all its
+// nodes at once, without a key comparison (a copied map keeps its shape,
+// where setting four keys searches for each); the members are then set in
+// the order in which the tree keeps them (BM_Listing at 100,000 leases:
+// 104 ms so, 114 ms setting the keys).
+class EntryShape {
+public:
+    EntryShape(const Json::StaticString& clientKey, bool withExpire) : shape_(Json::objectValue)
+    {
+        shape_[clientKey] = Json::Value();
+        shape_[kIp] = Json::Value();
+        shape_[kHostname] = Json::Value();
+        if (withExpire)
+            shape_[kExpire] = Json::Value();
+        for (auto it = shape_.begin(); it != shape_.end(); ++it) {
+            const char* end = nullptr;
+            const std::string_view name(it.memberName(&end));
+            order_[count_++] = name == kIp.c_str()         ? Member::Ip
+                               : name == kHostname.c_str() ? Member::Hostname
+                               : name == kExpire.c_str()   ? Member::Expire
+                                                           : Member::Client;
+        }
+    }
+
+    const Json::Value& shape() const { return shape_; }
+    Member member(size_t i) const { return order_[i]; }
+
+private:
+    Json::Value shape_;
+    Member order_[4] = {};
+    size_t count_ = 0;
+};
+
+Json::Value memberValue(Member member, const ClientRecord& r, size_t shownChars)
+{
+    switch (member) {
+    case Member::Client:
+        return textValue(orva::firstBytes(r.client, shownChars));
+    case Member::Ip:
+        return textValue(orva::firstBytes(r.address, shownChars));
+    case Member::Hostname:
+        return textValue(r.hostName);
+    case Member::Expire:
+        break;
+    }
+    return expireValue(r.expireText);
+}
+
 // The entry is built in its place in the array: each member is one node and
 // (unless it is a fixed text) one copy of its text, nothing more.
-void appendClient(Json::Value& array, const Json::StaticString& clientKey, const ClientRecord& r, size_t shownChars)
+template <const Json::StaticString& clientKey>
+void appendClient(Json::Value& array, const ClientRecord& r, size_t shownChars)
 {
-    Json::Value& entry = array.append(Json::Value(Json::objectValue));
-    entry[clientKey] = textValue(orva::firstBytes(r.client, shownChars));
-    entry[kIp] = textValue(orva::firstBytes(r.address, shownChars));
-    entry[kHostname] = textValue(r.hostName);
-    if (r.expireText[0] != '\0')
-        entry[kExpire] = expireValue(r.expireText);
+    static const EntryShape withExpire(clientKey, true);
+    static const EntryShape withoutExpire(clientKey, false);
+    const EntryShape& shape = r.expireText[0] != '\0' ? withExpire : withoutExpire;
+    Json::Value& entry = array.append(shape.shape());
+    size_t i = 0;
+    for (Json::Value& member : entry)
+        member = memberValue(shape.member(i++), r, shownChars);
 }
 
 Json::Value emptyClientList(LeaseV4Only)
@@ -116,15 +169,15 @@ ClientArrays clientArrays(LeaseV4V6, Json::Value& list)
 void addClient(LeaseV4Only, const ClientRecord& r, const ClientArrays& arrays)
 {
     if (BlOLIBIsIpAddr(r.addressText) != 0)
-        appendClient(*arrays.ipv4, kMac, r, kShownChars);
+        appendClient<kMac>(*arrays.ipv4, r, kShownChars);
 }
 
 void addClient(LeaseV4V6, const ClientRecord& r, const ClientArrays& arrays)
 {
     if (BlOLIBIsIpAddr(r.addressText) == 1)
-        appendClient(*arrays.ipv4, kClid, r, kShownChars);
+        appendClient<kClid>(*arrays.ipv4, r, kShownChars);
     else if (BlOLIBIsv6IpAddrValid(r.addressText) == 1)
-        appendClient(*arrays.ipv6, kClid, r, std::string::npos);
+        appendClient<kClid>(*arrays.ipv6, r, std::string::npos);
 }
 
 // The request, one refresh of the lease log, the reply.
