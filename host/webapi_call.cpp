@@ -5,6 +5,9 @@
 #include "webapi_log.h"
 #include "webapi_module.h"
 
+#include <malloc.h>
+
+#include <cstdint>
 #include <cstdio>
 
 namespace webapi {
@@ -17,6 +20,20 @@ namespace webapi {
 ORVA::APIResponse* gPrintedResponse = nullptr;
 
 namespace {
+
+// A call is one request in a process of its own: nothing that it frees
+// needs to go back to the system before the process ends, while what goes
+// back costs its page faults again when the next buffer takes its place.
+// Large buffers therefore come from the heap as well, and the heap is never
+// trimmed: at 100,000 leases the update's buffers, freed, hold the tree of
+// the reply, and a call faults 17,000 pages in place of 25,000 (0.21 s in
+// place of 0.23 s, the same peak). The server keeps the allocator's defaults.
+void keepFreedMemory()
+{
+    // The largest threshold that mallopt takes on a 64-bit system.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, INT32_MAX);
+}
 
 int printOutcome(DispatchOutcome outcome)
 {
@@ -43,6 +60,7 @@ int refuse(FrameworkCode code, const std::string& message)
 
 int runCall(const std::vector<std::string>& args)
 {
+    keepFreedMemory();
     CallArgs callArgs;
     std::string error;
     if (!parseCallArgs(args, callArgs, error)) {
