@@ -28,7 +28,10 @@ struct FieldStat {
 };
 
 // The inner fields of the patterns, in an open-addressed table: every inner
-// field of every line is looked up in it, most of them in vain.
+// field of every line is looked up in it, most of them in vain. A bit per
+// hash value, in a set small enough to stay in the cache, turns most of
+// those away before the table is reached (the table of 10,000 patterns is
+// 2 MiB, and each probe of it a cache miss).
 struct FieldTable {
     struct Slot {
         uint64_t hash = 0;
@@ -37,14 +40,28 @@ struct FieldTable {
     };
     std::vector<Slot> slots; // a power of two of them, at most half used
     std::vector<FieldStat> stats;
+    std::vector<uint64_t> seen; // bit (hash >> 40) & seenMask: a field may hash so
+    uint64_t seenMask = 0;
 };
 
+// Eight bytes at a time, each word mixed in by a multiplication: a field is
+// a dozen bytes or two, and this table sees 600,000 of them at 100,000
+// lines.
 uint64_t fieldHash(std::string_view field)
 {
-    uint64_t hash = 1469598103934665603ull; // FNV-1a
-    for (const char c : field)
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return hash;
+    constexpr uint64_t kOdd = 0x9e3779b97f4a7c15ull;
+    uint64_t hash = field.size() * kOdd;
+    size_t i = 0;
+    for (; i + 8 <= field.size(); i += 8) {
+        uint64_t word;
+        memcpy(&word, field.data() + i, 8);
+        hash = (hash ^ word) * kOdd;
+        hash ^= hash >> 29;
+    }
+    uint64_t tail = 0;
+    memcpy(&tail, field.data() + i, field.size() - i);
+    hash = (hash ^ tail) * 0xff51afd7ed558ccdull;
+    return hash ^ (hash >> 32);
 }
 
 FieldTable::Slot& slotOf(FieldTable& table, std::string_view field, uint64_t hash)
@@ -57,9 +74,18 @@ FieldTable::Slot& slotOf(FieldTable& table, std::string_view field, uint64_t has
     }
 }
 
+size_t seenBit(const FieldTable& table, uint64_t hash)
+{
+    return static_cast<size_t>((hash >> 40) & table.seenMask);
+}
+
 FieldStat* findField(FieldTable& table, std::string_view field)
 {
-    const FieldTable::Slot& slot = slotOf(table, field, fieldHash(field));
+    const uint64_t hash = fieldHash(field);
+    const size_t bit = seenBit(table, hash);
+    if ((table.seen[bit / 64] & (uint64_t(1) << (bit % 64))) == 0)
+        return nullptr;
+    const FieldTable::Slot& slot = slotOf(table, field, hash);
     return slot.stat == UINT32_MAX ? nullptr : &table.stats[slot.stat];
 }
 
@@ -77,6 +103,8 @@ void addField(FieldTable& table, std::string_view field)
         return;
     slot = {hash, field, static_cast<uint32_t>(table.stats.size())};
     table.stats.emplace_back();
+    const size_t bit = seenBit(table, hash);
+    table.seen[bit / 64] |= uint64_t(1) << (bit % 64);
 }
 
 // Where an inner field of a line stands.
@@ -114,6 +142,13 @@ void countPatternFields(FieldTable& table, const std::vector<std::string_view>& 
         slots *= 2;
     table.slots.resize(slots);
     table.stats.reserve(innerFields);
+    // Sixteen bits per field: one field in sixteen that no pattern has
+    // reaches the table.
+    size_t bits = 1024;
+    while (bits < 16 * innerFields && bits < (size_t(1) << 24))
+        bits *= 2;
+    table.seen.assign(bits / 64, 0);
+    table.seenMask = bits - 1;
     for (const std::string_view pattern : patterns)
         forEachInnerField(pattern, [&](std::string_view field, size_t) { addField(table, field); });
     for (const std::string_view line : lines) {
