@@ -90,34 +90,46 @@ void sendRefusal(httplib::Response& res, const BodyRefusal& refusal)
 // httplib compresses a body that it holds when the client accepts it, with
 // brotli at its top quality: 16 ms for a reply of 250 leases, seconds for
 // 100,000, many times the call itself. A reply from a provider goes out
-// as it is.
-void sendHandlerReply(httplib::Response& res, int status, std::string text)
+// as it is. What the provider holds (the text, and the response when it is
+// kept) goes when httplib drops the provider, after the reply was sent.
+void sendHandlerReply(httplib::Response& res, int status, std::string text,
+                      std::shared_ptr<const ORVA::APIResponse> keptResponse)
 {
     const auto reply = std::make_shared<const std::string>(std::move(text));
     res.status = status;
     res.set_content_provider(reply->size(), "application/json",
-                             [reply](size_t offset, size_t length, httplib::DataSink& sink) {
+                             [reply, keptResponse](size_t offset, size_t length, httplib::DataSink& sink) {
                                  return sink.write(reply->data() + offset,
                                                    std::min(length, ReplyWriter::kPieceBytes));
                              });
 }
 
-// The reply text is written once, from the handler's tree; the tree goes
-// before the text is sent, so that a slow client holds only the text.
+// Replies up to this size keep their tree until they have been sent: freeing
+// the tree of 250 leases is a tenth of the request's time in the server, and
+// done after the send it overlaps the client reading the reply. A larger
+// tree goes before its text is sent, so that a slow client holds only the
+// text (a tree is about ten times its text).
+constexpr size_t kTreeKeptUntilSentBytes = 256 * 1024;
+
+// The reply text is written once, from the handler's tree.
 void sendOutcome(httplib::Response& res, DispatchOutcome& outcome)
 {
     if (!outcome.message.empty())
         logLine("webapi serve: " + printable(outcome.message, 4 * kLogTextBytes));
     ReplyWriter out;
     writeReply(outcome, out);
-    const bool fromHandler = outcome.response != nullptr;
-    outcome.response.reset();
+    std::string text = out.take();
     // A refusal (a few bytes, 4xx) keeps a body: the error handler, which
     // fills in httplib's own refusals, leaves a reply with a body alone.
-    if (fromHandler)
-        sendHandlerReply(res, httpStatusOf(outcome), out.take());
-    else
-        setJsonBody(res, httpStatusOf(outcome), out.take());
+    if (outcome.response == nullptr) {
+        setJsonBody(res, httpStatusOf(outcome), std::move(text));
+        return;
+    }
+    std::shared_ptr<const ORVA::APIResponse> kept;
+    if (text.size() <= kTreeKeptUntilSentBytes)
+        kept = std::move(outcome.response);
+    outcome.response.reset();
+    sendHandlerReply(res, httpStatusOf(outcome), std::move(text), std::move(kept));
 }
 
 // The request members of a POST /webapi body; a refusal when they are not
