@@ -9,6 +9,7 @@
 
 #include <syslog.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -275,6 +276,47 @@ TEST_F(ModuleTest, ClientListMatchesTheStepsOneByOne)
     }
     // The chains reach the skipped refresh often.
     EXPECT_GT(skipped, 50);
+}
+
+// A log of tens of thousands of leases, large enough that the listing hands
+// the pages of the text and the records it has passed back to the system
+// while it builds the reply: the refreshing call and the skipping one after
+// it still answer what the steps answer.
+TEST_F(ModuleTest, ClientListOfALargeLogMatchesTheSteps)
+{
+    FakeLeaseClock clock(1798000000);
+    root.write("/etc/dhcpd/dhcpd.info", "enable=\"yes\"\n");
+    std::string log;
+    std::string leases;
+    std::string hosts;
+    const std::vector<long long> offsets = {-7200, -3599, 0, 600, 90061};
+    for (int i = 0; i < 30000; ++i) {
+        char client[32];
+        char address[48];
+        snprintf(client, sizeof(client), "02:00:00:%02x:%02x:%02x", i >> 16, (i >> 8) & 0xff, i & 0xff);
+        if (i % 10 == 3)
+            snprintf(address, sizeof(address), "2001:db8::%x", i);
+        else
+            snprintf(address, sizeof(address), "10.%d.%d.%d", i >> 16, (i >> 8) & 0xff, i & 0xff);
+        const std::string expiry = clock.at(offsets[static_cast<size_t>(i) % offsets.size()]);
+        log += expiry + " " + client + " " + address + (i % 4 == 0 ? "" : " host-" + std::to_string(i)) +
+               (i % 7 == 0 ? " eth1\n" : " eth0\n");
+        if (i % 2 == 0)
+            leases += clock.at(3600) + " " + client + " " + address + " * 01:" + client + "\n";
+        // Few: the steps read the static-host file once for every lease.
+        if (i % 701 == 3 || i % 701 == 5)
+            hosts += std::string("dhcp-host=") + (i % 10 == 3 ? "id:" : "") + client + ",h," + address + ",86400\n";
+    }
+    root.write(kLog, log);
+    root.write(kLeases, leases);
+    root.write(kStatic, hosts);
+    for (const int version : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "version " << version);
+        expectStepMatches(root, version);
+        expectStepMatches(root, version);
+        // The listing of this size gives pages back, and reads what it needs.
+        ASSERT_GT(root.read(kLog).size(), size_t(1) << 20);
+    }
 }
 
 // Nothing changed: the second call skips the refresh and writes nothing; a
