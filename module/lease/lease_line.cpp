@@ -66,9 +66,16 @@ void readLeaseTable(LeaseTable& table)
     table.unreadable = 0;
     table.firstUnreadableLine = 0;
     table.cutRecords = 0;
+    // Counted with memchr, which reads many bytes a step: a loop over the
+    // bytes is not vectorized at -O2 and takes 2-3 ms of 6 MiB.
     size_t lines = 0;
-    for (const char c : text)
-        lines += c == '\n' ? 1 : 0;
+    const char* const end = text.data() + text.size();
+    for (const char* p = text.data(); p != end; ++p) {
+        p = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (p == nullptr)
+            break;
+        ++lines;
+    }
     table.records.reserve(lines + 1);
     size_t start = 0;
     while (start < text.size()) {
