@@ -303,7 +303,9 @@ protected:
     std::string serverLog() const
     {
         std::ifstream in(logPath());
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
 
     Child server_;

@@ -63,6 +63,12 @@ FieldStat* findField(FieldTable& table, std::string_view field)
     return slot.stat == UINT32_MAX ? nullptr : &table.stats[slot.stat];
 }
 
+// A field that addField put in the table.
+FieldStat& knownField(FieldTable& table, std::string_view field)
+{
+    return table.stats[slotOf(table, field, fieldHash(field)).stat];
+}
+
 void addField(FieldTable& table, std::string_view field)
 {
     const uint64_t hash = fieldHash(field);
@@ -124,14 +130,14 @@ LineRemovalPlan planLineRemovals(const std::vector<std::string_view>& lines,
         Anchor& best = anchors[k];
         uint32_t bestCount = 0;
         forEachInnerField(patterns[k], [&](std::string_view field, size_t offset) {
-            const uint32_t count = findField(table, field)->count;
+            const uint32_t count = knownField(table, field).count;
             if (!best.found || count < bestCount) {
                 best = {field, offset, true};
                 bestCount = count;
             }
         });
         if (best.found)
-            findField(table, best.field)->anchor = true;
+            knownField(table, best.field).anchor = true;
     }
     size_t places = 0;
     for (FieldStat& stat : table.stats) {
@@ -160,7 +166,7 @@ LineRemovalPlan planLineRemovals(const std::vector<std::string_view>& lines,
             found = true;
         };
         if (anchors[k].found) {
-            const FieldStat& stat = *findField(table, anchors[k].field);
+            const FieldStat& stat = knownField(table, anchors[k].field);
             for (size_t s = stat.firstSlot; s < stat.firstSlot + stat.count; ++s) {
                 const Place place = placeTable[s];
                 if (removedBy[place.line] != kKept || place.offset < anchors[k].offset)
@@ -187,7 +193,7 @@ LineRemovalPlan planLineRemovals(const std::vector<std::string_view>& lines,
     plan.removed.resize(lines.size());
     for (size_t j = 0; j < lines.size(); ++j) {
         plan.removed[j] = removedBy[j] != kKept;
-        plan.removedCount += plan.removed[j] ? 1 : 0;
+        plan.removedCount += plan.removed[j] ? 1u : 0u;
     }
     return plan;
 }
