@@ -12,7 +12,7 @@ namespace webapi {
 
 namespace {
 
-constexpr size_t kMaxBodyBytes = 64 * 1024;
+constexpr size_t kMaxBodyBytes = size_t{64} * 1024;
 constexpr time_t kIoTimeoutSeconds = 5;
 // Texts of a request that go into log lines are cut to this length.
 constexpr size_t kLogTextBytes = 128;
@@ -179,7 +179,7 @@ void installRoutes(httplib::Server& server, ServeContext& context)
         handleWebapi(context, req, res);
     });
     server.set_error_handler(httplib::Server::HandlerWithResponse(fillErrorReply));
-    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, const std::exception_ptr&) {
         sendReply(res, 500, frameworkErrorReply(kHandlerFailed));
     });
     server.set_logger(logAccess);

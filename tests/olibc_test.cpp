@@ -17,6 +17,7 @@ namespace {
 std::vector<std::string> items(const OLIBC_SZLIST* list)
 {
     std::vector<std::string> out;
+    out.reserve(static_cast<size_t>(list->nCount));
     for (int i = 0; i < list->nCount; ++i)
         out.push_back(OLIBCSzListGet(list, i));
     return out;

@@ -47,6 +47,7 @@ Child spawnWebapi(const std::vector<std::string>& args, const std::string& stder
     std::vector<std::string> words{kWebapi};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& w : words)
         argv.push_back(&w[0]);
     argv.push_back(nullptr);
@@ -425,7 +426,7 @@ TEST_F(WebapiServeTest, BadRequestsGet4xx)
         {R"({"api":"Test.Echo","version":1,"method":"log","params":[1]})", 400, 102},
         {R"({"api":"No.Such.Api","version":1,"method":"log"})", 404, 101},
         {R"({"api":"Test.Echo","version":9,"method":"log"})", 404, 101},
-        {R"({"api":"Test.Echo","version":1,"method":"log","params":{"pad":")" + std::string(70 * 1024, 'x') +
+        {R"({"api":"Test.Echo","version":1,"method":"log","params":{"pad":")" + std::string(size_t{70} * 1024, 'x') +
              "\"}}",
          413, 107},
     };
@@ -459,6 +460,7 @@ TEST_F(WebapiServeTest, HandlerCallsRunOneAtATime)
     const std::string request = R"({"api":"Test.Echo","version":1,"method":"overlap"})";
     std::vector<HttpReply> replies(4);
     std::vector<std::thread> threads;
+    threads.reserve(replies.size());
     for (HttpReply& reply : replies)
         threads.emplace_back([&, target = &reply] { *target = postWithToken(request); });
     for (std::thread& t : threads)
