@@ -246,7 +246,8 @@ int callOnce(const std::string& dir)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    printf("entries %zu  wall %.3f s  peak RSS %.1f MiB\n", entries, seconds, static_cast<double>(usage.ru_maxrss) / 1024.0);
+    printf("entries %zu  wall %.3f s  peak RSS %.1f MiB\n", entries, seconds,
+           static_cast<double>(usage.ru_maxrss) / 1024.0);
     return 0;
 }
 

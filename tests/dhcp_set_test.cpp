@@ -334,7 +334,9 @@ TEST_F(DHCPSetTest, BadRequestsChangeNothing)
     storeSubnet(root, "eth00", "192.168.9.10,192.168.9.20,255.255.255.0,60", true);
     storePxe(root, true);
     root.write("/etc/orvainfo.conf", "pxeenable=\"yes\"\n");
-    auto member = [](const char* key, const Json::Value& value) { return Edit([=](Json::Value& r) { r[key] = value; }); };
+    auto member = [](const char* key, const Json::Value& value) {
+        return Edit([=](Json::Value& r) { r[key] = value; });
+    };
     auto without = [](const char* key) { return Edit([=](Json::Value& r) { r.removeMember(key); }); };
     auto second = [](const char* key, const Json::Value& value) {
         return Edit([=](Json::Value& r) {
