@@ -103,11 +103,6 @@ void expectSuccess(const orva_test::ApiReply& reply)
     EXPECT_TRUE(reply.body.isNull()) << reply.body.toStyledString();
 }
 
-bool loggedExactly(const std::string& text)
-{
-    return orva_test::countUnitMessages(LOG_ERR, "dhcp_base", text) == 1;
-}
-
 // Every file of the root's configuration directory and the system settings file.
 std::map<std::string, std::string> snapshot(const orva_test::TestRoot& root)
 {
@@ -252,7 +247,7 @@ TEST_F(DHCPSetTest, PxeEntryInTheMiddle)
               "dhcp-boot=tag:pxe,netboot.0\n"
               "dhcp-vendorclass=set:pxe,PXEClient\n");
     EXPECT_EQ(root.read(subnetInfoFile("eth0", "pxe")), kEnabledInfo);
-    EXPECT_TRUE(loggedExactly("netboot.0")) << orva_test::logText();
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "netboot.0"), 1) << orva_test::logText();
 }
 
 // A PXE entry without a PXE pair fails after the ordinary entries before it were
@@ -263,7 +258,8 @@ TEST_F(DHCPSetTest, PxeEntryWithoutPxePair)
     Json::Value request = exampleRequest();
     request["subnetData"].append(pxeEntry(true));
     expectErrorReply(set(request), 4300, "cannot read pxe setting");
-    EXPECT_TRUE(loggedExactly("Cannot read pxe setting on eth0")) << orva_test::logText();
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "Cannot read pxe setting on eth0"), 1)
+        << orva_test::logText();
     EXPECT_EQ(root.read(subnetConfFile("eth0", "eth00")), kExampleSubnetConf);
     EXPECT_TRUE(root.exists(subnetConfFile("eth0", "eth01")));
     EXPECT_EQ(root.networkScriptRuns(), 0);
@@ -429,7 +425,8 @@ TEST_F(DHCPSetTest, BadRequestsChangeNothing)
             const Json::Value request = refusedRequest(switchOff, k.edit);
             orva_test::clearLog();
             expectErrorReply(set(request), 4302, k.desc);
-            EXPECT_TRUE(loggedExactly(k.log.empty() ? k.desc : k.log)) << orva_test::logText();
+            EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", k.log.empty() ? k.desc : k.log), 1)
+                << orva_test::logText();
             EXPECT_EQ(snapshot(root), before);
             EXPECT_EQ(root.networkScriptRuns(), 0);
         }
@@ -457,7 +454,7 @@ TEST_F(DHCPSetTest, UnknownInterface)
     Json::Value request = exampleRequest();
     request["ifname"] = "eth9";
     expectErrorReply(set(request), 4302, "ifname not exist");
-    EXPECT_TRUE(loggedExactly("ifname not exist")) << orva_test::logText();
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "ifname not exist"), 1) << orva_test::logText();
     EXPECT_TRUE(pairFiles(root, "eth9").empty());
     EXPECT_EQ(root.networkScriptRuns(), 0);
 }
@@ -522,7 +519,7 @@ TEST_F(DHCPSetTest, InterfaceAndAccessPointRefusalsStandOverOtherFaults)
             const Json::Value request = refusedRequest(switchOff, k.edit);
             orva_test::clearLog();
             expectErrorReply(set(request), 4302, k.desc);
-            EXPECT_TRUE(loggedExactly(k.desc)) << orva_test::logText();
+            EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", k.desc), 1) << orva_test::logText();
             EXPECT_FALSE(root.exists(subnetConfFile("eth0", "eth00")));
             runs += switchOff ? 1 : 0;
             EXPECT_EQ(root.networkScriptRuns(), runs);
@@ -568,7 +565,7 @@ TEST_F(DHCPSetTest, AccessPointSubnetClash)
         request["subnetData"].append(k.entry);
         orva_test::clearLog();
         expectErrorReply(set(request), 4302, "isSameApSubnet");
-        EXPECT_TRUE(loggedExactly("isSameApSubnet")) << orva_test::logText();
+        EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "isSameApSubnet"), 1) << orva_test::logText();
         // The access point's pair is read once per address tested: a pair that
         // cannot be parsed says so once, beside the refusal.
         const bool unparsable = k.apConf.find("option:router") == std::string::npos;
@@ -700,7 +697,7 @@ TEST_F(DHCPSetTest, SwitchOffPassErrorsAreTheReply)
         request["enable"] = false;
         expectErrorReply(set(request), 4300, k.desc);
         if (!k.log.empty()) {
-            EXPECT_TRUE(loggedExactly(k.log)) << orva_test::logText();
+            EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", k.log), 1) << orva_test::logText();
         }
         EXPECT_EQ(caseRoot.read(subnetConfFile("eth0", "eth00")) == kExampleSubnetConf, k.newSubnetStored);
         EXPECT_EQ(caseRoot.networkScriptRuns(), 2);
@@ -721,12 +718,14 @@ TEST_F(DHCPSetTest, NothingLeftToSwitchOff)
     EXPECT_TRUE(reply.error);
     EXPECT_EQ(reply.code, 4300);
     EXPECT_EQ(reply.body, orva_test::parseJson(R"({"disableDHCPServer": "failed"})")) << reply.body.toStyledString();
-    EXPECT_TRUE(loggedExactly("Write DHCP Server Config Files failed!")) << orva_test::logText();
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "Write DHCP Server Config Files failed!"), 1)
+        << orva_test::logText();
     EXPECT_EQ(root.networkScriptRuns(), 1);
 
     orva_test::clearLog();
     expectSuccess(set(exampleRequest()));
-    EXPECT_TRUE(loggedExactly("Write DHCP Server Config Files failed!")) << orva_test::logText();
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "Write DHCP Server Config Files failed!"), 1)
+        << orva_test::logText();
     EXPECT_EQ(root.networkScriptRuns(), 2);
 }
 
@@ -738,7 +737,8 @@ TEST_F(DHCPSetTest, PxeWriteFailure)
     Json::Value request = exampleRequest();
     request["subnetData"].append(pxeEntry(true));
     expectErrorReply(set(request), 4300, "write DHCP PXE Server Config Files failed");
-    EXPECT_TRUE(loggedExactly("Write DHCP Server Config Files failed!")) << orva_test::logText();
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "Write DHCP Server Config Files failed!"), 1)
+        << orva_test::logText();
     EXPECT_EQ(root.networkScriptRuns(), 0);
 }
 

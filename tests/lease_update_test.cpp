@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-using orva_test::countMessages;
+using orva_test::countUnitMessages;
 using orva_test::ModuleTest;
 using orva_test::kLog;
 using orva_test::kLeases;
@@ -98,7 +98,7 @@ TEST_F(ModuleTest, UpdateWithMissingFiles)
     root.remove(kLeases);
     EXPECT_EQ(ORVADHCPUpdateLease(), -1);
     EXPECT_FALSE(root.exists(kLog));
-    EXPECT_EQ(countMessages(LOG_ERR, kUnit, "Can not open original DHCP lease file"), 1);
+    EXPECT_EQ(countUnitMessages(LOG_ERR, kUnit, "Can not open original DHCP lease file"), 1);
 
     root.write(kLog, "1000 aa 10.0.0.1 h eth0\n");
     EXPECT_EQ(ORVADHCPUpdateLease(), -1);
@@ -113,10 +113,11 @@ TEST_F(ModuleTest, UpdateMessages)
     root.write(kLeases, "3 x 10.0.0.2 y z\nduid 00:01:00:01\n4 x 10.0.0.2 y z\n");
     EXPECT_EQ(ORVADHCPUpdateLease(), 0);
     EXPECT_EQ(root.read(kLog), "4 b 10.0.0.2 h e\n");
-    EXPECT_EQ(countMessages(LOG_ERR, kUnit, "FILE dhcpd-lease.log be destroied."), 2) << orva_test::logText();
-    EXPECT_EQ(countMessages(LOG_WARNING, kUnit,
-                            "Spliting failed on /etc/dhcpd/dhcpd.conf.leases line 2, skip [buf=duid 00:01:00:01]"),
-              1)
+    EXPECT_EQ(countUnitMessages(LOG_ERR, kUnit, "FILE dhcpd-lease.log be destroied."), 2) << orva_test::logText();
+    EXPECT_EQ(
+        countUnitMessages(LOG_WARNING, kUnit,
+                          "Spliting failed on /etc/dhcpd/dhcpd.conf.leases line 2, skip [buf=duid 00:01:00:01]"),
+        1)
         << orva_test::logText();
     EXPECT_EQ(orva_test::capturedLog().size(), 3u) << orva_test::logText();
 }
@@ -130,8 +131,8 @@ TEST_F(ModuleTest, UpdateFailsOnALineWithoutFields)
     root.write(kLeases, "");
     EXPECT_EQ(ORVADHCPUpdateLease(), -1);
     EXPECT_EQ(root.read(kLog), log);
-    EXPECT_EQ(countMessages(LOG_ERR, kUnit, "Parsing record error![  ]"), 1) << orva_test::logText();
-    EXPECT_EQ(countMessages(LOG_ERR, kUnit, "Failed to parse lease /etc/dhcpd/dhcpd-leases.log"), 1);
+    EXPECT_EQ(countUnitMessages(LOG_ERR, kUnit, "Parsing record error![  ]"), 1) << orva_test::logText();
+    EXPECT_EQ(countUnitMessages(LOG_ERR, kUnit, "Failed to parse lease /etc/dhcpd/dhcpd-leases.log"), 1);
 }
 
 // rebuildLeaseRecord: the expiry always comes from the argument, the short
@@ -143,7 +144,7 @@ TEST_F(ModuleTest, RebuildLeaseRecord)
     EXPECT_EQ(rebuildLeaseRecord("1 a 10.0.0.1 h eth0\n", 4294967295u), "4294967295 a 10.0.0.1 h eth0\n");
     EXPECT_EQ(rebuildLeaseRecord("1 a 10.0.0.1 eth0", 0), "0 a 10.0.0.1  eth0");
     EXPECT_EQ(rebuildLeaseRecord("1 a 10.0.0.1", 0), "");
-    EXPECT_EQ(countMessages(LOG_ERR, kUnit, "FILE dhcpd-lease.log be destroied."), 1);
+    EXPECT_EQ(countUnitMessages(LOG_ERR, kUnit, "FILE dhcpd-lease.log be destroied."), 1);
 
     const std::string longHost(2000, 'h');
     const std::string rebuilt = rebuildLeaseRecord("1 a 10.0.0.1 " + longHost + " eth0\n", 12);
@@ -190,12 +191,13 @@ TEST_F(ModuleTest, UnreadableLogIsNotTakenForAnEmptyOne)
     root.write(kLeases, "2000 aa 10.0.0.1 h 01:aa\n");
     root.write(std::string(kLog) + "/x", "");
     EXPECT_EQ(ORVADHCPUpdateLease(), -1);
-    EXPECT_EQ(countMessages(LOG_ERR, kUnit, "Failed to open /etc/dhcpd/dhcpd-leases.log"), 1) << orva_test::logText();
-    EXPECT_EQ(countMessages(LOG_ERR, kUnit, "Failed to parse lease /etc/dhcpd/dhcpd-leases.log"), 1);
+    EXPECT_EQ(countUnitMessages(LOG_ERR, kUnit, "Failed to open /etc/dhcpd/dhcpd-leases.log"), 1)
+        << orva_test::logText();
+    EXPECT_EQ(countUnitMessages(LOG_ERR, kUnit, "Failed to parse lease /etc/dhcpd/dhcpd-leases.log"), 1);
 
     orva_test::clearLog();
     EXPECT_EQ(ORVADHCPRemoveExpiredLease(), -1);
-    EXPECT_EQ(countMessages(LOG_ERR, "orvadhcp_remove_expired_lease", "Can not open DHCP lease file"), 1)
+    EXPECT_EQ(countUnitMessages(LOG_ERR, "orvadhcp_remove_expired_lease", "Can not open DHCP lease file"), 1)
         << orva_test::logText();
     EXPECT_TRUE(root.exists(std::string(kLog) + "/x"));
 }
@@ -206,6 +208,6 @@ TEST_F(ModuleTest, UnreadableLeaseFileFailsTheUpdate)
     root.write(kLog, "1000 aa 10.0.0.1 h eth0\n");
     root.write(std::string(kLeases) + "/x", "");
     EXPECT_EQ(ORVADHCPUpdateLease(), -1);
-    EXPECT_EQ(countMessages(LOG_ERR, kUnit, "Can not open original DHCP lease file"), 1) << orva_test::logText();
+    EXPECT_EQ(countUnitMessages(LOG_ERR, kUnit, "Can not open original DHCP lease file"), 1) << orva_test::logText();
     EXPECT_EQ(root.read(kLog), "1000 aa 10.0.0.1 h eth0\n");
 }

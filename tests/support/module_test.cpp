@@ -74,12 +74,19 @@ TestRoot::TestRoot()
     dir_ = pattern;
     std::filesystem::create_directories(dir_ + "/etc/dhcpd");
     std::filesystem::create_directories(dir_ + "/etc/orva");
+    if (const char* previous = getenv("ORVA_ROOT")) {
+        hadRoot_ = true;
+        previousRoot_ = previous;
+    }
     setenv("ORVA_ROOT", dir_.c_str(), 1);
 }
 
 TestRoot::~TestRoot()
 {
-    unsetenv("ORVA_ROOT");
+    if (hadRoot_)
+        setenv("ORVA_ROOT", previousRoot_.c_str(), 1);
+    else
+        unsetenv("ORVA_ROOT");
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }
