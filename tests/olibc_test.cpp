@@ -4,9 +4,15 @@
 #include "olibc.h"
 #include "orva_network.h"
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -167,13 +173,75 @@ TEST_F(ModuleTest, InterfaceListFromFile)
     EXPECT_EQ(OLIBNetGetInterfaceInfo(recs, 32, 2), 32);
 }
 
-// Without a list file the running system's interfaces are listed, loopback left out.
+namespace {
+
+// The system's interfaces as the list reports them: "NAME TYPE" lines, run
+// in a child process inside a network namespace of its own (with its own
+// sysfs) where the interfaces are made with ip(8). "skip: why" when that
+// cannot be set up.
+std::string systemInterfacesInANamespace(const std::vector<std::string>& ipCommands)
+{
+    int report[2];
+    if (pipe(report) != 0)
+        return "skip: no pipe";
+    const pid_t child = fork();
+    if (child < 0)
+        return "skip: no fork";
+    if (child == 0) {
+        close(report[0]);
+        std::string text;
+        if (unshare(CLONE_NEWNET | CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("sysfs", "/sys", "sysfs", 0, nullptr) != 0) {
+            text = std::string("skip: no network namespace: ") + strerror(errno);
+        } else {
+            for (const std::string& c : ipCommands) {
+                if (text.empty() && system(("ip " + c + " >/dev/null 2>&1").c_str()) != 0)
+                    text = "skip: ip " + c + " failed";
+            }
+        }
+        if (text.empty()) {
+            OLIB_NETIF recs[32];
+            const int n = OLIBNetGetInterfaceInfo(recs, 32, 2);
+            for (int i = 0; i < n; ++i) {
+                text += std::string(recs[i].szIfName) + " " + std::to_string(recs[i].iType) + " " +
+                        std::to_string(SDK::Network::GetIfType(recs[i].szIfName, nullptr)) + "\n";
+            }
+        }
+        (void)!write(report[1], text.data(), text.size());
+        _exit(0);
+    }
+    close(report[1]);
+    std::string text;
+    char buf[1024];
+    ssize_t got;
+    while ((got = read(report[0], buf, sizeof(buf))) > 0)
+        text.append(buf, static_cast<size_t>(got));
+    close(report[0]);
+    waitpid(child, nullptr, 0);
+    return text;
+}
+
+} // namespace
+
+// Without a list file the running system's interfaces are listed in index
+// order (not name order), loopback left out, bridges as type 4 and veth
+// devices as Ethernet; GetIfType agrees with the list.
 TEST_F(ModuleTest, InterfaceListFromSystem)
 {
-    OLIB_NETIF recs[32];
-    const int n = OLIBNetGetInterfaceInfo(recs, 32, 2);
-    for (int i = 0; i < n; ++i)
-        EXPECT_STRNE(recs[i].szIfName, "lo");
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a network namespace needs root";
+    const std::string listed = systemInterfacesInANamespace({
+        "link add br1 index 20 type bridge",
+        "link add br0 index 10 type bridge",
+        "link add eth7 index 30 type veth peer name eth6 index 40",
+    });
+    if (listed.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << listed;
+    EXPECT_EQ(listed, "br0 4 4\n"
+                      "br1 4 4\n"
+                      "eth7 0 0\n"
+                      "eth6 0 0\n");
 }
 
 // Address tests.
