@@ -1,6 +1,7 @@
 // The module's whole-file replacement when writing fails: the old file stays
 // as it was, no temporary file is left behind, and the failure is reported.
 #include "module_test.h"
+#include "child_report.h"
 #include "dir_snapshot.h"
 
 #include "util/file_io.h"
@@ -8,7 +9,6 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -102,20 +102,11 @@ TEST_F(ModuleTest, ReplaceFileOnAFullFileSystemKeepsTheOldFile)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "mounting a tmpfs needs root";
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(report[0]);
-        auto say = [&](const std::string& text) {
-            (void)!write(report[1], text.data(), text.size());
-            _exit(0);
-        };
+    const std::string text = orva_test::reportFromChild([&]() -> std::string {
         if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            say(std::string("skip: no mount namespace: ") + strerror(errno));
+            return std::string("skip: no mount namespace: ") + strerror(errno);
         if (mount("tmpfs", root.path("/etc/dhcpd").c_str(), "tmpfs", 0, "size=64k") != 0)
-            say(std::string("skip: cannot mount a tmpfs: ") + strerror(errno));
+            return std::string("skip: cannot mount a tmpfs: ") + strerror(errno);
         root.write(kFile, kOld);
         // Fill what is left, a page at a time, until the file system refuses.
         FILE* filler = fopen(root.path("/etc/dhcpd/filler").c_str(), "w");
@@ -126,20 +117,10 @@ TEST_F(ModuleTest, ReplaceFileOnAFullFileSystemKeepsTheOldFile)
         if (filler != nullptr)
             fclose(filler);
         const orva_test::DirSnapshot before = snapshot(root.dir());
-        const bool replaced = orva::replaceFile(kFile, kNew);
-        const std::string diff = snapshotDiff(before, snapshot(root.dir()));
-        say(replaced ? "replaced on a full file system" : diff);
-    }
-    close(report[1]);
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(report[0], buf, sizeof(buf))) > 0)
-        text.append(buf, static_cast<size_t>(n));
-    close(report[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (orva::replaceFile(kFile, kNew))
+            return "replaced on a full file system";
+        return snapshotDiff(before, snapshot(root.dir()));
+    });
     if (text.rfind("skip: ", 0) == 0)
         GTEST_SKIP() << text;
     EXPECT_EQ(text, "");

@@ -1,5 +1,6 @@
 // The stand-in core library: the results that the module relies on.
 #include "module_test.h"
+#include "child_report.h"
 
 #include "olibc.h"
 #include "orva_network.h"
@@ -7,7 +8,6 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -181,45 +181,24 @@ namespace {
 // cannot be set up.
 std::string systemInterfacesInANamespace(const std::vector<std::string>& ipCommands)
 {
-    int report[2];
-    if (pipe(report) != 0)
-        return "skip: no pipe";
-    const pid_t child = fork();
-    if (child < 0)
-        return "skip: no fork";
-    if (child == 0) {
-        close(report[0]);
-        std::string text;
+    return orva_test::reportFromChild([&]() -> std::string {
         if (unshare(CLONE_NEWNET | CLONE_NEWNS) != 0 ||
             mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("sysfs", "/sys", "sysfs", 0, nullptr) != 0) {
-            text = std::string("skip: no network namespace: ") + strerror(errno);
-        } else {
-            for (const std::string& c : ipCommands) {
-                if (text.empty() && system(("ip " + c + " >/dev/null 2>&1").c_str()) != 0)
-                    text = "skip: ip " + c + " failed";
-            }
+            mount("sysfs", "/sys", "sysfs", 0, nullptr) != 0)
+            return std::string("skip: no network namespace: ") + strerror(errno);
+        for (const std::string& c : ipCommands) {
+            if (system(("ip " + c + " >/dev/null 2>&1").c_str()) != 0)
+                return "skip: ip " + c + " failed";
         }
-        if (text.empty()) {
-            OLIB_NETIF recs[32];
-            const int n = OLIBNetGetInterfaceInfo(recs, 32, 2);
-            for (int i = 0; i < n; ++i) {
-                text += std::string(recs[i].szIfName) + " " + std::to_string(recs[i].iType) + " " +
-                        std::to_string(SDK::Network::GetIfType(recs[i].szIfName, nullptr)) + "\n";
-            }
+        std::string text;
+        OLIB_NETIF recs[32];
+        const int n = OLIBNetGetInterfaceInfo(recs, 32, 2);
+        for (int i = 0; i < n; ++i) {
+            text += std::string(recs[i].szIfName) + " " + std::to_string(recs[i].iType) + " " +
+                    std::to_string(SDK::Network::GetIfType(recs[i].szIfName, nullptr)) + "\n";
         }
-        (void)!write(report[1], text.data(), text.size());
-        _exit(0);
-    }
-    close(report[1]);
-    std::string text;
-    char buf[1024];
-    ssize_t got;
-    while ((got = read(report[0], buf, sizeof(buf))) > 0)
-        text.append(buf, static_cast<size_t>(got));
-    close(report[0]);
-    waitpid(child, nullptr, 0);
-    return text;
+        return text;
+    });
 }
 
 } // namespace
