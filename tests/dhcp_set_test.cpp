@@ -799,3 +799,25 @@ TEST_F(DHCPSetTest, DnsmasqTakesEveryWrittenFragment)
         EXPECT_EQ(orva_test::dnsmasqRefusal(fragments), "");
     }
 }
+
+// "enable" false over a PXE pair whose range names no lease time: the switch-off
+// pass writes it back with the lease time dnsmasq served (3600 seconds), not
+// with "-1", which dnsmasq refuses.
+TEST_F(DHCPSetTest, SwitchOffKeepsAPxeRangeWithoutLeaseTimeServable)
+{
+    ORVA_SKIP_WITHOUT_DNSMASQ();
+    root.write(subnetConfFile("eth0", "pxe"), "interface=eth0\n"
+                                              "dhcp-range=set:pxe,10.0.0.100,10.0.0.200,255.255.255.0\n"
+                                              "dhcp-option=tag:pxe,option:router,10.0.0.1\n"
+                                              "dhcp-option=tag:pxe,option:dns-server,10.0.0.1\n"
+                                              "dhcp-boot=tag:pxe,netboot.0\n"
+                                              "dhcp-vendorclass=set:pxe,PXEClient\n");
+    root.write(subnetInfoFile("eth0", "pxe"), kEnabledInfo);
+    Json::Value request = exampleRequest();
+    request["enable"] = false;
+    expectSuccess(set(request));
+    EXPECT_NE(root.read(subnetConfFile("eth0", "pxe")).find("10.0.0.200,255.255.255.0,3600\n"), std::string::npos)
+        << root.read(subnetConfFile("eth0", "pxe"));
+    EXPECT_EQ(root.read(subnetInfoFile("eth0", "pxe")), kDisabledInfo);
+    EXPECT_EQ(orva_test::dnsmasqRefusal(orva_test::dhcpdFragments(root)), "");
+}

@@ -7,7 +7,7 @@
 #include "lease/line_removal.h"
 #include "lease/reservation_index.h"
 #include "lease_log_support.h"
-#include "olibc.h"
+#include "olibc_standin.h"
 #include "util/log.h"
 
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 #include "module_test.h"
 #include "child_report.h"
 
-#include "olibc.h"
+#include "olibc_standin.h"
 #include "orva_network.h"
 
 #include <sched.h>

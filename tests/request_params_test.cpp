@@ -2,6 +2,7 @@
 #include "module_test.h"
 
 #include "api/request_params.h"
+#include "api/request_reader.h"
 
 #include <new>
 #include <syslog.h>
@@ -38,11 +39,12 @@ TEST_F(ModuleTest, RequireIfnameRefusesWithOneText)
     for (const char* params : {R"({})", R"({"ifname": ""})", R"({"ifname": 5})", R"({"ifname": []})"}) {
         SCOPED_TRACE(params);
         orva_test::clearLog();
-        ORVA::APIResponse response;
         std::string ifname;
-        EXPECT_FALSE(orva::requireIfname(orva_test::parseJson(params), &response, ifname));
-        EXPECT_EQ(response.GetErrorCode(), 4302);
-        EXPECT_EQ(response.GetBody()["desc"].asString(), "no ifname parameter");
+        const orva::IfnamePolicy required{true, true, {"no interface name!"}, false};
+        const orva::Outcome refused = orva::readIfname(orva_test::parseJson(params), required, ifname);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->code, 4302);
+        EXPECT_EQ(refused->body["desc"].asString(), "no ifname parameter");
         EXPECT_TRUE(orva_test::logged(LOG_ERR, "dhcp_base:"));
         EXPECT_TRUE(orva_test::logged(LOG_ERR, " no ifname parameter"));
     }

@@ -1,21 +1,34 @@
 // "ORVA.Core.Network.DHCPServer" version 1 "get": the DHCP server settings of
 // one interface.
+//
+// Request:  {"ifname": "eth0"}
+// Reply:    {"enable": true, "leasetime": 1440, "pdns": "192.168.1.1", "sdns": "",
+//            "domain": "lan", "subnetList": [{"activated": true, "startip": "192.168.1.100",
+//            "endip": "192.168.1.200", "netmask": "255.255.255.0",
+//            "gateway": "192.168.1.1", "pxe": false}]}
+// Errors:   4302 "no ifname parameter", 4302 "ifname not exist",
+//           4300 "Cannot get dhcp server config!"
 #include "handlers.h"
 
 #include "conf/activation.h"
 #include "conf/dhcp_server_conf.h"
 #include "conf/subnet_files.h"
-#include "orva_network.h"
+#include "conf/subnet_set.h"
 #include "request_params.h"
-#include "util/file_io.h"
+#include "request_reader.h"
 #include "util/log.h"
 
-#include <exception>
 #include <string>
 
 static constexpr const char* kLogUnit = "dhcp_base";
 
 namespace {
+
+constexpr const char* kReadFailed = "Cannot get dhcp server config!";
+// A name with "/" or a line break is no interface name, and it must never
+// become part of a file name.
+constexpr orva::Refusal kNoSuchInterface{"ifname not exist"};
+constexpr orva::IfnamePolicy kIfname{true, true, kNoSuchInterface, false};
 
 // The lease time is stored in seconds and shown in minutes; 0 means the
 // interface has none yet and shows the default.
@@ -24,8 +37,7 @@ int leaseMinutes(int seconds)
     return seconds != 0 ? seconds / 60 : 600;
 }
 
-Json::Value subnetObject(const DHCP_SERVER_CONF& conf, const std::string& ifname, const std::string& tag,
-                         bool pxe)
+Json::Value subnetObject(const DHCP_SERVER_CONF& conf, const std::string& ifname, const std::string& tag, bool pxe)
 {
     Json::Value subnet(Json::objectValue);
     subnet["activated"] = isIfTagEnable(ifname.c_str(), tag.c_str()) == 0;
@@ -37,43 +49,32 @@ Json::Value subnetObject(const DHCP_SERVER_CONF& conf, const std::string& ifname
     return subnet;
 }
 
-bool isConfReadable(const std::string& ifname, const std::string& tag)
+// The ordinary subnets up to the first missing index, then the PXE subnet.
+orva::Outcome listSubnets(const std::string& ifname, Json::Value& list)
 {
-    return orva::isReadable(orva::subnetConfPath(ifname.c_str(), tag.c_str()).c_str());
-}
-
-// Appends the subnet of tag, whose .conf is there; false when it cannot be
-// parsed.
-bool listSubnet(Json::Value& list, const std::string& ifname, const std::string& tag, bool pxe)
-{
-    DHCP_SERVER_CONF conf = {};
-    if (ORVADHCPGetDhcpServerConf(tag.c_str(), ifname.c_str(), &conf) == 0) {
+    if (orva::Outcome failed = orva::forEachOrdinarySubnet(ifname, kReadFailed, [&](DHCP_SERVER_CONF& conf, const std::string& tag) {
+            list.append(subnetObject(conf, ifname, tag, false));
+            return orva::Outcome();
+        }))
+        return failed;
+    if (!orva::hasSubnetConf(ifname, DHCPD_PXE_TAG))
+        return std::nullopt;
+    DHCP_SERVER_CONF pxe{};
+    if (ORVADHCPGetDhcpServerConf(DHCPD_PXE_TAG, ifname.c_str(), &pxe) == 0) {
         LOG_ERROR("Cannot get dhcp server config on interface:%s", ifname.c_str());
-        return false;
+        return orva::operationFailed(kReadFailed);
     }
-    list.append(subnetObject(conf, ifname, tag, pxe));
-    return true;
+    list.append(subnetObject(pxe, ifname, DHCPD_PXE_TAG, true));
+    return std::nullopt;
 }
 
-void replyReadFailed(ORVA::APIResponse* response)
+orva::Reply serveGet(const Json::Value& params)
 {
-    orva::replyError(response, orva::kCodeOperationFailed, "Cannot get dhcp server config!");
-}
-
-void serveGet(ORVA::APIRequest* request, ORVA::APIResponse* response)
-{
-    const Json::Value params = request->GetParam("", Json::Value());
-    std::string requested;
-    if (!orva::requireIfname(params, response, requested))
-        return;
-    const std::string ifname = orva::network::NetworkHandler::ConvertVlanIfname(requested);
-    // A name with "/" or a line break is no interface name, and it must never
-    // become part of a file name.
-    if (!orva::isSafeIfname(ifname) || !isIfnameExist(ifname.c_str())) {
-        LOG_ERROR("ifname not exist");
-        orva::replyError(response, orva::kCodeBadRequest, "ifname not exist");
-        return;
-    }
+    std::string ifname;
+    if (orva::Outcome refused = orva::readIfname(params, kIfname, ifname))
+        return *refused;
+    if (!isIfnameExist(ifname.c_str()))
+        return orva::refuse(kNoSuchInterface);
 
     // The interface-wide values come from the first subnet, or else from the
     // PXE subnet; with neither, the record stays cleared.
@@ -89,42 +90,17 @@ void serveGet(ORVA::APIRequest* request, ORVA::APIResponse* response)
     reply["pdns"] = global.szPDNS;
     reply["sdns"] = global.szSDNS;
     reply["domain"] = global.szDomain;
-
-    // The ordinary subnets up to the first missing index, then the PXE subnet.
     Json::Value list(Json::arrayValue);
-    for (int index = 0;; ++index) {
-        const std::string tag = orva::ordinaryTag(ifname.c_str(), index);
-        if (!isConfReadable(ifname, tag))
-            break;
-        if (!listSubnet(list, ifname, tag, false)) {
-            replyReadFailed(response);
-            return;
-        }
-    }
-    if (isConfReadable(ifname, DHCPD_PXE_TAG) && !listSubnet(list, ifname, DHCPD_PXE_TAG, true)) {
-        replyReadFailed(response);
-        return;
-    }
+    if (orva::Outcome failed = listSubnets(ifname, list))
+        return *failed;
     reply["subnetList"] = list;
-    response->SetSuccess(reply);
+    return reply;
 }
 
 } // namespace
 
-// Request:  {"ifname": "eth0"}
-// Reply:    {"enable": true, "leasetime": 1440, "pdns": "192.168.1.1", "sdns": "",
-//            "domain": "lan", "subnetList": [{"activated": true, "startip": "192.168.1.100",
-//            "endip": "192.168.1.200", "netmask": "255.255.255.0",
-//            "gateway": "192.168.1.1", "pxe": false}]}
-// Errors:   4302 "no ifname parameter", 4302 "ifname not exist",
-//           4300 "Cannot get dhcp server config!"
 void DHCPGet(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
-    try {
-        serveGet(request, response);
-    } catch (const std::exception& e) {
-        // Nothing is written by a read, so a failure here leaves no trace.
-        LOG_ERROR("Cannot get dhcp server config: %s", e.what());
-        replyReadFailed(response);
-    }
+    // Nothing is written by a read, so a failure here leaves no trace.
+    orva::runGuarded(response, kReadFailed, [&] { return serveGet(request->GetParam("", Json::Value())); });
 }

@@ -4,195 +4,95 @@
 #include "conf/dhcp_server_conf.h"
 #include "conf/dnsmasq_values.h"
 #include "conf/subnet_files.h"
-#include "orva_network.h"
-#include "request_params.h"
-#include "util/log.h"
-
-static constexpr const char* kLogUnit = "dhcp_base";
+#include "request_reader.h"
 
 namespace orva {
 
 namespace {
 
-ErrorReply badRequest(const char* desc)
+constexpr IfnamePolicy kIfname{true, true, {"no interface name!", "WRONG interface name!"}, false};
+
+const MemberRule<ServerSettings> kSharedMembers[] = {
+    {"enable", &ServerSettings::enable, Presence::Optional, {""}, {"enable is not a boolean"}},
+    {"pdns", &ServerSettings::pdns, Presence::Required, {"no pdns parameter"}, {"pdns is not a string"}},
+    {"sdns", &ServerSettings::sdns, Presence::Optional, {""}, {"sdns is not a string"}},
+    {"leasetime", &ServerSettings::leaseMinutes, Presence::Optional, {""}, {"leasetime is not an int"}},
+    {"domain", &ServerSettings::domain, Presence::Optional, {""}, {"domain is not a string"}},
+};
+
+// A missing address reads as empty, which an ordinary entry may not be.
+const MemberRule<SubnetEntry> kEntryMembers[] = {
+    {"activated", &SubnetEntry::activated, Presence::Optional, {""}, {".activated is not a boolean"}},
+    {"pxe", &SubnetEntry::pxe, Presence::Optional, {""}, {".pxe is not a boolean"}},
+    {"startip", &SubnetEntry::startip, Presence::Optional, {""}, {".startip is not a string"}},
+    {"endip", &SubnetEntry::endip, Presence::Optional, {""}, {".endip is not a string"}},
+    {"netmask", &SubnetEntry::netmask, Presence::Optional, {""}, {".netmask is not a string"}},
+    {"gateway", &SubnetEntry::gateway, Presence::Optional, {""}, {".gateway is not a string"}},
+};
+
+const ValueRule<ServerSettings> kSharedLineValues[] = {
+    {&ServerSettings::pdns, hasNoLineBreak, {"pdns holds a line break or NUL"}},
+    {&ServerSettings::sdns, hasNoLineBreak, {"sdns holds a line break or NUL"}},
+    {&ServerSettings::domain, hasNoLineBreak, {"domain holds a line break or NUL"}},
+};
+
+const ValueRule<SubnetEntry> kEntryLineValues[] = {
+    {&SubnetEntry::startip, hasNoLineBreak, {".startip holds a line break or NUL"}},
+    {&SubnetEntry::endip, hasNoLineBreak, {".endip holds a line break or NUL"}},
+    {&SubnetEntry::netmask, hasNoLineBreak, {".netmask holds a line break or NUL"}},
+    {&SubnetEntry::gateway, hasNoLineBreak, {".gateway holds a line break or NUL"}},
+};
+
+bool isNotEmpty(const std::string& text)
 {
-    return ErrorReply{kCodeBadRequest, descBody(desc)};
+    return !text.empty();
 }
 
-// A refusal whose text names the member; it is logged as it is replied.
-ErrorReply refuse(const std::string& desc)
-{
-    LOG_ERROR("%s", desc.c_str());
-    return badRequest(desc.c_str());
-}
+constexpr Refusal kEmptyMember{"subnet cannot have empty member", "Subnet cannot have empty member"};
+
+const ValueRule<SubnetEntry> kEntryPresentValues[] = {
+    {&SubnetEntry::startip, isNotEmpty, kEmptyMember},
+    {&SubnetEntry::endip, isNotEmpty, kEmptyMember},
+    {&SubnetEntry::netmask, isNotEmpty, kEmptyMember},
+    {&SubnetEntry::gateway, isNotEmpty, kEmptyMember},
+};
+
+// dnsmasq refuses its whole configuration, and so stops serving every
+// interface, for one line it cannot parse.
+const ValueRule<ServerSettings> kSharedDnsmasqValues[] = {
+    {&ServerSettings::pdns, isIPv4Text, {"pdns is not an IPv4 address"}},
+    {&ServerSettings::sdns, isIPv4Text, {"sdns is not an IPv4 address"}, true},
+    {&ServerSettings::domain, isDnsmasqDomain, {"domain is not a valid domain name"}, true},
+};
+
+const ValueRule<SubnetEntry> kEntryDnsmasqValues[] = {
+    {&SubnetEntry::startip, isIPv4Text, {".startip is not an IPv4 address"}},
+    {&SubnetEntry::endip, isIPv4Text, {".endip is not an IPv4 address"}},
+    {&SubnetEntry::netmask, isNetmaskText, {".netmask is not a netmask"}},
+    {&SubnetEntry::gateway, isIPv4Text, {".gateway is not an IPv4 address"}},
+};
 
 std::string entryName(size_t index)
 {
     return "subnetData[" + std::to_string(index) + "]";
 }
 
-struct AddressMember {
-    const char* key;
-    std::string SubnetEntry::*value;
-};
-
-constexpr AddressMember kAddressMembers[] = {
-    {"startip", &SubnetEntry::startip},
-    {"endip", &SubnetEntry::endip},
-    {"netmask", &SubnetEntry::netmask},
-    {"gateway", &SubnetEntry::gateway},
-};
-
-std::optional<ErrorReply> readSharedMembers(const Json::Value& params, SetRequest& out)
-{
-    bool enable = false;
-    switch (readBool(params, "enable", enable)) {
-    case MemberRead::Read:
-        out.enable = enable;
-        break;
-    case MemberRead::WrongType:
-        return refuse("enable is not a boolean");
-    case MemberRead::Absent:
-        break;
-    }
-    switch (readString(params, "pdns", out.pdns)) {
-    case MemberRead::Absent:
-        LOG_ERROR("no pdns parameter");
-        return badRequest("no pdns parameter");
-    case MemberRead::WrongType:
-        return refuse("pdns is not a string");
-    case MemberRead::Read:
-        break;
-    }
-    if (readString(params, "sdns", out.sdns) == MemberRead::WrongType)
-        return refuse("sdns is not a string");
-    if (readInt(params, "leasetime", out.leaseMinutes) == MemberRead::WrongType) {
-        LOG_ERROR("leasetime is not an int");
-        return badRequest("leasetime is not an int");
-    }
-    if (readString(params, "domain", out.domain) == MemberRead::WrongType)
-        return refuse("domain is not a string");
-    return std::nullopt;
-}
-
-std::optional<ErrorReply> readEntry(const Json::Value& value, size_t index, SubnetEntry& entry)
-{
-    const std::string name = entryName(index);
-    if (!value.isObject())
-        return refuse(name + " is not an object");
-    if (readBool(value, "activated", entry.activated) == MemberRead::WrongType)
-        return refuse(name + ".activated is not a boolean");
-    if (readBool(value, "pxe", entry.pxe) == MemberRead::WrongType)
-        return refuse(name + ".pxe is not a boolean");
-    // A missing address reads as empty, which an ordinary entry may not be.
-    for (const AddressMember& member : kAddressMembers) {
-        if (readString(value, member.key, entry.*member.value) == MemberRead::WrongType)
-            return refuse(name + "." + member.key + " is not a string");
-    }
-    return std::nullopt;
-}
-
-size_t ordinaryCount(const SetRequest& request)
-{
-    size_t count = 0;
-    for (const SubnetEntry& entry : request.subnets)
-        count += entry.pxe ? 0 : 1;
-    return count;
-}
-
-std::optional<ErrorReply> readSubnetEntries(const Json::Value& params, SetRequest& out)
+Outcome readSubnetEntries(const Json::Value& params, ServerSettings& out)
 {
     // A null list is read as an empty one.
     const Json::Value* list = findMember(params, "subnetData");
-    if (list != nullptr && !list->isNull() && !list->isArray())
-        return refuse("subnetData is not an array");
-    if (list != nullptr && list->isArray()) {
-        for (Json::ArrayIndex i = 0; i < list->size(); ++i) {
-            SubnetEntry entry;
-            if (std::optional<ErrorReply> refused = readEntry((*list)[i], i, entry))
-                return refused;
-            out.subnets.push_back(entry);
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<ErrorReply> checkSubnetCount(const SetRequest& request)
-{
-    if (request.subnets.empty()) {
-        LOG_ERROR("No subnet found");
-        return badRequest("no subnet found");
-    }
-    // A tag cut to its buffer would make two subnets share one pair of files.
-    const size_t ordinary = ordinaryCount(request);
-    if (ordinary > 0 && ordinaryTag(request.ifname.c_str(), static_cast<int>(ordinary - 1)).size() >= DHCP_TAG_LEN)
-        return refuse("too many subnets");
-    return std::nullopt;
-}
-
-std::optional<ErrorReply> checkLineBreaks(const SetRequest& request)
-{
-    const std::pair<const char*, const std::string*> shared[] = {
-        {"pdns", &request.pdns}, {"sdns", &request.sdns}, {"domain", &request.domain}};
-    for (const auto& member : shared) {
-        if (hasLineBreak(*member.second))
-            return refuse(std::string(member.first) + " holds a line break or NUL");
-    }
-    for (size_t i = 0; i < request.subnets.size(); ++i) {
-        for (const AddressMember& member : kAddressMembers) {
-            if (hasLineBreak(request.subnets[i].*member.value))
-                return refuse(entryName(i) + "." + member.key + " holds a line break or NUL");
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<ErrorReply> checkEmptyMembers(const SetRequest& request)
-{
-    for (const SubnetEntry& entry : request.subnets) {
-        if (entry.pxe)
-            continue;
-        for (const AddressMember& member : kAddressMembers) {
-            if ((entry.*member.value).empty()) {
-                LOG_ERROR("Subnet cannot have empty member");
-                return badRequest("subnet cannot have empty member");
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-// dnsmasq refuses its whole configuration, and so stops serving every
-// interface, for one line it cannot parse.
-std::optional<ErrorReply> checkDnsmasqValues(const SetRequest& request)
-{
-    // The name is the value of "interface=" and the start of every tag: a
-    // comma would split both, a double quote opens a quoted text.
-    if (request.ifname.find_first_of(",\"") != std::string::npos)
-        return refuse("interface name cannot be used in a dnsmasq line");
-    if (!isStorableLeaseMinutes(request.leaseMinutes))
-        return refuse("leasetime must be 0 to 35791394 minutes");
-    if (!isIPv4Text(request.pdns))
-        return refuse("pdns is not an IPv4 address");
-    if (!request.sdns.empty() && !isIPv4Text(request.sdns))
-        return refuse("sdns is not an IPv4 address");
-    if (!request.domain.empty() && !isDnsmasqDomain(request.domain))
-        return refuse("domain is not a valid domain name");
-    for (size_t i = 0; i < request.subnets.size(); ++i) {
-        const SubnetEntry& entry = request.subnets[i];
-        if (entry.pxe)
-            continue;
-        const std::string name = entryName(i);
-        if (!isIPv4Text(entry.startip))
-            return refuse(name + ".startip is not an IPv4 address");
-        if (!isIPv4Text(entry.endip))
-            return refuse(name + ".endip is not an IPv4 address");
-        if (!isNetmaskText(entry.netmask))
-            return refuse(name + ".netmask is not a netmask");
-        if (!isIPv4Text(entry.gateway))
-            return refuse(name + ".gateway is not an IPv4 address");
-        if (!isRangeInOneSubnet(entry.startip, entry.endip, entry.netmask))
-            return refuse(name + ": startip to endip is no range within one subnet of netmask");
+    if (list == nullptr || list->isNull())
+        return std::nullopt;
+    if (!list->isArray())
+        return badRequest("subnetData is not an array");
+    for (Json::ArrayIndex i = 0; i < list->size(); ++i) {
+        const Json::Value& value = (*list)[i];
+        if (!value.isObject())
+            return badRequest(entryName(i) + " is not an object");
+        SubnetEntry entry;
+        if (Outcome refused = readMembers(value, kEntryMembers, entry, entryName(i)))
+            return refused;
+        out.subnets.push_back(entry);
     }
     return std::nullopt;
 }
@@ -210,44 +110,109 @@ bool clashesWithApSubnet(const std::vector<SubnetEntry>& subnets)
     return false;
 }
 
-} // namespace
-
-std::optional<ErrorReply> readSetRequest(const Json::Value& params, SetRequest& out)
+size_t ordinaryCount(const ServerSettings& settings)
 {
-    std::string requested;
-    if (!getNonEmptyString(params, "ifname", requested)) {
-        LOG_ERROR("no ifname parameter");
-        return badRequest("no ifname parameter");
+    size_t count = 0;
+    for (const SubnetEntry& entry : settings.subnets)
+        count += entry.pxe ? 0 : 1;
+    return count;
+}
+
+Outcome checkSubnetCount(const ServerSettings& settings)
+{
+    if (settings.subnets.empty())
+        return badRequest("no subnet found", "No subnet found");
+    // A tag cut to its buffer would make two subnets share one pair of files.
+    const size_t ordinary = ordinaryCount(settings);
+    if (ordinary > 0 && ordinaryTag(settings.ifname.c_str(), static_cast<int>(ordinary - 1)).size() >= DHCP_TAG_LEN)
+        return badRequest("too many subnets");
+    return std::nullopt;
+}
+
+// The checks of every entry's values in one table, in entry order; the PXE
+// entry only where it is stored. A named refusal starts with the entry's name.
+template <size_t N>
+Outcome checkEntries(const ServerSettings& settings, const ValueRule<SubnetEntry> (&rules)[N], bool pxeToo,
+                     bool named)
+{
+    for (size_t i = 0; i < settings.subnets.size(); ++i) {
+        if (settings.subnets[i].pxe && !pxeToo)
+            continue;
+        if (Outcome refused = checkValues(settings.subnets[i], rules, named ? entryName(i) : std::string()))
+            return refused;
     }
-    // The name becomes part of file names.
-    out.ifname = network::NetworkHandler::ConvertVlanIfname(requested);
-    if (!isSafeIfname(out.ifname)) {
-        LOG_ERROR("WRONG interface name!");
-        return badRequest("no interface name!");
+    return std::nullopt;
+}
+
+Outcome checkDnsmasqValues(const ServerSettings& settings)
+{
+    // The name is the value of "interface=" and the start of every tag: a
+    // comma would split both, a double quote opens a quoted text.
+    if (settings.ifname.find_first_of(",\"") != std::string::npos)
+        return badRequest("interface name cannot be used in a dnsmasq line");
+    if (!isStorableLeaseMinutes(settings.leaseMinutes))
+        return badRequest("leasetime must be 0 to 35791394 minutes");
+    if (Outcome refused = checkValues(settings, kSharedDnsmasqValues))
+        return refused;
+    for (size_t i = 0; i < settings.subnets.size(); ++i) {
+        const SubnetEntry& entry = settings.subnets[i];
+        if (entry.pxe)
+            continue;
+        if (Outcome refused = checkValues(entry, kEntryDnsmasqValues, entryName(i)))
+            return refused;
+        if (!isRangeInOneSubnet(entry.startip, entry.endip, entry.netmask))
+            return badRequest(entryName(i) + ": startip to endip is no range within one subnet of netmask");
     }
-    if (std::optional<ErrorReply> refused = readSharedMembers(params, out))
-        return refused;
-    // An unknown interface and an entry in the access-point subnet are refused
-    // by the handler after the switch-off pass; whatever else such a request
-    // holds, that refusal is its reply, so nothing more is checked here.
-    if (!isIfnameExist(out.ifname.c_str()))
-        return std::nullopt;
-    if (std::optional<ErrorReply> refused = readSubnetEntries(params, out))
-        return refused;
-    out.apSubnetClash = clashesWithApSubnet(out.subnets);
-    if (out.apSubnetClash)
-        return std::nullopt;
+    return std::nullopt;
+}
+
+// The checks that follow the interface and access-point tests, in the order
+// in which their faults are reported.
+Outcome checkSettings(const ServerSettings& settings)
+{
     // A longer name would be cut in the records and so name other files than
     // the walks over the interface's subnets look at.
-    if (out.ifname.size() >= DHCP_IFNAME_LEN)
-        return refuse("interface name too long");
-    if (std::optional<ErrorReply> refused = checkSubnetCount(out))
+    if (settings.ifname.size() >= DHCP_IFNAME_LEN)
+        return badRequest("interface name too long");
+    if (Outcome refused = checkSubnetCount(settings))
         return refused;
-    if (std::optional<ErrorReply> refused = checkLineBreaks(out))
+    if (Outcome refused = checkValues(settings, kSharedLineValues))
         return refused;
-    if (std::optional<ErrorReply> refused = checkEmptyMembers(out))
+    if (Outcome refused = checkEntries(settings, kEntryLineValues, true, true))
         return refused;
-    return checkDnsmasqValues(out);
+    if (Outcome refused = checkEntries(settings, kEntryPresentValues, false, false))
+        return refused;
+    return checkDnsmasqValues(settings);
+}
+
+// A refusal that, with "enable" false, waits for the switch-off pass.
+SetRequestRead refusedAt(const ServerSettings& settings, const char* refusal)
+{
+    if (switchesOff(settings))
+        return RefusedAfterSwitchOff{settings.ifname, refusal};
+    return badRequest(refusal);
+}
+
+} // namespace
+
+SetRequestRead readSetRequest(const Json::Value& params)
+{
+    ServerSettings settings;
+    if (Outcome refused = readIfname(params, kIfname, settings.ifname))
+        return *refused;
+    if (Outcome refused = readMembers(params, kSharedMembers, settings))
+        return *refused;
+    // Whatever else a request for an unknown interface holds, that is its
+    // refusal, so nothing more is checked.
+    if (!isIfnameExist(settings.ifname.c_str()))
+        return refusedAt(settings, "ifname not exist");
+    if (Outcome refused = readSubnetEntries(params, settings))
+        return *refused;
+    if (clashesWithApSubnet(settings.subnets))
+        return refusedAt(settings, "isSameApSubnet");
+    if (Outcome refused = checkSettings(settings))
+        return *refused;
+    return settings;
 }
 
 } // namespace orva

@@ -10,52 +10,34 @@
 #ifndef ORVA_API_DHCP_SET_REQUEST_H
 #define ORVA_API_DHCP_SET_REQUEST_H
 
+#include "conf/server_settings.h"
+#include "util/error_reply.h"
+
 #include <json/json.h>
 
-#include <optional>
 #include <string>
-#include <vector>
+#include <variant>
 
 namespace orva {
 
-// An error reply: its code and body.
-struct ErrorReply {
-    int code;
-    Json::Value body;
+// A request for an interface that the platform does not know, or with an
+// entry in the access-point subnet, asking for "enable" false: it is refused
+// (with this text, logged) only after the switch-off pass has run.
+struct RefusedAfterSwitchOff {
+    std::string ifname;
+    const char* refusal;
 };
 
-// One entry of "subnetData". The PXE entry's addresses are only tested
-// against the access-point subnet; the PXE subnet keeps its own range.
-struct SubnetEntry {
-    bool activated = false;
-    bool pxe = false;
-    std::string startip;
-    std::string endip;
-    std::string netmask;
-    std::string gateway;
-};
-
-struct SetRequest {
-    std::string ifname;          // as the platform knows it (after ConvertVlanIfname)
-    std::optional<bool> enable;  // absent: each subnet follows its "activated"
-    std::string pdns;
-    std::string sdns;
-    std::string domain;
-    int leaseMinutes = 0;        // checked to fit the stored seconds
-    std::vector<SubnetEntry> subnets;
-    bool apSubnetClash = false;  // an entry lies in the access-point subnet, or its files cannot be read
-};
+// The request read whole, or its refusal.
+using SetRequestRead = std::variant<ServerSettings, ErrorReply, RefusedAfterSwitchOff>;
 
 // Reads "ifname", "enable", "pdns", "sdns", "leasetime", "domain" and
-// "subnetData" into out. Refuses, with 4302 and a logged message, a missing or
+// "subnetData". Refuses, with 4302 and a logged message, a missing or
 // ill-typed member, a value holding a line break, an ordinary subnet with an
-// empty member, and any value that would make dnsmasq refuse the fragment it
-// ends up in. Writes nothing. A request for an interface that the platform
-// does not know, or with an entry in the access-point subnet (apSubnetClash),
-// is not refused here (the handler refuses it after the switch-off pass), and
-// is left unchecked past that point: out then holds no subnets or not all
-// checked.
-std::optional<ErrorReply> readSetRequest(const Json::Value& params, SetRequest& out);
+// empty member, an interface that the platform does not know, an entry in the
+// access-point subnet, and any value that would make dnsmasq refuse the
+// fragment it ends up in. Writes nothing.
+SetRequestRead readSetRequest(const Json::Value& params);
 
 } // namespace orva
 

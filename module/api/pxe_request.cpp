@@ -4,112 +4,99 @@
 #include "conf/boot_values.h"
 #include "conf/dhcp_server_conf.h"
 #include "conf/dnsmasq_values.h"
-#include "orva_network.h"
-#include "request_params.h"
-#include "util/log.h"
-
-static constexpr const char* kLogUnit = "dhcp_base";
+#include "request_reader.h"
 
 namespace orva {
 
 namespace {
 
-bool refuseIfname(ORVA::APIResponse* response)
-{
-    LOG_ERROR("WRONG interface name!");
-    replyError(response, kCodeBadRequest, "no interface name!");
-    return false;
-}
+using Request = NetworkBootRequest;
 
-// A string member that becomes part of a dnsmasq line. An absent member
-// reads as empty when allowed, since the boot file may be left out.
-bool readLineValue(const Json::Value& params, const char* key, bool mayBeAbsent, ORVA::APIResponse* response,
-                   std::string& out)
-{
-    out.clear();
-    switch (readString(params, key, out)) {
-    case MemberRead::Absent:
-        return mayBeAbsent ? true : refuseRequest(response, std::string("no ") + key + " parameter");
-    case MemberRead::WrongType:
-        return refuseRequest(response, std::string(key) + " is not a string");
-    case MemberRead::Read:
-        break;
-    }
-    if (hasLineBreak(out))
-        return refuseRequest(response, std::string(key) + " holds a line break");
-    return true;
-}
+constexpr Refusal kWrongIfname{"no interface name!", "WRONG interface name!"};
+// Both may be left out: no interface to name, network boot off.
+constexpr IfnamePolicy kIfname{false, true, kWrongIfname, false};
 
-bool readBootSettings(const Json::Value& params, ORVA::APIResponse* response, PxeSetRequest& out)
-{
-    const struct {
-        const char* key;
-        std::string* value;
-    } addresses[] = {
-        {"startip", &out.startip}, {"endip", &out.endip}, {"netmask", &out.netmask},
-        {"gateway", &out.gateway}, {"dns", &out.dns},
-    };
-    for (const auto& a : addresses) {
-        if (!readLineValue(params, a.key, false, response, *a.value))
-            return false;
-    }
-    if (!readLineValue(params, "bootloader", true, response, out.bootloader))
-        return false;
+// The name as it came; takeIfname converts it.
+struct Switch {
+    std::string ifname;
+    bool enable = false;
+};
 
-    // One bad value in the fragment stops dnsmasq for every interface, and the
-    // DNS server goes into every ordinary subnet of the interface as well.
-    for (const auto& a : addresses) {
-        if (!isIPv4Text(*a.value))
-            return refuseRequest(response, std::string(a.key) + " is not an IPv4 address");
-    }
-    if (!isNetmaskText(out.netmask))
-        return refuseRequest(response, "netmask is not a netmask");
-    if (!isRangeInOneSubnet(out.startip, out.endip, out.netmask))
-        return refuseRequest(response, "startip and endip are no range of one subnet");
-    if (!isDnsmasqBootloader(out.bootloader))
-        return refuseRequest(response, "bootloader is not a boot file path that dnsmasq can serve");
-    return true;
-}
+const MemberRule<Switch> kSwitchMembers[] = {
+    {"ifname", &Switch::ifname, Presence::Optional, {""}, {"no ifname parameter"}},
+    {"enable", &Switch::enable, Presence::Optional, {""}, {"enable is not a boolean"}},
+};
 
-bool clashesWithAccessPoint(const PxeSetRequest& req)
+// Each value becomes part of a dnsmasq line; the boot file may be left out.
+const MemberRule<Request> kBootMembers[] = {
+    {"startip", &Request::startip, Presence::Required, {"no startip parameter"}, {"startip is not a string"},
+     hasNoLineBreak, {"startip holds a line break"}},
+    {"endip", &Request::endip, Presence::Required, {"no endip parameter"}, {"endip is not a string"}, hasNoLineBreak,
+     {"endip holds a line break"}},
+    {"netmask", &Request::netmask, Presence::Required, {"no netmask parameter"}, {"netmask is not a string"},
+     hasNoLineBreak, {"netmask holds a line break"}},
+    {"gateway", &Request::gateway, Presence::Required, {"no gateway parameter"}, {"gateway is not a string"},
+     hasNoLineBreak, {"gateway holds a line break"}},
+    {"dns", &Request::dns, Presence::Required, {"no dns parameter"}, {"dns is not a string"}, hasNoLineBreak,
+     {"dns holds a line break"}},
+    {"bootloader", &Request::bootloader, Presence::Optional, {""}, {"bootloader is not a string"}, hasNoLineBreak,
+     {"bootloader holds a line break"}},
+};
+
+// One bad value in the fragment stops dnsmasq for every interface, and the
+// DNS server goes into every ordinary subnet of the interface as well.
+const ValueRule<Request> kBootValues[] = {
+    {&Request::startip, isIPv4Text, {"startip is not an IPv4 address"}},
+    {&Request::endip, isIPv4Text, {"endip is not an IPv4 address"}},
+    {&Request::netmask, isIPv4Text, {"netmask is not an IPv4 address"}},
+    {&Request::gateway, isIPv4Text, {"gateway is not an IPv4 address"}},
+    {&Request::dns, isIPv4Text, {"dns is not an IPv4 address"}},
+    {&Request::netmask, isNetmaskText, {"netmask is not a netmask"}},
+};
+
+bool clashesWithAccessPoint(const Request& req)
 {
     const char* netmask = req.netmask.c_str();
     return isSameApSubnet(req.gateway.c_str(), netmask) != 0 || isSameApSubnet(req.startip.c_str(), netmask) != 0 ||
            isSameApSubnet(req.endip.c_str(), netmask) != 0;
 }
 
+Outcome checkBootSettings(const Request& req)
+{
+    if (Outcome refused = checkValues(req, kBootValues))
+        return refused;
+    if (!isRangeInOneSubnet(req.startip, req.endip, req.netmask))
+        return badRequest("startip and endip are no range of one subnet");
+    if (!isDnsmasqBootloader(req.bootloader))
+        return badRequest("bootloader is not a boot file path that dnsmasq can serve");
+    if (clashesWithAccessPoint(req))
+        return badRequest("isSameApSubnet", "");
+    if (req.ifname.empty())
+        return refuse(kWrongIfname);
+    // A longer name would be cut in the record, whose files are named after it.
+    if (req.ifname.size() >= DHCP_IFNAME_LEN)
+        return badRequest("interface name too long");
+    // The name is the value of the fragment's "interface=" line.
+    if (!isDnsmasqIfname(req.ifname))
+        return badRequest("interface name cannot be used in a dnsmasq line");
+    return std::nullopt;
+}
+
 } // namespace
 
-bool readPxeSetRequest(const Json::Value& params, ORVA::APIResponse* response, PxeSetRequest& out)
+Outcome readPxeSetRequest(const Json::Value& params, NetworkBootRequest& out)
 {
-    // Both may be left out: no interface to name, network boot off.
-    std::string requested;
-    if (readString(params, "ifname", requested) == MemberRead::WrongType)
-        return refuseRequest(response, "no ifname parameter");
-    if (readBool(params, "enable", out.enable) == MemberRead::WrongType)
-        return refuseRequest(response, "enable is not a boolean");
-
-    out.ifname = orva::network::NetworkHandler::ConvertVlanIfname(requested);
-    if (!isSafeIfname(out.ifname))
-        return refuseIfname(response);
+    Switch requested;
+    if (Outcome refused = readMembers(params, kSwitchMembers, requested))
+        return refused;
+    out.enable = requested.enable;
+    if (Outcome refused = takeIfname(requested.ifname, kIfname, out.ifname))
+        return refused;
     if (!out.enable)
-        return true;
-
-    if (!readBootSettings(params, response, out))
-        return false;
-    if (clashesWithAccessPoint(out)) {
-        replyError(response, kCodeBadRequest, "isSameApSubnet");
-        return false;
-    }
-    if (out.ifname.empty())
-        return refuseIfname(response);
-    // A longer name would be cut in the record, whose files are named after it.
-    if (out.ifname.size() >= DHCP_IFNAME_LEN)
-        return refuseRequest(response, "interface name too long");
-    // The name is the value of the fragment's "interface=" line.
-    if (!isDnsmasqIfname(out.ifname))
-        return refuseRequest(response, "interface name cannot be used in a dnsmasq line");
-    return true;
+        return std::nullopt;
+    if (Outcome refused = readMembers(params, kBootMembers, out))
+        return refused;
+    return checkBootSettings(out);
 }
 
 } // namespace orva

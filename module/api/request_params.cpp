@@ -40,34 +40,31 @@ bool getInt(const Json::Value& obj, const char* key, int& out)
     return true;
 }
 
-bool getNonEmptyString(const Json::Value& obj, const char* key, std::string& out)
-{
-    std::string value;
-    if (!getString(obj, key, value) || value.empty())
-        return false;
-    out = value;
-    return true;
-}
+namespace {
 
-MemberRead readString(const Json::Value& obj, const char* key, std::string& out)
+template <typename T>
+MemberRead readAs(const Json::Value& obj, const char* key, T& out, bool (*get)(const Json::Value&, const char*, T&))
 {
     if (findMember(obj, key) == nullptr)
         return MemberRead::Absent;
-    return getString(obj, key, out) ? MemberRead::Read : MemberRead::WrongType;
+    return get(obj, key, out) ? MemberRead::Read : MemberRead::WrongType;
+}
+
+} // namespace
+
+MemberRead readString(const Json::Value& obj, const char* key, std::string& out)
+{
+    return readAs(obj, key, out, getString);
 }
 
 MemberRead readBool(const Json::Value& obj, const char* key, bool& out)
 {
-    if (findMember(obj, key) == nullptr)
-        return MemberRead::Absent;
-    return getBool(obj, key, out) ? MemberRead::Read : MemberRead::WrongType;
+    return readAs(obj, key, out, getBool);
 }
 
 MemberRead readInt(const Json::Value& obj, const char* key, int& out)
 {
-    if (findMember(obj, key) == nullptr)
-        return MemberRead::Absent;
-    return getInt(obj, key, out) ? MemberRead::Read : MemberRead::WrongType;
+    return readAs(obj, key, out, getInt);
 }
 
 bool hasLineBreak(const std::string& text)
@@ -81,11 +78,19 @@ bool isSafeIfname(const std::string& ifname)
     return ifname.find('/') == std::string::npos && !hasLineBreak(ifname);
 }
 
-Json::Value descBody(const char* text)
+Reply replyOf(const Outcome& outcome)
 {
-    Json::Value body(Json::objectValue);
-    body["desc"] = text;
-    return body;
+    if (outcome)
+        return *outcome;
+    return Json::Value();
+}
+
+void setReply(ORVA::APIResponse* response, Reply reply)
+{
+    if (ErrorReply* error = std::get_if<ErrorReply>(&reply))
+        response->SetError(error->code, error->body);
+    else
+        response->SetSuccess(std::move(std::get<Json::Value>(reply)));
 }
 
 void replyError(ORVA::APIResponse* response, int code, const char* desc)
@@ -93,25 +98,11 @@ void replyError(ORVA::APIResponse* response, int code, const char* desc)
     response->SetError(code, descBody(desc));
 }
 
-bool refuseRequest(ORVA::APIResponse* response, const std::string& desc)
-{
-    LOG_ERROR("%s", desc.c_str());
-    replyError(response, kCodeBadRequest, desc.c_str());
-    return false;
-}
-
-bool requireIfname(const Json::Value& params, ORVA::APIResponse* response, std::string& ifname)
-{
-    if (getNonEmptyString(params, "ifname", ifname))
-        return true;
-    return refuseRequest(response, "no ifname parameter");
-}
-
 void replyUnexpectedFailure(ORVA::APIResponse* response, const char* desc, const char* what)
 {
     LOG_ERROR("request failed: %s", what);
     if (desc != nullptr)
-        replyError(response, kCodeOperationFailed, desc);
+        response->SetError(kCodeOperationFailed, descBody(desc));
     else
         response->SetError(kCodeOperationFailed, Json::Value());
 }

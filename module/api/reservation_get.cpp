@@ -71,21 +71,16 @@ void addReservation(Json::Value& list, const char* client, const char* address, 
     }
 }
 
-} // namespace
-
 template <typename Version>
-static void serveReservationGet(ORVA::APIRequest* request, ORVA::APIResponse* response)
+orva::Reply serveReservationGet()
 {
-    (void)request;
     Json::Value list = emptyReservationList<Version>();
-
     // No static-host file means no reservations.
     if (orva::isReadable(DHCPD_STATIC_FILE)) {
         orva::Stream in = orva::openStream(DHCPD_STATIC_FILE, "r");
         if (!in) {
             LOG_ERROR("Can not open DHCP static file");
-            orva::replyError(response, orva::kCodeOperationFailed, "Can not open DHCP static file");
-            return;
+            return orva::operationFailed("Can not open DHCP static file");
         }
         char client[kClientBufLen] = {};
         char address[kAddressBufLen] = {};
@@ -97,16 +92,18 @@ static void serveReservationGet(ORVA::APIRequest* request, ORVA::APIResponse* re
             addReservation<Version>(list, client, address, hostname);
         }
     }
-
     Json::Value reply(Json::objectValue);
     reply["reservationList"] = list;
-    response->SetSuccess(reply);
+    return reply;
 }
+
+} // namespace
 
 template <typename Version>
 void DHCPGetAddressReservation(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
-    orva::runGuarded(response, "internal error", [&] { serveReservationGet<Version>(request, response); });
+    (void)request;
+    orva::runGuarded(response, "internal error", [] { return serveReservationGet<Version>(); });
 }
 
 template void DHCPGetAddressReservation<LeaseV4Only>(ORVA::APIRequest* request, ORVA::APIResponse* response);

@@ -11,14 +11,11 @@
 // service as they were.
 #include "handlers.h"
 
-#include "conf/activation.h"
-#include "conf/dhcp_server_conf.h"
-#include "conf/placeholders.h"
+#include "conf/reservations.h"
 #include "conf/static_host_values.h"
 #include "conf/static_hosts.h"
-#include "olibc.h"
 #include "request_params.h"
-#include "util/file_io.h"
+#include "request_reader.h"
 #include "util/log.h"
 
 #include <set>
@@ -28,6 +25,9 @@ static constexpr const char* kLogUnit = "dhcp_base";
 
 namespace {
 
+// Every refusal of this call has a null body.
+const orva::ErrorReply kRefused{orva::kCodeBadRequest, Json::Value()};
+
 // One element of the request, as its host line will carry it.
 struct Reservation {
     bool byMac = false;
@@ -36,32 +36,36 @@ struct Reservation {
     std::string hostname;
 };
 
+bool keepsHostLine(const std::string& text)
+{
+    return !orva::breaksHostLine(text);
+}
+
+// Values holding "," or "=" are refused like a line break: the reader splits
+// host lines there. Only the client member's refusal is logged.
+constexpr orva::Refusal kBadClient{"bad client identifier", "Bad client identifier"};
+constexpr orva::Refusal kBadValue{"bad value", ""};
+
+const orva::MemberRule<Reservation> kByMac[] = {
+    {"mac", &Reservation::client, orva::Presence::RequiredNonEmpty, kBadClient, kBadClient, keepsHostLine, kBadClient},
+    {"ip", &Reservation::address, orva::Presence::RequiredNonEmpty, kBadValue, kBadValue, keepsHostLine, kBadValue},
+    {"hostname", &Reservation::hostname, orva::Presence::Optional, kBadValue, kBadValue, keepsHostLine, kBadValue},
+};
+
+const orva::MemberRule<Reservation> kByClientId[] = {
+    {"clid", &Reservation::client, orva::Presence::RequiredNonEmpty, kBadClient, kBadClient, keepsHostLine,
+     kBadClient},
+    {"ip", &Reservation::address, orva::Presence::RequiredNonEmpty, kBadValue, kBadValue, keepsHostLine, kBadValue},
+    {"hostname", &Reservation::hostname, orva::Presence::Optional, kBadValue, kBadValue, keepsHostLine, kBadValue},
+};
+
 // The element's members, refused in this order: the client member, "ip",
-// "hostname". Values holding "," or "=" are refused like a line break: the
-// reader splits host lines there.
+// "hostname".
 bool readReservation(const Json::Value& element, Reservation& out)
 {
     // "mac" wins whenever it is present, usable or not.
     out.byMac = orva::findMember(element, "mac") != nullptr;
-    const char* clientKey = out.byMac ? "mac" : "clid";
-    if (!orva::getNonEmptyString(element, clientKey, out.client) || orva::breaksHostLine(out.client)) {
-        LOG_ERROR("Bad client identifier");
-        return false;
-    }
-
-    if (!orva::getNonEmptyString(element, "ip", out.address) || orva::breaksHostLine(out.address))
-        return false;
-
-    out.hostname.clear();
-    switch (orva::readString(element, "hostname", out.hostname)) {
-    case orva::MemberRead::Absent:
-        return true;
-    case orva::MemberRead::Read:
-        return !orva::breaksHostLine(out.hostname);
-    case orva::MemberRead::WrongType:
-        break;
-    }
-    return false;
+    return !(out.byMac ? orva::readMembers(element, kByMac, out) : orva::readMembers(element, kByClientId, out));
 }
 
 // Values that dnsmasq would refuse, stopping the whole service at its next
@@ -106,53 +110,29 @@ bool hostLineOf(const Json::Value& element, Json::ArrayIndex index, std::set<std
     return true;
 }
 
-// Replaces the static-host file whole; no reservations, no file.
-bool storeHostLines(const std::string& hostLines)
-{
-    if (hostLines.empty()) {
-        OLIBCSysRemove(DHCPD_STATIC_FILE); // a missing file is no error
-        return OLIBCFileExist(DHCPD_STATIC_FILE) != 1;
-    }
-    return orva::replaceFile(DHCPD_STATIC_FILE, hostLines);
-}
-
-} // namespace
-
-static void serveReservationSet(ORVA::APIRequest* request, ORVA::APIResponse* response)
+orva::Outcome serveReservationSet(ORVA::APIRequest* request)
 {
     const ORVA::APIParameter<Json::Value> data =
         request->GetAndCheckArray("reservationData", ORVA::PARAM_REQUIRED, nullptr);
     if (data.IsInvalid()) {
         LOG_ERROR("bad reservation data");
-        response->SetError(orva::kCodeBadRequest, Json::Value());
-        return;
+        return kRefused;
     }
-
     const Json::Value& elements = data.Get();
     std::set<std::string> reservedIPv4;
     std::string hostLines;
     for (Json::ArrayIndex i = 0; i < elements.size(); ++i) {
         std::string line;
-        if (!hostLineOf(elements[i], i, reservedIPv4, line)) {
-            response->SetError(orva::kCodeBadRequest, Json::Value());
-            return;
-        }
+        if (!hostLineOf(elements[i], i, reservedIPv4, line))
+            return kRefused;
         hostLines += line + "\n";
     }
-
-    if (!storeHostLines(hostLines)) {
-        LOG_ERROR("Cannot write %s", DHCPD_STATIC_FILE);
-        response->SetError(orva::kCodeOperationFailed, Json::Value());
-        return;
-    }
-    // Neither result stops the call: the reservations are stored, and the
-    // placeholder and the restart log their own failures.
-    ORVADHCPGenFakeStaticFile();
-    restartDHCPServer();
-    response->SetSuccess(Json::Value());
+    return orva::storeReservations(hostLines);
 }
+
+} // namespace
 
 void DHCPSetAddressReservation(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
-    orva::runGuarded(response, nullptr, [&] { serveReservationSet(request, response); });
+    orva::runGuarded(response, nullptr, [&] { return serveReservationSet(request); });
 }

@@ -3,13 +3,16 @@
 #include "activation.h"
 
 #include "dhcp_server_conf.h"
+#include "interfaces.h"
 #include "olibc.h"
 #include "subnet_files.h"
 #include "util/file_io.h"
 #include "util/log.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 static constexpr const char* kLogUnit = "orvadhcp";
 
@@ -39,6 +42,24 @@ std::string ordinaryConf(const char* ifname, int index)
     return orva::subnetConfPath(ifname, orva::ordinaryTag(ifname, index).c_str());
 }
 
+// The .info files of the interface's ordinary subnets from index 0 as long as
+// they exist, then that of its PXE subnet when it exists; visit yields false
+// to stop the walk.
+template <typename Visit>
+void forEachInfo(const char* ifname, Visit visit)
+{
+    for (int index = 0;; ++index) {
+        const std::string info = ordinaryInfo(ifname, index);
+        if (OLIBCFileExist(info.c_str()) != 1)
+            break;
+        if (!visit(info))
+            return;
+    }
+    const std::string pxe = orva::subnetInfoPath(ifname, DHCPD_PXE_TAG);
+    if (OLIBCFileExist(pxe.c_str()) == 1)
+        visit(pxe);
+}
+
 // Deletes the run of files from index start up to the first one that cannot
 // be removed; a file behind a gap stays.
 int removeRun(const char* ifname, int start, std::string (*pathOf)(const char*, int))
@@ -61,14 +82,8 @@ bool isIfnameExist(const char* ifname)
 {
     if (ifname == nullptr)
         return false;
-    OLIB_NETIF records[32] = {};
-    const int count = OLIBNetGetInterfaceInfo(records, 32, 2);
-    for (int i = 0; i < count && i < 32; ++i) {
-        const OLIB_NETIF& r = records[i];
-        if (std::string(r.szIfName, strnlen(r.szIfName, sizeof(r.szIfName))) == ifname)
-            return true;
-    }
-    return false;
+    const std::vector<std::string> names = orva::platformInterfaceNames();
+    return std::find(names.begin(), names.end(), ifname) != names.end();
 }
 
 int isIfTagEnable(const char* ifname, const char* tag)
@@ -82,17 +97,12 @@ int isDHCPDActivate(const char* ifname)
 {
     if (isEmptyName(ifname))
         return -1;
-    for (int index = 0;; ++index) {
-        const std::string info = ordinaryInfo(ifname, index);
-        if (OLIBCFileExist(info.c_str()) != 1)
-            break;
-        if (saysYes(info))
-            return 0;
-    }
-    const std::string pxe = orva::subnetInfoPath(ifname, DHCPD_PXE_TAG);
-    if (OLIBCFileExist(pxe.c_str()) != 1)
-        return -1;
-    return saysYes(pxe) ? 0 : -1;
+    bool on = false;
+    forEachInfo(ifname, [&](const std::string& info) {
+        on = saysYes(info);
+        return !on;
+    });
+    return on ? 0 : -1;
 }
 
 int disableDHCPServer(const char* ifname)
@@ -100,19 +110,12 @@ int disableDHCPServer(const char* ifname)
     if (isEmptyName(ifname))
         return -1;
     bool touched = false;
-    for (int index = 0;; ++index) {
-        const std::string info = ordinaryInfo(ifname, index);
-        if (OLIBCFileExist(info.c_str()) != 1)
-            break;
+    forEachInfo(ifname, [&](const std::string& info) {
         // The subnet is off once its .info says so; its .conf stays.
         OLIBCFileSetKeyValue(info.c_str(), "enable", "no", kQuotedFormat);
         touched = true;
-    }
-    const std::string pxe = orva::subnetInfoPath(ifname, DHCPD_PXE_TAG);
-    if (OLIBCFileExist(pxe.c_str()) == 1) {
-        OLIBCFileSetKeyValue(pxe.c_str(), "enable", "no", kQuotedFormat);
-        touched = true;
-    }
+        return true;
+    });
     return touched ? 1 : 0;
 }
 

@@ -16,29 +16,12 @@ namespace {
 // the tag that the dhcp-boot line offers the boot file to.
 constexpr const char* kPxeVendorClassLine = "dhcp-vendorclass=set:pxe,PXEClient";
 
-bool ensureConfDir()
-{
-    if (OLIBCExec("/bin/mkdir", "-p", DHCPD_CONF_DIR, nullptr, nullptr) != 0) {
-        LOG_ERROR("Failed to mkdir [%s]", DHCPD_CONF_DIR);
-        return false;
-    }
-    return true;
-}
-
-// A record member as text, never reading past the member even when a caller
-// left it without its NUL.
-template <size_t N>
-std::string memberText(const char (&member)[N])
-{
-    return std::string(member, strnlen(member, N));
-}
-
 std::string formatPxeConf(const DHCP_PXE_SERVER_CONF& conf)
 {
     std::string text = orva::formatSubnetConf(conf.stConf);
-    const std::string bootLoader = memberText(conf.szBootLoader);
+    const std::string bootLoader = orva::memberText(conf.szBootLoader);
     if (!bootLoader.empty()) {
-        text += "dhcp-boot=tag:" + memberText(conf.stConf.szTag) + "," + bootLoader + "\n";
+        text += "dhcp-boot=tag:" + orva::memberText(conf.stConf.szTag) + "," + bootLoader + "\n";
         text += kPxeVendorClassLine;
         text += "\n";
     }
@@ -53,12 +36,14 @@ int ORVANetSetDhcpPXEServerConfigFiles(const DHCP_PXE_SERVER_CONF* conf, int ena
         LOG_ERROR("Bad parameters.");
         return 0;
     }
-    const std::string ifname = memberText(conf->stConf.szIfName);
-    const std::string tag = memberText(conf->stConf.szTag);
+    const std::string ifname = orva::memberText(conf->stConf.szIfName);
+    const std::string tag = orva::memberText(conf->stConf.szTag);
     const std::string info = orva::subnetInfoPath(ifname.c_str(), tag.c_str());
     const std::string path = orva::subnetConfPath(ifname.c_str(), tag.c_str());
-    if (!ensureConfDir())
+    if (!orva::ensureConfDir()) {
+        LOG_ERROR("Failed to mkdir [%s]", DHCPD_CONF_DIR);
         return 0;
+    }
 
     // Each file is replaced whole: dnsmasq never meets a fragment without its
     // boot lines, and a full disk leaves the old file in place.

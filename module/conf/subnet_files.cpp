@@ -3,19 +3,13 @@
 // reuses the formats below.
 #include "subnet_files.h"
 
+#include "olibc.h"
+
 #include <cstring>
 
 namespace orva {
 
 namespace {
-
-// A record member as text, never reading past the member even when a caller
-// left it without its NUL.
-template <size_t N>
-std::string memberText(const char (&member)[N])
-{
-    return std::string(member, strnlen(member, N));
-}
 
 std::string pairPath(const char* ifname, const char* tag, const char* suffix)
 {
@@ -34,6 +28,11 @@ std::string optionLine(const std::string& tag, const char* option, const std::st
 }
 
 } // namespace
+
+bool ensureConfDir()
+{
+    return OLIBCExec("/bin/mkdir", "-p", DHCPD_CONF_DIR, nullptr, nullptr) == 0;
+}
 
 std::string subnetConfPath(const char* ifname, const char* tag)
 {

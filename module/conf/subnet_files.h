@@ -6,6 +6,7 @@
 #include "util/export.h"
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 extern "C" {
@@ -23,6 +24,19 @@ ORVA_EXPORT int ORVADHCPSetDhcpServerConfigFiles(const DHCP_SERVER_CONF* conf, i
 int getDhcpOptionValue(const char* szConf, const char* szKey, char* szValue, size_t cbValue);
 
 namespace orva {
+
+// A record member as text, never reading past the member even when a caller
+// left it without its NUL.
+template <size_t N>
+std::string memberText(const char (&member)[N])
+{
+    return std::string(member, strnlen(member, N));
+}
+
+// Makes sure the configuration directory exists, as the pair writers do
+// before they write; false when it cannot be made (the writer logs it under
+// its own unit).
+bool ensureConfDir();
 
 // "/etc/dhcpd/dhcpd-<ifname>-<tag>.conf" and ".info".
 std::string subnetConfPath(const char* ifname, const char* tag);

@@ -16,11 +16,11 @@ int ORVADHCPSetDhcpServerConfigFiles(const DHCP_SERVER_CONF* conf, int enable)
         return 0;
     }
     // Bounded reads: a caller's record may lack its NULs.
-    const std::string ifname(conf->szIfName, strnlen(conf->szIfName, sizeof(conf->szIfName)));
-    const std::string tag(conf->szTag, strnlen(conf->szTag, sizeof(conf->szTag)));
+    const std::string ifname = orva::memberText(conf->szIfName);
+    const std::string tag = orva::memberText(conf->szTag);
     const std::string info = orva::subnetInfoPath(ifname.c_str(), tag.c_str());
 
-    if (OLIBCExec("/bin/mkdir", "-p", DHCPD_CONF_DIR, nullptr, nullptr) != 0) {
+    if (!orva::ensureConfDir()) {
         LOG_ERROR("Failed to mkdir [%s]", DHCPD_CONF_DIR);
         return 0;
     }

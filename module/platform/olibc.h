@@ -52,10 +52,6 @@ int OLIBCFileGetLine(const char* path, const char* text, char* buf, int cbBuf, i
 // file. 1 on success, -1 on failure.
 int OLIBCFileAddLine(const char* path, int flags, const char* line, int n);
 
-// Removes every line containing text; the file is replaced whole.
-// The number of lines removed (0 when none), -1 on failure.
-int OLIBCFileRemoveLine(const char* path, const char* text);
-
 // 1 when the file exists, 0 otherwise.
 int OLIBCFileExist(const char* path);
 
@@ -83,7 +79,6 @@ int OLIBCIsProcAlive(const char* name);
 
 OLIBC_SZLIST* OLIBCSzListAlloc(int nInitial);
 void OLIBCSzListFree(OLIBC_SZLIST* list);
-void OLIBCSzListRemoveAll(OLIBC_SZLIST* list);
 // Item i, or "" when i is out of range.
 const char* OLIBCSzListGet(const OLIBC_SZLIST* list, int i);
 

@@ -25,19 +25,6 @@ bool isReadable(const char* path)
     return !real.empty() && access(real.c_str(), R_OK) == 0;
 }
 
-bool readWholeFile(const char* path, std::string& out)
-{
-    Stream in = openStream(path, "r");
-    if (!in)
-        return false;
-    out.clear();
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), in.get())) > 0)
-        out.append(buf, n);
-    return ferror(in.get()) == 0;
-}
-
 namespace {
 
 bool writeAll(int fd, const char* data, size_t size)

@@ -14,9 +14,6 @@ std::string resolvePath(const char* path);
 // access(R_OK) on the resolved path.
 bool isReadable(const char* path);
 
-// Reads the whole file into out. False when it cannot be opened or read.
-bool readWholeFile(const char* path, std::string& out);
-
 // Replaces the file whole: the content is written to a hidden temporary file
 // in the same directory, flushed and synced, then renamed over the old one.
 // On any failure the old file stays as it was and the temporary is removed.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "file_access.h"
-#include "olibc.h"
+#include "olibc_standin.h"
 
 namespace olibc {
 

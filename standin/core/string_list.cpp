@@ -1,5 +1,5 @@
 // Growable string lists and splitting.
-#include "olibc.h"
+#include "olibc_standin.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,0 +1,47 @@
+#include "request_reader.h"
+
+#include "orva_network.h"
+
+namespace orva {
+
+ErrorReply refuse(const Refusal& refusal, const std::string& prefix)
+{
+    const std::string desc = prefix + refusal.desc;
+    if (refusal.log == nullptr)
+        return badRequest(desc);
+    return badRequest(desc, refusal.log);
+}
+
+bool hasNoLineBreak(const std::string& text)
+{
+    return !hasLineBreak(text);
+}
+
+Outcome readIfname(const Json::Value& params, const IfnamePolicy& policy, std::string& ifname)
+{
+    static const Refusal kNoIfname{"no ifname parameter"};
+    std::string requested;
+    switch (readString(params, "ifname", requested)) {
+    case MemberRead::Absent:
+        if (policy.required)
+            return refuse(kNoIfname);
+        break;
+    case MemberRead::WrongType:
+        return refuse(kNoIfname);
+    case MemberRead::Read:
+        if (policy.required && requested.empty())
+            return refuse(kNoIfname);
+        break;
+    }
+    return takeIfname(requested, policy, ifname);
+}
+
+Outcome takeIfname(const std::string& requested, const IfnamePolicy& policy, std::string& ifname)
+{
+    ifname = policy.convertVlan ? network::NetworkHandler::ConvertVlanIfname(requested) : requested;
+    if (!isSafeIfname(ifname) || (policy.emptyIsUnsafe && (ifname.empty() || ifname == "--")))
+        return refuse(policy.unsafe);
+    return std::nullopt;
+}
+
+} // namespace orva

@@ -1,0 +1,128 @@
+#include "network_boot.h"
+
+#include "activation.h"
+#include "interfaces.h"
+#include "subnet_files.h"
+#include "subnet_set.h"
+#include "util/file_io.h"
+#include "util/log.h"
+
+static constexpr const char* kLogUnit = "dhcp_base";
+
+namespace orva {
+
+namespace {
+
+// Lease time of a PXE subnet on an interface without a first ordinary subnet.
+constexpr int kDefaultPxeLeaseSeconds = 36000;
+
+// "enable" false: the interface's own PXE subnet, when it has one, is kept
+// with its boot lines and only marked off.
+Outcome switchOffNamedPxe(const std::string& ifname)
+{
+    if (ifname.empty() || !hasSubnetConf(ifname, DHCPD_PXE_TAG))
+        return std::nullopt;
+    DHCP_PXE_SERVER_CONF conf{};
+    if (!loadPxe(ifname, conf)) {
+        LOG_ERROR("Cannot get dhcp server config on interface:%s", ifname.c_str());
+        return operationFailed("cannot get dhcp pxe server config");
+    }
+    if (!storePxe(conf, false)) {
+        LOG_ERROR("Write DHCP Server Config Files failed!");
+        return operationFailed("write dhcp pxe server config files failed");
+    }
+    return std::nullopt;
+}
+
+// Lease time, domain and secondary DNS server come from the interface's
+// first ordinary subnet, so that boot clients get what the others get.
+Outcome copySharedSettings(const std::string& ifname, DHCP_SERVER_CONF& pxe)
+{
+    const std::string tag = ordinaryTag(ifname.c_str(), 0);
+    if (!hasSubnetConf(ifname, tag)) {
+        pxe.szSDNS[0] = '\0';
+        pxe.szDomain[0] = '\0';
+        pxe.iLeaseTime = kDefaultPxeLeaseSeconds;
+        return std::nullopt;
+    }
+    DHCP_SERVER_CONF first{};
+    if (ORVADHCPGetDhcpServerConf(tag.c_str(), ifname.c_str(), &first) == 0) {
+        LOG_ERROR("Cannot read Global setting on %s %s", ifname.c_str(), tag.c_str());
+        return operationFailed("cannot read global setting");
+    }
+    copyText(pxe.szSDNS, sizeof(pxe.szSDNS), first.szSDNS);
+    copyText(pxe.szDomain, sizeof(pxe.szDomain), first.szDomain);
+    // A range without a lease time is given dnsmasq's when the pair is stored.
+    pxe.iLeaseTime = first.iLeaseTime;
+    return std::nullopt;
+}
+
+// The boot clients' DNS server becomes the DNS server of every ordinary
+// subnet of the interface; a subnet that is off keeps its .conf (only its
+// .info is rewritten).
+Outcome pushDnsToOrdinarySubnets(const std::string& ifname, const std::string& dns)
+{
+    return forEachOrdinarySubnet(ifname, "cannot get dhcp server config",
+                                 [&](DHCP_SERVER_CONF& conf, const std::string&) -> Outcome {
+                                     copyText(conf.szPDNS, sizeof(conf.szPDNS), dns);
+                                     if (!storeSubnet(conf, conf.iEnable != 0)) {
+                                         LOG_ERROR("Write DHCP Server Config Files failed!");
+                                         return operationFailed("write dhcp server config files failed");
+                                     }
+                                     return std::nullopt;
+                                 });
+}
+
+Outcome switchOnNamedPxe(const NetworkBootRequest& req)
+{
+    DHCP_PXE_SERVER_CONF conf{};
+    if (Outcome failed = copySharedSettings(req.ifname, conf.stConf))
+        return failed;
+    copyText(conf.szBootLoader, sizeof(conf.szBootLoader), req.bootloader);
+    copyText(conf.stConf.szIfName, sizeof(conf.stConf.szIfName), req.ifname);
+    copyText(conf.stConf.szStartIP, sizeof(conf.stConf.szStartIP), req.startip);
+    copyText(conf.stConf.szEndIP, sizeof(conf.stConf.szEndIP), req.endip);
+    copyText(conf.stConf.szNetmask, sizeof(conf.stConf.szNetmask), req.netmask);
+    copyText(conf.stConf.szGateway, sizeof(conf.stConf.szGateway), req.gateway);
+    copyText(conf.stConf.szTag, sizeof(conf.stConf.szTag), DHCPD_PXE_TAG);
+    copyText(conf.stConf.szPDNS, sizeof(conf.stConf.szPDNS), req.dns);
+    if (!storePxe(conf, true)) {
+        LOG_ERROR("Write DHCP Server Config Files failed!");
+        return operationFailed("write dhcp pxe server config files failed");
+    }
+    return pushDnsToOrdinarySubnets(req.ifname, req.dns);
+}
+
+// Every other interface that may serve network boot and has PXE files is
+// marked off; an interface without them is passed over.
+Outcome switchOffOtherPxe(const std::vector<std::string>& interfaces, const std::string& ifname)
+{
+    for (const std::string& other : interfaces) {
+        if (!isPXEIfType(other) || other == ifname)
+            continue;
+        DHCP_PXE_SERVER_CONF conf{};
+        if (!loadPxe(other, conf)) {
+            LOG_ERROR("Cannot read pxe setting on %s", other.c_str());
+            continue;
+        }
+        if (!storePxe(conf, false)) {
+            LOG_ERROR("Write DHCP Server Config Files failed!");
+            return operationFailed("write original dhcp pxe server config files failed");
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Outcome setNetworkBoot(const NetworkBootRequest& request, const std::vector<std::string>& interfaces)
+{
+    if (Outcome failed = request.enable ? switchOnNamedPxe(request) : switchOffNamedPxe(request.ifname))
+        return failed;
+    if (Outcome failed = switchOffOtherPxe(interfaces, request.ifname))
+        return failed;
+    restartDHCPServer();
+    return std::nullopt;
+}
+
+} // namespace orva

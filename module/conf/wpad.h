@@ -1,0 +1,32 @@
+// The proxy auto-discovery option (DHCP option 252) of one interface: its
+// settings file /etc/dhcpd/wpad-<if>.info and its fragment wpad-<if>.conf.
+#ifndef ORVA_CONF_WPAD_H
+#define ORVA_CONF_WPAD_H
+
+#include "util/error_reply.h"
+
+#include <json/json.h>
+
+#include <optional>
+#include <string>
+
+namespace orva {
+
+// A "set": an absent switch or address is not stored.
+struct WpadSettings {
+    std::string ifname;
+    std::optional<bool> enable;
+    std::optional<std::string> url;
+};
+
+// "enable" and "url" of ifname into reply: the interface's own settings, or
+// else the system-wide proxy options, or else off and empty.
+Outcome readWpadSettings(const std::string& ifname, Json::Value& reply);
+
+// Stores the settings (the file holds exactly the keys given), writes the
+// fragment and restarts the service.
+Outcome storeWpadSettings(const WpadSettings& settings);
+
+} // namespace orva
+
+#endif
