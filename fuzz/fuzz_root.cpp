@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace orva_fuzz {
 
@@ -44,8 +45,13 @@ bool makeRoot()
     // Messages go nowhere: the module logs on every refusal.
     orva::setSyslogSink(nullptr);
     orva::setSyslogForward(false);
+    // A memory file system when there is one: every input rewrites the
+    // fixture, and on a disk file system that costs more than the input.
     const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/orva-fuzz-XXXXXX";
+    std::string base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    if ((tmp == nullptr || *tmp == '\0') && access("/dev/shm", W_OK) == 0)
+        base = "/dev/shm";
+    std::string pattern = base + "/orva-fuzz-XXXXXX";
     if (mkdtemp(&pattern[0]) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     gRoot = pattern;
@@ -55,6 +61,51 @@ bool makeRoot()
         std::filesystem::remove_all(gRoot, ec);
     });
     return true;
+}
+
+struct FixtureFile {
+    const char* path;
+    const char* content;
+};
+
+const FixtureFile kFixture[] = {
+    {"/etc/orva/interfaces", kInterfaces},
+    {"/etc/dhcpd/dhcpd-eth0-eth00.conf", kSubnetConf},
+    {"/etc/dhcpd/dhcpd-eth0-eth00.info", "enable=\"yes\"\n"},
+    {"/etc/dhcpd/dhcpd-eth0-pxe.conf", kPxeConf},
+    {"/etc/dhcpd/dhcpd-eth0-pxe.info", "enable=\"no\"\n"},
+    {"/etc/dhcpd/dhcpdStatic.ori", kStatic},
+    {"/etc/dhcpd/dhcpd-leases.log", kLeaseLog},
+    {"/etc/dhcpd/dhcpd.conf.leases", kDnsmasqLeases},
+};
+
+// Parents first.
+const char* const kFixtureDirs[] = {"/etc", "/etc/dhcpd", "/etc/orva"};
+
+// A file or directory of the fixture, of the right kind.
+bool isFixture(const std::filesystem::directory_entry& entry)
+{
+    std::error_code ec;
+    if (entry.is_symlink(ec))
+        return false;
+    const std::string path = entry.path().string();
+    for (const FixtureFile& f : kFixture)
+        if (gRoot + f.path == path)
+            return entry.is_regular_file(ec);
+    for (const char* d : kFixtureDirs)
+        if (gRoot + d == path)
+            return entry.is_directory(ec);
+    return false;
+}
+
+// Everything in dir that an input left and the fixture does not hold.
+void removeLeftovers(const std::string& dir)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        if (!isFixture(entry))
+            std::filesystem::remove_all(entry.path(), ec);
+    }
 }
 
 } // namespace
@@ -70,17 +121,14 @@ void resetRoot()
     static const bool made = makeRoot();
     (void)made;
     std::error_code ec;
-    std::filesystem::remove_all(gRoot + "/etc", ec);
-    std::filesystem::create_directories(gRoot + "/etc/dhcpd");
-    std::filesystem::create_directories(gRoot + "/etc/orva");
-    writeRootFile("/etc/orva/interfaces", kInterfaces);
-    writeRootFile("/etc/dhcpd/dhcpd-eth0-eth00.conf", kSubnetConf);
-    writeRootFile("/etc/dhcpd/dhcpd-eth0-eth00.info", "enable=\"yes\"\n");
-    writeRootFile("/etc/dhcpd/dhcpd-eth0-pxe.conf", kPxeConf);
-    writeRootFile("/etc/dhcpd/dhcpd-eth0-pxe.info", "enable=\"no\"\n");
-    writeRootFile("/etc/dhcpd/dhcpdStatic.ori", kStatic);
-    writeRootFile("/etc/dhcpd/dhcpd-leases.log", kLeaseLog);
-    writeRootFile("/etc/dhcpd/dhcpd.conf.leases", kDnsmasqLeases);
+    removeLeftovers(gRoot);
+    for (const char* d : kFixtureDirs) {
+        std::filesystem::create_directories(gRoot + d, ec);
+        removeLeftovers(gRoot + d);
+    }
+    // Rewritten in place: the same files, the same fixture every time.
+    for (const FixtureFile& f : kFixture)
+        writeRootFile(f.path, f.content);
     // No /etc/rc.network: a restart fails at once instead of running a script.
 }
 

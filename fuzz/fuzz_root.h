@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string>
 
+// The entry point of each target, called by libFuzzer or by the replay.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
 namespace orva_fuzz {
 
 // Creates the root on the first call; later calls reset it: /etc/dhcpd
