@@ -1,7 +1,8 @@
 // Requests of every row of the API table, through the handlers themselves,
 // so that it follows whatever reads the parameters. The first byte picks the
 // row, the rest is the parameter JSON (a text that is no JSON is passed as a
-// JSON string). Each handler must set exactly one reply and never crash.
+// JSON string). Each handler must set exactly one reply and never crash,
+// and a write that succeeds must leave fragments that dnsmasq takes.
 #include "fuzz_root.h"
 
 #include "api/api_table.h"
@@ -9,6 +10,7 @@
 
 #include <json/json.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -47,7 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ORVA::APIResponse response;
     row.handler(&request, &response);
     // One reply, whatever came in.
-    if (response.ReplyCount() != 1)
+    if (response.ReplyCount() != 1) {
+        fprintf(stderr, "%s %d %s: %d replies\n", row.api, row.version, row.method, response.ReplyCount());
         abort();
+    }
+    if (!response.IsError() && std::string(row.method) != "get" && std::string(row.method) != "list") {
+        const std::string refusal = orva_fuzz::dnsmasqRefusal();
+        if (!refusal.empty()) {
+            fprintf(stderr, "%s %d %s succeeded, but dnsmasq refuses its files:\n%s\n", row.api, row.version,
+                    row.method, refusal.c_str());
+            abort();
+        }
+    }
     return 0;
 }

@@ -1,11 +1,15 @@
 #include "fuzz_root.h"
 
+#include "dnsmasq_run.h"
 #include "syslog_hook.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <vector>
 #include <unistd.h>
 
 namespace orva_fuzz {
@@ -21,8 +25,10 @@ const char* const kSubnetConf = "interface=eth0\n"
                                 "dhcp-option=tag:eth00,option:domain-name,lan\n"
                                 "dhcp-option=tag:eth00,option:dns-server,192.168.1.1\n";
 
+// A stored PXE range without a lease time: every path that rewrites the
+// PXE pair must keep such a range one that dnsmasq takes.
 const char* const kPxeConf = "interface=eth0\n"
-                             "dhcp-range=set:pxe,192.168.1.100,192.168.1.200,255.255.255.0,86400\n"
+                             "dhcp-range=set:pxe,192.168.1.100,192.168.1.200,255.255.255.0\n"
                              "dhcp-option=tag:pxe,option:router,192.168.1.1\n"
                              "dhcp-option=tag:pxe,option:dns-server,192.168.1.1\n"
                              "dhcp-boot=tag:pxe,netboot.0\n"
@@ -116,6 +122,14 @@ void writeRootFile(const std::string& appliancePath, const std::string& content)
     out << content;
 }
 
+std::string readRootFile(const std::string& appliancePath)
+{
+    std::ifstream in(gRoot + appliancePath, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 void resetRoot()
 {
     static const bool made = makeRoot();
@@ -130,6 +144,30 @@ void resetRoot()
     for (const FixtureFile& f : kFixture)
         writeRootFile(f.path, f.content);
     // No /etc/rc.network: a restart fails at once instead of running a script.
+}
+
+std::string dnsmasqRefusal()
+{
+    static const bool installed = [] {
+        if (!orva_test::dnsmasqProgram().empty())
+            return true;
+        fprintf(stderr, "fuzz: dnsmasq is not installed, fragments are not checked\n");
+        return false;
+    }();
+    if (!installed)
+        return std::string();
+    std::vector<std::string> fragments = {"/dev/null"};
+    std::string listed;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(gRoot + "/etc/dhcpd", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".conf") == 0 && name[0] != '.') {
+            fragments.push_back(entry.path().string());
+            listed += "--- " + name + "\n" + readRootFile("/etc/dhcpd/" + name);
+        }
+    }
+    const std::string words = orva_test::dnsmasqRefusal(fragments);
+    return words.empty() ? std::string() : listed + "--- dnsmasq says:\n" + words;
 }
 
 std::string inputText(const uint8_t* data, size_t size)
