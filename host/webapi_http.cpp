@@ -1,6 +1,8 @@
 #include "webapi_http.h"
 
 #include "webapi_dispatch.h"
+#include "webapi_http_body.h"
+#include "webapi_http_ranges.h"
 #include "webapi_log.h"
 #include "webapi_token.h"
 
@@ -12,8 +14,6 @@ namespace webapi {
 
 namespace {
 
-constexpr size_t kMaxBodyBytes = size_t{64} * 1024;
-constexpr time_t kIoTimeoutSeconds = 5;
 // Texts of a request that go into log lines are cut to this length.
 constexpr size_t kLogTextBytes = 128;
 
@@ -59,6 +59,18 @@ FrameworkCode frameworkCodeOfStatus(int status)
     case 413: return kRequestTooLarge;
     default: return status >= 500 ? kHandlerFailed : kMalformedRequest;
     }
+}
+
+// A refused body: the framework's code, and a "desc" that tells why. After
+// a body too large or too slow the connection ends, and the reply says so.
+void sendRefusal(httplib::Response& res, const BodyRefusal& refusal)
+{
+    logLine("webapi serve: " + refusal.desc);
+    if (refusal.status == 408 || refusal.status == 413 || refusal.status == 431)
+        res.set_header("Connection", "close");
+    Json::Value body(Json::objectValue);
+    body["desc"] = refusal.desc;
+    sendReply(res, refusal.status, errorReply(refusal.code, body));
 }
 
 void sendOutcome(httplib::Response& res, const DispatchOutcome& outcome)
@@ -107,11 +119,18 @@ bool parseRequestBody(const std::string& text, ApiRequest& request, DispatchOutc
     return true;
 }
 
-void handleWebapi(ServeContext& context, const httplib::Request& req, httplib::Response& res)
+void handleWebapi(ServeContext& context, const httplib::Request& req, httplib::Response& res,
+                  const httplib::ContentReader& reader)
 {
+    std::string text;
+    BodyRefusal bodyRefusal;
+    if (!readBody(req, reader, text, bodyRefusal)) {
+        sendRefusal(res, bodyRefusal);
+        return;
+    }
     ApiRequest request;
     DispatchOutcome refusal;
-    if (!parseRequestBody(req.body, request, refusal)) {
+    if (!parseRequestBody(text, request, refusal)) {
         sendOutcome(res, refusal);
         return;
     }
@@ -131,6 +150,10 @@ httplib::Server::HandlerResponse checkToken(const ServeContext& context, const h
     tTrace = RequestTrace();
     tTrace.started = true;
     tTrace.start = Clock::now();
+    if (declaredTooLarge(req)) {
+        sendRefusal(res, tooLargeRefusal());
+        return httplib::Server::HandlerResponse::Handled;
+    }
     if (isAuthorized(req.get_header_value("Authorization"), context.token))
         return httplib::Server::HandlerResponse::Unhandled;
     res.set_header("WWW-Authenticate", "Bearer");
@@ -139,11 +162,18 @@ httplib::Server::HandlerResponse checkToken(const ServeContext& context, const h
 }
 
 // Replies that httplib makes itself (no route, body too large, a request it
-// cannot parse) get the framework's reply JSON too.
-httplib::Server::HandlerResponse fillErrorReply(const httplib::Request&, httplib::Response& res)
+// cannot parse) get the framework's reply JSON too; one whose reads were
+// stopped by the connection's limits says which, and ends the connection.
+httplib::Server::HandlerResponse fillErrorReply(const httplib::Request& req, httplib::Response& res)
 {
+    dropRangesOfErrorReply(req);
     if (!res.body.empty())
         return httplib::Server::HandlerResponse::Unhandled;
+    BodyRefusal refusal;
+    if (stoppedReadRefusal(refusal)) {
+        sendRefusal(res, refusal);
+        return httplib::Server::HandlerResponse::Handled;
+    }
     sendReply(res, res.status, frameworkErrorReply(frameworkCodeOfStatus(res.status)));
     return httplib::Server::HandlerResponse::Handled;
 }
@@ -170,14 +200,18 @@ void logAccess(const httplib::Request& req, const httplib::Response& res)
 
 void installRoutes(httplib::Server& server, ServeContext& context)
 {
-    server.set_payload_max_length(kMaxBodyBytes);
-    server.set_read_timeout(kIoTimeoutSeconds, 0);
-    server.set_write_timeout(kIoTimeoutSeconds, 0);
+    // A client that waits for a 100 Continue learns at once that a body
+    // over the limit is not taken.
+    server.set_expect_100_continue_handler([](const httplib::Request& req, httplib::Response& res) {
+        if (!declaredTooLarge(req))
+            return 100;
+        sendRefusal(res, tooLargeRefusal());
+        return res.status;
+    });
     server.set_pre_routing_handler(
         [&context](const httplib::Request& req, httplib::Response& res) { return checkToken(context, req, res); });
-    server.Post("/webapi", [&context](const httplib::Request& req, httplib::Response& res) {
-        handleWebapi(context, req, res);
-    });
+    server.Post("/webapi", [&context](const httplib::Request& req, httplib::Response& res,
+                                      const httplib::ContentReader& reader) { handleWebapi(context, req, res, reader); });
     server.set_error_handler(httplib::Server::HandlerWithResponse(fillErrorReply));
     server.set_exception_handler([](const httplib::Request&, httplib::Response& res, const std::exception_ptr&) {
         sendReply(res, 500, frameworkErrorReply(kHandlerFailed));

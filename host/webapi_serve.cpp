@@ -5,6 +5,7 @@
 #include "webapi_http.h"
 #include "webapi_log.h"
 #include "webapi_module.h"
+#include "webapi_serve_server.h"
 #include "webapi_signals.h"
 #include "webapi_token.h"
 
@@ -95,7 +96,7 @@ int runServe(const std::vector<std::string>& args)
     if (!installStopSignals(error))
         return refuseToStart(error);
 
-    httplib::Server server;
+    ServeServer server;
     server.set_socket_options(listeningSocketOptions);
     installRoutes(server, context);
 
@@ -106,6 +107,7 @@ int runServe(const std::vector<std::string>& args)
         port = -1;
     if (port < 0)
         return refuseToStart("cannot listen on " + serveArgs.listen + ":" + std::to_string(serveArgs.port));
+    server.widenBacklog();
     if (!isLoopback(serveArgs.listen))
         logLine("webapi serve: warning: " + serveArgs.listen +
                 " is not a loopback address; the token travels unencrypted");
@@ -120,7 +122,7 @@ int runServe(const std::vector<std::string>& args)
     std::thread waiter = startStopWaiter([&server, &listenDone] {
         while (!listenDone.load()) {
             if (server.is_running()) {
-                server.stop();
+                server.shutdown();
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

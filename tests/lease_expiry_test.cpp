@@ -225,7 +225,7 @@ TEST_F(ModuleTest, RemainingTimeText)
     EXPECT_EQ(expireText(now + 90061 + 20, "11:22:33:44:55:66", "192.168.1.10"), "1,1,1");
     EXPECT_EQ(expireText(now + 59, "11:22:33:44:55:66", "192.168.1.10"), "0,0,0");
     EXPECT_EQ(expireText(now + 150, "11:22:33:44:55:66", "192.168.1.10"), "0,0,2");
-    EXPECT_EQ(expireText(now + time_t{10} * 86400 + 7200 + 30, "x", "10.0.0.1"), "10,2,0");
+    EXPECT_EQ(expireText(now + 10 * 86400 + 7200 + 30, "x", "10.0.0.1"), "10,2,0");
     EXPECT_EQ(expireText(now, "11:22:33:44:55:66", "192.168.1.10"), "expired");
     EXPECT_EQ(expireText(0, "11:22:33:44:55:66", "192.168.1.10"), "expired");
     EXPECT_EQ(expireText(0, "aa:bb:cc:dd:ee:ff", "192.168.1.10"), "unlimited");

@@ -180,6 +180,43 @@ TEST_F(SimScriptsTest, FindsDnsmasqWithoutSbinInPath)
         << err;
 }
 
+// The script runs as root: a dnsmasq that the caller's PATH names first is
+// never the one it runs.
+TEST_F(SimScriptsTest, RunsDnsmasqOfTheSystemNotOfThePath)
+{
+    if (!haveDnsmasq())
+        GTEST_SKIP() << "dnsmasq is not installed";
+    root.write("/bin/dnsmasq", "#!/bin/sh\ntouch " + root.path("/impostor-ran") + "\n");
+    ASSERT_EQ(chmod(root.path("/bin/dnsmasq").c_str(), 0755), 0);
+    root.write("/etc/dhcpd/dhcpd-eth0-eth00.conf", kRefused);
+    root.write("/etc/dhcpd/dhcpd-eth0-eth00.info", "enable=\"yes\"\n");
+    int status = -1;
+    const std::string err = restart(status, "PATH=" + root.path("/bin") + ":/usr/bin:/bin ORVA_SIM_MODE=check");
+    EXPECT_EQ(status, 1) << err;
+    EXPECT_NE(err.find("bad option at line 1"), std::string::npos) << err;
+    EXPECT_FALSE(root.exists("/impostor-ran"));
+}
+
+// More fragments than one command line can name (their paths together are
+// well over ARG_MAX): dnsmasq still gets every one, the last included.
+TEST_F(SimScriptsTest, PassesMoreFragmentsThanACommandLineHolds)
+{
+    if (!haveDnsmasq())
+        GTEST_SKIP() << "dnsmasq is not installed";
+    const std::string longName(200, 'x');
+    for (int i = 0; i < 12000; ++i) {
+        const std::string pair = "/etc/dhcpd/dhcpd-eth0-" + longName + std::to_string(i);
+        root.write(pair + ".conf", "");
+        root.write(pair + ".info", "enable=\"yes\"\n");
+    }
+    root.write("/etc/dhcpd/wpad-eth0.conf", kRefused);
+    int status = -1;
+    const std::string err = restart(status);
+    EXPECT_EQ(status, 1) << err.substr(0, 500);
+    EXPECT_NE(err.find("bad option at line 1 of " + root.path("/etc/dhcpd/wpad-eth0.conf")), std::string::npos)
+        << err.substr(0, 500);
+}
+
 // Live mode starts no dnsmasq outside the simulator's own namespace (or as
 // a user that may not), and the script never works on the real root.
 TEST_F(SimScriptsTest, RefusesToServeOutsideItsPlace)
@@ -251,6 +288,27 @@ TEST_F(SimScriptsTest, TakesOnlyAPrivateRootAndRemovesOnlyOneItMade)
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("symbolic link"), std::string::npos) << run.output;
     EXPECT_FALSE(root.exists("/target/etc"));
+}
+
+// dnsmasq runs the writer as root: a symbolic link in the folder, in place
+// of the log or of its lock, is refused with a message and written through
+// never.
+TEST_F(SimScriptsTest, WriterOpensNoSymbolicLink)
+{
+    const std::string env = "DNSMASQ_INTERFACE=eth0 DNSMASQ_LEASE_EXPIRES=1800000000";
+    const std::string lease = "add 02:13:00:00:00:10 10.213.0.150 pc1";
+    for (const char* name : {"/etc/dhcpd/dhcpd-leases.log", "/etc/dhcpd/dhcpd-leases.log.lock"}) {
+        SCOPED_TRACE(name);
+        root.remove("/etc/dhcpd/dhcpd-leases.log");
+        root.remove("/etc/dhcpd/dhcpd-leases.log.lock");
+        root.write("/target", "");
+        ASSERT_EQ(symlink(root.path("/target").c_str(), root.path(name).c_str()), 0);
+        const ShellRun run = writeLease(env, lease);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(root.path(name) + " is a symbolic link; not opened"), std::string::npos)
+            << run.output;
+        EXPECT_EQ(root.read("/target"), "");
+    }
 }
 
 // One record per new or renewed lease, in the log's five-field form; the

@@ -426,7 +426,7 @@ TEST_F(WebapiServeTest, BadRequestsGet4xx)
         {R"({"api":"Test.Echo","version":1,"method":"log","params":[1]})", 400, 102},
         {R"({"api":"No.Such.Api","version":1,"method":"log"})", 404, 101},
         {R"({"api":"Test.Echo","version":9,"method":"log"})", 404, 101},
-        {R"({"api":"Test.Echo","version":1,"method":"log","params":{"pad":")" + std::string(size_t{70} * 1024, 'x') +
+        {R"({"api":"Test.Echo","version":1,"method":"log","params":{"pad":")" + std::string(4 * 1024 * 1024, 'x') +
              "\"}}",
          413, 107},
     };

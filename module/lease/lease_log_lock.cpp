@@ -21,7 +21,7 @@ LeaseLogLock::LeaseLogLock()
     }
     if (path.empty())
         return;
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = openNoFollow(path, O_RDWR | O_CREAT);
     if (fd < 0)
         return;
     int rc;

@@ -1,5 +1,6 @@
 #include "file_io.h"
 
+#include "log.h"
 #include "olibc.h"
 
 #include <cerrno>
@@ -10,6 +11,8 @@
 #include <unistd.h>
 
 namespace orva {
+
+static constexpr const char* kLogUnit = "file_io";
 
 std::string resolvePath(const char* path)
 {
@@ -85,9 +88,36 @@ int Stream::close()
     return rc;
 }
 
+int openNoFollow(const std::string& realPath, int flags, int mode)
+{
+    const int fd = open(realPath.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0 && errno == ELOOP) {
+        LOG_ERROR("%s is a symbolic link; not opened", realPath.c_str());
+        errno = ELOOP;
+    }
+    return fd;
+}
+
 Stream openStream(const char* path, const char* mode)
 {
-    return Stream(OLIBCSysFopen(path, mode));
+    const std::string real = resolvePath(path);
+    if (real.empty() || mode == nullptr)
+        return Stream();
+    const bool update = strchr(mode, '+') != nullptr;
+    int flags = update ? O_RDWR : O_RDONLY;
+    if (mode[0] == 'w')
+        flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    else if (mode[0] == 'a')
+        flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    else if (mode[0] != 'r')
+        return Stream();
+    const int fd = openNoFollow(real, flags);
+    if (fd < 0)
+        return Stream();
+    FILE* fp = fdopen(fd, mode);
+    if (fp == nullptr)
+        close(fd);
+    return Stream(fp);
 }
 
 bool readLine(FILE* fp, std::string& line)

@@ -37,8 +37,15 @@ private:
     FILE* fp_ = nullptr;
 };
 
-// Opens the resolved path like fopen.
+// Opens the resolved path like fopen ("r", "w", "a", with "+"), but never
+// through a symbolic link: the module's files are written as root in
+// folders where a link must not send a read or write elsewhere. A link is
+// refused with a syslog message (errno ELOOP).
 Stream openStream(const char* path, const char* mode);
+
+// open(2) of a resolved path with O_NOFOLLOW and O_CLOEXEC, and the same
+// message for a link.
+int openNoFollow(const std::string& realPath, int flags, int mode = 0644);
 
 // Reads one line with its line end, of any length. False at the end of the
 // file or on a read error.

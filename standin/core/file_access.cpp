@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 namespace olibc {
@@ -34,13 +35,27 @@ std::string rooted(const char* path)
     return std::string(buf);
 }
 
+int openNoFollow(const std::string& realPath, int flags, int mode)
+{
+    const int fd = open(realPath.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0 && errno == ELOOP) {
+        syslog(LOG_ERR, "olibc: %s is a symbolic link; not opened", realPath.c_str());
+        errno = ELOOP;
+    }
+    return fd;
+}
+
 bool readAll(const std::string& realPath, std::string& out)
 {
     if (realPath.empty())
         return false;
-    FILE* fp = fopen(realPath.c_str(), "re");
-    if (fp == nullptr)
+    const int fd = openNoFollow(realPath, O_RDONLY);
+    FILE* fp = fd >= 0 ? fdopen(fd, "r") : nullptr;
+    if (fp == nullptr) {
+        if (fd >= 0)
+            close(fd);
         return false;
+    }
     out.clear();
     char buf[65536];
     size_t n;

@@ -12,6 +12,11 @@ namespace olibc {
 // The resolved path, or "" when path is null or cannot be resolved.
 std::string rooted(const char* path);
 
+// open(2) with O_NOFOLLOW and O_CLOEXEC: the appliance's files are written
+// as root in folders where a symbolic link must not send a write elsewhere.
+// A link is refused with a syslog message (errno ELOOP).
+int openNoFollow(const std::string& realPath, int flags, int mode = 0644);
+
 // Reads the whole file; false when it cannot be opened or read.
 bool readAll(const std::string& realPath, std::string& out);
 

@@ -34,7 +34,7 @@ extern "C" int OLIBCFileAddLine(const char* path, int flags, const char* line, i
     const std::string real = olibc::rooted(path);
     if (real.empty())
         return -1;
-    const int fd = open(real.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = olibc::openNoFollow(real, O_RDWR | O_CREAT | O_APPEND);
     if (fd < 0)
         return -1;
     std::string text;

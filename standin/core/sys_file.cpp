@@ -20,7 +20,7 @@ extern "C" int OLIBCFileTouch(const char* path)
     const std::string real = olibc::rooted(path);
     if (real.empty())
         return -1;
-    const int fd = open(real.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = olibc::openNoFollow(real, O_WRONLY | O_CREAT);
     if (fd < 0)
         return -1;
     return close(fd) == 0 ? 0 : -1;

@@ -8,8 +8,9 @@
 #                                  default build) holds webapi and the module
 #
 # Exit 0 when every check passed, 1 when one failed, 77 (with a SKIP line)
-# where namespaces cannot be made here. Everything it makes is removed on
-# every way out; the whole run is bounded by ORVA_E2E_TIME_LIMIT seconds.
+# where namespaces cannot be made here (under CI=true: 1). Everything it
+# makes is removed on every way out; the whole run is bounded by
+# ORVA_E2E_TIME_LIMIT seconds.
 
 # jq programs stand in single quotes; the checks' functions run through
 # check and the trap, where shellcheck does not see them called.
@@ -28,17 +29,19 @@ time_limit=${ORVA_E2E_TIME_LIMIT:-300}
 readonly client_mac=02:13:00:00:00:10
 readonly port=8480
 
+# Under CI=true nothing is skipped: a run that cannot make its namespaces
+# there (no root, no namespaces, a missing program) fails, so that it never
+# hides a broken test.
 skip() {
+    if [ "${CI:-}" = true ]; then
+        printf 'FAIL: %s (CI=true: not skipped)\n0 passed, 1 failed\n' "$*"
+        exit 1
+    fi
     printf 'SKIP: %s\n' "$*"
     exit 77
 }
 
-# A missing program is an install step that CI lacks: there it fails.
 missing() {
-    if [ "${CI:-}" = true ]; then
-        printf 'FAIL: %s is not installed\n0 passed, 1 failed\n' "$1"
-        exit 1
-    fi
     skip "$1 is not installed"
 }
 

@@ -1,0 +1,69 @@
+#include "webapi_http_body.h"
+
+#include "webapi_http_limits.h"
+#include "webapi_http_stream.h"
+
+namespace webapi {
+
+bool declaredTooLarge(const httplib::Request& req)
+{
+    if (!req.has_header("Content-Length"))
+        return false;
+    const std::string length = req.get_header_value("Content-Length");
+    // More digits than the limit has is over it; no number needs parsing.
+    const std::string limit = std::to_string(kMaxBodyBytes);
+    return length.size() > limit.size() || (length.size() == limit.size() && length > limit);
+}
+
+BodyRefusal tooLargeRefusal()
+{
+    return {413, kRequestTooLarge, "the request body is over the limit of " + std::to_string(kMaxBodyBytes) + " bytes"};
+}
+
+bool stoppedReadRefusal(BodyRefusal& refusal)
+{
+    const ConnectionStream* connection = currentConnection();
+    switch (connection != nullptr ? connection->readStop() : ReadStop::None) {
+    case ReadStop::None:
+    case ReadStop::Closed: return false;
+    case ReadStop::BodyTooLarge: refusal = tooLargeRefusal(); return true;
+    case ReadStop::HeadTooLarge:
+        refusal = {431, kMalformedRequest,
+                   "the request line and headers are over " + std::to_string(kMaxHeadBytes) + " bytes"};
+        return true;
+    case ReadStop::Deadline:
+        refusal = {408, kMalformedRequest,
+                   "the request did not arrive within " + std::to_string(kRequestDeadline.count()) + " s"};
+        return true;
+    }
+    return false;
+}
+
+bool readBody(const httplib::Request& req, const httplib::ContentReader& reader, std::string& body,
+              BodyRefusal& refusal)
+{
+    // httplib would hand such a body to a form parser; the request JSON
+    // is the body itself.
+    if (req.is_multipart_form_data()) {
+        refusal = {415, kMalformedRequest,
+                   "a multipart/form-data body is not read: send the request JSON itself as the body "
+                   "(any other content type)"};
+        return false;
+    }
+    if (declaredTooLarge(req)) {
+        refusal = tooLargeRefusal();
+        return false;
+    }
+    body.clear();
+    const bool read = reader([&body](const char* data, size_t size) {
+        body.append(data, size);
+        return true;
+    });
+    if (read)
+        return true;
+    if (!stoppedReadRefusal(refusal))
+        refusal = {400, kMalformedRequest, "the request body could not be read"};
+    return false;
+}
+
+} // namespace webapi

@@ -1,0 +1,36 @@
+// Reading the body of a POST /webapi whatever its form: with a length,
+// chunked, of any content type (curl's -d sends the JSON as a form). It is
+// read through the connection's limits (webapi_http_limits.h), so that a
+// body over the limit is refused while it comes in, never buffered whole.
+#ifndef ORVA_HOST_WEBAPI_HTTP_BODY_H
+#define ORVA_HOST_WEBAPI_HTTP_BODY_H
+
+#include "webapi_reply.h"
+
+#include <httplib.h>
+
+#include <string>
+
+namespace webapi {
+
+struct BodyRefusal {
+    int status = 400;
+    FrameworkCode code = kMalformedRequest;
+    std::string desc;
+};
+
+// A Content-Length over the limit: refused before a byte of the body is read.
+bool declaredTooLarge(const httplib::Request& req);
+BodyRefusal tooLargeRefusal();
+
+// Reads the whole body into body; false with the refusal when it cannot.
+bool readBody(const httplib::Request& req, const httplib::ContentReader& reader, std::string& body,
+              BodyRefusal& refusal);
+
+// The refusal for a read of the connection that stopped (too large, too
+// slow); false when the reads have not stopped.
+bool stoppedReadRefusal(BodyRefusal& refusal);
+
+} // namespace webapi
+
+#endif

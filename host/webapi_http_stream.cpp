@@ -1,0 +1,213 @@
+#include "webapi_http_stream.h"
+
+#include "webapi_http_limits.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace webapi {
+
+namespace {
+
+constexpr size_t kBufferBytes = 16 * 1024;
+
+thread_local ConnectionStream* tConnection = nullptr;
+
+int pollTimeoutMs(std::chrono::steady_clock::time_point until)
+{
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+    return static_cast<int>(std::max<long long>(0, std::min<long long>(left, 60 * 1000)));
+}
+
+// Waits until the socket has the events or the time is up.
+bool waitFor(socket_t sock, short events, std::chrono::steady_clock::time_point until)
+{
+    for (;;) {
+        pollfd p{sock, events, 0};
+        const int rc = poll(&p, 1, pollTimeoutMs(until));
+        if (rc > 0)
+            return true;
+        if (rc < 0 && errno == EINTR)
+            continue;
+        if (rc < 0 || std::chrono::steady_clock::now() >= until)
+            return false;
+    }
+}
+
+void addressOf(const sockaddr_storage& addr, socklen_t len, std::string& ip, int& port)
+{
+    char host[NI_MAXHOST];
+    char service[NI_MAXSERV];
+    if (getnameinfo(reinterpret_cast<const sockaddr*>(&addr), len, host, sizeof(host), service, sizeof(service),
+                    NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+        return;
+    ip = host;
+    port = atoi(service);
+}
+
+} // namespace
+
+ConnectionStream::ConnectionStream(socket_t sock) : sock_(sock), buffer_(kBufferBytes) {}
+
+ConnectionStream::~ConnectionStream()
+{
+    if (tConnection == this)
+        tConnection = nullptr;
+}
+
+bool ConnectionStream::fill(Clock::time_point until)
+{
+    if (begin_ == end_)
+        begin_ = end_ = 0;
+    for (;;) {
+        if (!waitFor(sock_, POLLIN, until))
+            return false;
+        const ssize_t n = recv(sock_, buffer_.data() + end_, buffer_.size() - end_, 0);
+        if (n > 0) {
+            end_ += static_cast<size_t>(n);
+            return true;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        stop_ = ReadStop::Closed;
+        return false;
+    }
+}
+
+bool ConnectionStream::waitForRequest(std::chrono::milliseconds idle)
+{
+    stop_ = ReadStop::None;
+    return begin_ < end_ || fill(Clock::now() + idle);
+}
+
+void ConnectionStream::beginRequest()
+{
+    deadline_ = Clock::now() + kRequestDeadline;
+    headBytes_ = 0;
+    bodyBytes_ = 0;
+    inBody_ = false;
+    framing_ = BodyFraming();
+    stop_ = ReadStop::None;
+    writeFailed_ = false;
+    expectsContinue_ = false;
+    continueSent_ = false;
+}
+
+void ConnectionStream::beginBody(const BodyFraming& framing, bool expectsContinue)
+{
+    framing_ = framing;
+    inBody_ = true;
+    expectsContinue_ = expectsContinue;
+}
+
+bool ConnectionStream::is_readable() const
+{
+    return begin_ < end_ || waitFor(sock_, POLLIN, std::min(deadline_, Clock::now() + kIdleTimeout));
+}
+
+bool ConnectionStream::is_writable() const
+{
+    return !writeFailed_ && waitFor(sock_, POLLOUT, Clock::now() + kWriteTimeout);
+}
+
+ssize_t ConnectionStream::read(char* ptr, size_t size)
+{
+    if (stop_ != ReadStop::None)
+        return -1;
+    if (inBody_) {
+        size = framing_.readable(size);
+        if (size == 0)
+            return 0;
+        if (bodyBytes_ >= kMaxBodyBytes) {
+            stop_ = ReadStop::BodyTooLarge;
+            return -1;
+        }
+        size = std::min(size, kMaxBodyBytes - bodyBytes_);
+    } else {
+        if (headBytes_ >= kMaxHeadBytes) {
+            stop_ = ReadStop::HeadTooLarge;
+            return -1;
+        }
+        size = std::min(size, kMaxHeadBytes - headBytes_);
+    }
+    if (begin_ == end_ && !fill(deadline_)) {
+        if (stop_ == ReadStop::None)
+            stop_ = Clock::now() >= deadline_ ? ReadStop::Deadline : ReadStop::Closed;
+        return -1;
+    }
+    const size_t n = std::min(size, end_ - begin_);
+    std::copy(buffer_.data() + begin_, buffer_.data() + begin_ + n, ptr);
+    begin_ += n;
+    if (inBody_) {
+        bodyBytes_ += n;
+        framing_.consumed(ptr, n);
+    } else {
+        headBytes_ += n;
+    }
+    return static_cast<ssize_t>(n);
+}
+
+ssize_t ConnectionStream::write(const char* ptr, size_t size)
+{
+    static const char kContinue[] = "HTTP/1.1 100 ";
+    if (size >= sizeof(kContinue) - 1 && std::equal(kContinue, kContinue + sizeof(kContinue) - 1, ptr))
+        continueSent_ = true;
+    size_t done = 0;
+    while (done < size && !writeFailed_) {
+        if (!waitFor(sock_, POLLOUT, Clock::now() + kWriteTimeout)) {
+            writeFailed_ = true;
+            break;
+        }
+        const ssize_t n = send(sock_, ptr + done, size - done, MSG_NOSIGNAL);
+        if (n > 0)
+            done += static_cast<size_t>(n);
+        else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        else
+            writeFailed_ = true;
+    }
+    return writeFailed_ ? -1 : static_cast<ssize_t>(done);
+}
+
+bool ConnectionStream::skipBody()
+{
+    char scratch[4096];
+    while (!framing_.complete()) {
+        if (read(scratch, sizeof(scratch)) <= 0)
+            return false;
+    }
+    return true;
+}
+
+void ConnectionStream::get_remote_ip_and_port(std::string& ip, int& port) const
+{
+    sockaddr_storage addr{};
+    socklen_t len = sizeof(addr);
+    if (getpeername(sock_, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        addressOf(addr, len, ip, port);
+}
+
+void ConnectionStream::get_local_ip_and_port(std::string& ip, int& port) const
+{
+    sockaddr_storage addr{};
+    socklen_t len = sizeof(addr);
+    if (getsockname(sock_, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        addressOf(addr, len, ip, port);
+}
+
+ConnectionStream* currentConnection()
+{
+    return tConnection;
+}
+
+void setCurrentConnection(ConnectionStream* stream)
+{
+    tConnection = stream;
+}
+
+} // namespace webapi

@@ -1,0 +1,81 @@
+// One client connection as httplib reads and writes it: the bytes that came
+// before they are asked for stay in its buffer for the next request (so a
+// pipelined request is never lost), every read keeps to the request's
+// deadline and size limits, and a body reader stops at the body's end.
+#ifndef ORVA_HOST_WEBAPI_HTTP_STREAM_H
+#define ORVA_HOST_WEBAPI_HTTP_STREAM_H
+
+#include "webapi_http_framing.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace webapi {
+
+// Why reads of the current request stopped; None while they go on.
+enum class ReadStop { None, HeadTooLarge, BodyTooLarge, Deadline, Closed };
+
+class ConnectionStream : public httplib::Stream {
+public:
+    explicit ConnectionStream(socket_t sock);
+    ~ConnectionStream() override;
+
+    // Waits up to idle for the first byte of a request. False when the
+    // client closed the connection or sent nothing in time.
+    bool waitForRequest(std::chrono::milliseconds idle);
+    // A request begins: its deadline starts, the head limit applies.
+    void beginRequest();
+    // The head has been read: from here on reads are the body framed so.
+    // expectsContinue: the client sends its body only after a 100 Continue.
+    void beginBody(const BodyFraming& framing, bool expectsContinue);
+    // Reads the rest of the body that nobody read, within the request's
+    // limits. False when its end was not reached.
+    bool skipBody();
+
+    const BodyFraming& framing() const { return framing_; }
+    bool inBody() const { return inBody_; }
+    ReadStop readStop() const { return stop_; }
+    bool writeFailed() const { return writeFailed_; }
+    // The client waits for a 100 Continue that it has not been sent.
+    bool continueExpected() const { return expectsContinue_ && !continueSent_; }
+
+    bool is_readable() const override;
+    bool is_writable() const override;
+    ssize_t read(char* ptr, size_t size) override;
+    ssize_t write(const char* ptr, size_t size) override;
+    void get_remote_ip_and_port(std::string& ip, int& port) const override;
+    void get_local_ip_and_port(std::string& ip, int& port) const override;
+    socket_t socket() const override { return sock_; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    // Fills the buffer; false at the end of the stream or the deadline.
+    bool fill(Clock::time_point until);
+
+    socket_t sock_;
+    std::vector<char> buffer_;
+    size_t begin_ = 0;
+    size_t end_ = 0;
+    Clock::time_point deadline_;
+    size_t headBytes_ = 0;
+    size_t bodyBytes_ = 0;
+    bool inBody_ = false;
+    BodyFraming framing_;
+    ReadStop stop_ = ReadStop::None;
+    bool writeFailed_ = false;
+    bool expectsContinue_ = false;
+    bool continueSent_ = false;
+};
+
+// The stream of the connection that this thread serves; nullptr outside
+// of one. Handlers use it to tell why a body could not be read.
+ConnectionStream* currentConnection();
+void setCurrentConnection(ConnectionStream* stream);
+
+} // namespace webapi
+
+#endif

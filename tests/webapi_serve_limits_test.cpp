@@ -1,0 +1,469 @@
+// What awkward and hostile clients can make `webapi serve` do, over raw
+// loopback sockets: bodies over the limit in every form, slow and idle
+// clients, many ranges, refused requests and pipelines on one connection,
+// many connects at once and a stop with clients half-way through.
+#include "module_test.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+const std::string kWebapi = ORVA_BUILD_DIR "/webapi";
+const std::string kEchoModule = ORVA_BUILD_DIR "/libecho_module.so";
+const std::string kEcho = R"({"api":"Test.Echo","version":1,"method":"echo","params":{"k":1}})";
+// The server's limits, as its README states them.
+constexpr size_t kBodyLimit = 4 * 1024 * 1024;
+constexpr auto kRequestDeadline = seconds(5);
+
+struct Reply {
+    int status = 0; // 0: none came
+    std::string head;
+    std::string body;
+};
+
+// One client connection with blocking sends and reads bounded in time.
+class Connection {
+public:
+    explicit Connection(int port)
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    }
+    ~Connection()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool connected() const { return connected_; }
+
+    // False once the server stopped taking bytes (it closed, or it gave up
+    // reading and its buffers are full until the time is up).
+    bool send(const std::string& data, Clock::time_point until = Clock::now() + seconds(10))
+    {
+        size_t done = 0;
+        while (done < data.size()) {
+            pollfd p{fd_, POLLOUT, 0};
+            if (poll(&p, 1, 50) <= 0 || (p.revents & (POLLERR | POLLHUP)) != 0) {
+                if ((p.revents & (POLLERR | POLLHUP)) != 0 || Clock::now() >= until)
+                    return false;
+                continue;
+            }
+            const ssize_t n = ::send(fd_, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    // The next reply, read by its Content-Length.
+    Reply read(Clock::time_point until = Clock::now() + seconds(10))
+    {
+        Reply reply;
+        size_t headEnd;
+        while ((headEnd = buffer_.find("\r\n\r\n")) == std::string::npos)
+            if (!fill(until))
+                return reply;
+        reply.head = buffer_.substr(0, headEnd + 2);
+        const size_t length = headerNumber(reply.head, "Content-Length");
+        while (buffer_.size() < headEnd + 4 + length)
+            if (!fill(until))
+                return reply;
+        reply.status = std::stoi(reply.head.substr(9, 3));
+        reply.body = buffer_.substr(headEnd + 4, length);
+        buffer_.erase(0, headEnd + 4 + length);
+        return reply;
+    }
+
+    // True when the server closed the connection before the time was up.
+    bool closedBy(Clock::time_point until)
+    {
+        while (fill(until)) {
+        }
+        return eof_;
+    }
+
+private:
+    static size_t headerNumber(const std::string& head, const std::string& name)
+    {
+        const size_t at = head.find("\r\n" + name + ": ");
+        return at == std::string::npos ? 0 : std::stoul(head.substr(at + name.size() + 4));
+    }
+
+    bool fill(Clock::time_point until)
+    {
+        while (Clock::now() < until) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0)
+                continue;
+            char buf[65536];
+            const ssize_t n = recv(fd_, buf, sizeof(buf), 0);
+            if (n <= 0) {
+                eof_ = true;
+                return false;
+            }
+            buffer_.append(buf, static_cast<size_t>(n));
+            return true;
+        }
+        return false;
+    }
+
+    int fd_ = -1;
+    bool connected_ = false;
+    bool eof_ = false;
+    std::string buffer_;
+};
+
+class ServeLimitsTest : public orva_test::ModuleTest {
+protected:
+    void SetUp() override
+    {
+        int out[2];
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath().c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0600);
+        std::vector<std::string> words{kWebapi, "serve", "--port", "0", "--module", kEchoModule};
+        std::vector<char*> argv;
+        argv.reserve(words.size() + 1);
+        for (std::string& w : words)
+            argv.push_back(&w[0]);
+        argv.push_back(nullptr);
+        ASSERT_EQ(posix_spawn(&pid_, kWebapi.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        std::string line;
+        const auto until = Clock::now() + seconds(20);
+        char c;
+        while (Clock::now() < until) {
+            pollfd p{out[0], POLLIN, 0};
+            if (poll(&p, 1, 50) > 0 && (::read(out[0], &c, 1) != 1 || c == '\n'))
+                break;
+            if (p.revents & POLLIN)
+                line += c;
+        }
+        close(out[0]);
+        const std::string prefix = "listening on 127.0.0.1:";
+        ASSERT_EQ(line.compare(0, prefix.size(), prefix), 0) << line << "\n" << serverLog();
+        port_ = std::stoi(line.substr(prefix.size()));
+        token_ = root.read("/etc/orva/webapi.token");
+        token_.erase(token_.find_last_not_of('\n') + 1);
+    }
+
+    void TearDown() override
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // The exit status after SIGTERM, or -1 when it took longer than limit.
+    int stopWithin(Clock::duration limit)
+    {
+        kill(pid_, SIGTERM);
+        const auto until = Clock::now() + limit;
+        int status = 0;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (Clock::now() >= until)
+                return -1;
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The server's peak resident memory, in KiB.
+    long peakMemoryKiB() const
+    {
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.compare(0, 6, "VmHWM:") == 0)
+                return std::stol(line.substr(6));
+        return -1;
+    }
+
+    std::string head(const std::string& requestLine, const std::string& headers, bool withToken = true) const
+    {
+        return requestLine + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+               (withToken ? "Authorization: Bearer " + token_ + "\r\n" : "") + headers + "\r\n";
+    }
+    std::string post(const std::string& body, const std::string& headers = "", bool withToken = true) const
+    {
+        return head("POST /webapi", headers + "Content-Length: " + std::to_string(body.size()) + "\r\n", withToken) +
+               body;
+    }
+    std::string chunked(const std::string& body, bool withToken = true) const
+    {
+        char size[32];
+        snprintf(size, sizeof(size), "%zx", body.size());
+        return head("POST /webapi", "Transfer-Encoding: chunked\r\n", withToken) + size + "\r\n" + body +
+               "\r\n0\r\n\r\n";
+    }
+
+    std::string logPath() const { return root.dir() + "/serve.log"; }
+    std::string serverLog() const
+    {
+        std::ifstream in(logPath());
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    pid_t pid_ = -1;
+    int port_ = 0;
+    std::string token_;
+};
+
+// Bodies over the limit in any form are refused with 413 while they come
+// in: the server's memory does not grow with what the client sends, and
+// other requests go on being answered.
+TEST_F(ServeLimitsTest, BodiesOverTheLimitAreRefusedWhileTheyArrive)
+{
+    const long before = peakMemoryKiB();
+    ASSERT_GT(before, 0);
+    const std::string block(1024 * 1024, '{');
+    {
+        // Chunked: 64 MiB offered; the reply comes before the client is done.
+        Connection c(port_);
+        ASSERT_TRUE(c.send(head("POST /webapi", "Transfer-Encoding: chunked\r\n")));
+        char size[32];
+        snprintf(size, sizeof(size), "%zx\r\n", block.size());
+        for (int i = 0; i < 64 && c.send(size + block + "\r\n", Clock::now() + seconds(2)); ++i) {
+        }
+        const Reply r = c.read();
+        EXPECT_EQ(r.status, 413) << r.head;
+        EXPECT_NE(r.body.find("\"code\": 107"), std::string::npos) << r.body;
+        EXPECT_NE(r.body.find("over the limit of 4194304 bytes"), std::string::npos) << r.body;
+    }
+    {
+        // A declared length over the limit: refused before the body.
+        Connection c(port_);
+        ASSERT_TRUE(c.send(head("POST /webapi", "Content-Length: 1073741824\r\n")));
+        EXPECT_EQ(c.read(Clock::now() + seconds(2)).status, 413);
+    }
+    {
+        // No length: an HTTP/1.1 request without one has no body, so the
+        // bytes after the head are no body; they are no request either.
+        Connection c(port_);
+        ASSERT_TRUE(c.send(head("POST /webapi", "")));
+        for (int i = 0; i < 64 && c.send(block, Clock::now() + seconds(2)); ++i) {
+        }
+        EXPECT_EQ(c.read().status, 400);
+        EXPECT_TRUE(c.closedBy(Clock::now() + kRequestDeadline + seconds(3)));
+    }
+    const long after = peakMemoryKiB();
+    EXPECT_LT(after - before, 48 * 1024) << "peak memory grew from " << before << " KiB to " << after << " KiB";
+
+    Connection c(port_);
+    ASSERT_TRUE(c.send(post(kEcho)));
+    EXPECT_EQ(c.read().status, 200);
+}
+
+// A client that waits for a 100 Continue before it sends its body hears at
+// once whether the body is taken: a refusal comes instead of the 100.
+TEST_F(ServeLimitsTest, ExpectContinueIsAnsweredBeforeTheBody)
+{
+    Connection refused(port_);
+    ASSERT_TRUE(refused.send(head("POST /webapi", "Expect: 100-continue\r\nContent-Length: 104857600\r\n")));
+    const Reply r = refused.read(Clock::now() + seconds(2));
+    EXPECT_EQ(r.status, 413) << r.head;
+    EXPECT_NE(r.head.find("Connection: close"), std::string::npos) << r.head;
+
+    Connection taken(port_);
+    ASSERT_TRUE(taken.send(head("POST /webapi", "Expect: 100-continue\r\nContent-Length: " +
+                                                   std::to_string(kEcho.size()) + "\r\n")));
+    EXPECT_EQ(taken.read(Clock::now() + seconds(2)).status, 100);
+    ASSERT_TRUE(taken.send(kEcho));
+    EXPECT_EQ(taken.read().status, 200);
+}
+
+// Up to the limit a body passes in any form and with any content type,
+// curl's form type among them.
+TEST_F(ServeLimitsTest, BodiesUpToTheLimitPassInEveryForm)
+{
+    std::string list;
+    for (int i = 0; list.size() < kBodyLimit - 200 * 1024; ++i)
+        list += std::string(i == 0 ? "" : ",") + R"({"mac":"02:13:00:00:00:10","ip":"10.213.0.50","hostname":"host-)" +
+                std::to_string(i) + "\"}";
+    const std::string body = R"({"api":"Test.Echo","version":1,"method":"echo","params":{"list":[)" + list + "]}}";
+    ASSERT_LE(body.size(), kBodyLimit);
+    const struct {
+        const char* name;
+        std::string request;
+    } cases[] = {
+        {"form", post(body, "Content-Type: application/x-www-form-urlencoded\r\n")},
+        {"json", post(body, "Content-Type: application/json\r\n")},
+        {"none", post(body)},
+        {"chunked", chunked(body)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection conn(port_);
+        ASSERT_TRUE(conn.send(c.request));
+        const Reply r = conn.read();
+        EXPECT_EQ(r.status, 200) << r.body.substr(0, 200);
+        EXPECT_EQ(r.body.compare(0, 26, R"({"success": true, "data": )"), 0) << r.body.substr(0, 200);
+    }
+    // A multipart form is no JSON body, and the reply says so.
+    Connection conn(port_);
+    ASSERT_TRUE(conn.send(post("--x\r\n\r\n{}\r\n--x--\r\n", "Content-Type: multipart/form-data; boundary=x\r\n")));
+    const Reply r = conn.read();
+    EXPECT_EQ(r.status, 415);
+    EXPECT_NE(r.body.find("send the request JSON itself as the body"), std::string::npos) << r.body;
+}
+
+// Clients that send their request a byte at a time, or nothing at all,
+// hold no worker that another client needs, and lose their connection at
+// the deadline.
+TEST_F(ServeLimitsTest, SlowClientsDelayNoOtherRequest)
+{
+    std::vector<std::unique_ptr<Connection>> slow;
+    for (int i = 0; i < 100; ++i) {
+        slow.push_back(std::make_unique<Connection>(port_));
+        ASSERT_TRUE(slow.back()->connected());
+        if (i % 2 == 0)
+            slow.back()->send("P");
+    }
+    // One whose body stalls half-way is told so at the deadline.
+    Connection stalled(port_);
+    ASSERT_TRUE(stalled.send(head("POST /webapi", "Content-Length: 100\r\n") + "{\"api\":"));
+    const auto start = Clock::now();
+    while (Clock::now() < start + kRequestDeadline + seconds(1)) {
+        for (size_t i = 0; i < slow.size(); i += 2)
+            slow[i]->send("O");
+        Connection c(port_);
+        const auto asked = Clock::now();
+        ASSERT_TRUE(c.send(post(kEcho)));
+        EXPECT_EQ(c.read(asked + seconds(3)).status, 200);
+        std::this_thread::sleep_for(milliseconds(500));
+    }
+    const Reply late = stalled.read(start + kRequestDeadline + seconds(2));
+    EXPECT_EQ(late.status, 408) << late.head;
+    EXPECT_NE(late.body.find("did not arrive within 5 s"), std::string::npos) << late.body;
+    for (const auto& c : slow)
+        EXPECT_TRUE(c->closedBy(start + kRequestDeadline + seconds(4)));
+}
+
+// No range is served on /webapi, and an error reply is never cut.
+TEST_F(ServeLimitsTest, RangesNeverMultiplyOrCutAReply)
+{
+    std::string ranges = "Range: bytes=0-";
+    for (int i = 0; i < 1000; ++i)
+        ranges += ",0-";
+    Connection c(port_);
+    ASSERT_TRUE(c.send(post(kEcho, ranges + "\r\n")));
+    Reply r = c.read();
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "{\"success\": true, \"data\": {\"k\":1}}\n");
+    EXPECT_EQ(r.head.find("Content-Range"), std::string::npos) << r.head;
+
+    ASSERT_TRUE(c.send(head("GET /other", "Range: bytes=0-1\r\n", false)));
+    r = c.read();
+    EXPECT_EQ(r.status, 401);
+    EXPECT_EQ(r.body, "{\"success\": false, \"error\": {\"code\": 106}}\n");
+}
+
+// A refused request's body is skipped, so that the next request on the
+// connection is served; requests sent all at once are all answered.
+TEST_F(ServeLimitsTest, NextRequestOnAConnectionIsServedAfterARefusal)
+{
+    const std::string multipart =
+        post("--x\r\n\r\n{}\r\n--x--\r\n", "Content-Type: multipart/form-data; boundary=x\r\n");
+    const struct {
+        const char* name;
+        std::string refused;
+        int status;
+    } cases[] = {
+        {"no token, with length", post(kEcho, "", false), 401},
+        {"no token, chunked", chunked(kEcho, false), 401},
+        {"no such path", head("PUT /nowhere", "Content-Length: 5\r\n") + "12345", 404},
+        {"multipart", multipart, 415},
+        {"not json", post("{\"a\":"), 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection conn(port_);
+        ASSERT_TRUE(conn.send(c.refused));
+        EXPECT_EQ(conn.read().status, c.status);
+        ASSERT_TRUE(conn.send(post(kEcho)));
+        EXPECT_EQ(conn.read().status, 200);
+    }
+    // The same, pipelined: all requests in one write.
+    std::string all;
+    for (const auto& c : cases)
+        all += c.refused + post(kEcho);
+    Connection conn(port_);
+    ASSERT_TRUE(conn.send(all));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(conn.read(Clock::now() + seconds(2)).status, c.status);
+        EXPECT_EQ(conn.read(Clock::now() + seconds(2)).status, 200);
+    }
+}
+
+// Many connects at once all get their reply, promptly, while every client
+// keeps its connection open for more.
+TEST_F(ServeLimitsTest, ManyConcurrentConnectsAreAllServed)
+{
+    constexpr int kClients = 128;
+    std::vector<std::unique_ptr<Connection>> clients(kClients);
+    std::vector<int> statuses(kClients, 0);
+    std::vector<std::thread> threads;
+    const auto start = Clock::now();
+    for (size_t i = 0; i < kClients; ++i)
+        threads.emplace_back([&, i] {
+            clients[i] = std::make_unique<Connection>(port_);
+            if (clients[i]->connected() && clients[i]->send(post(kEcho), start + seconds(3)))
+                statuses[i] = clients[i]->read(start + seconds(3)).status;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (size_t i = 0; i < kClients; ++i)
+        EXPECT_EQ(statuses[i], 200) << "client " << i;
+}
+
+// A stop does not wait for clients that sent half a request, or nothing.
+TEST_F(ServeLimitsTest, SigtermDoesNotWaitForHalfOpenClients)
+{
+    std::vector<std::unique_ptr<Connection>> clients;
+    for (int i = 0; i < 40; ++i) {
+        clients.push_back(std::make_unique<Connection>(port_));
+        if (i % 2 == 0)
+            clients.back()->send(head("POST /webapi", "Content-Length: 100\r\n") + "{\"api\":");
+    }
+    std::this_thread::sleep_for(milliseconds(200));
+    EXPECT_EQ(stopWithin(seconds(2)), 0) << serverLog();
+    EXPECT_NE(serverLog().find("webapi serve: stopped"), std::string::npos) << serverLog();
+}
+
+} // namespace
