@@ -301,13 +301,7 @@ protected:
     HttpReply postWithToken(const std::string& body) { return post(body, "Bearer " + token_); }
 
     std::string logPath() const { return root.dir() + "/serve.log"; }
-    std::string serverLog() const
-    {
-        std::ifstream in(logPath());
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string serverLog() const { return root.read("/serve.log"); }
 
     Child server_;
     int port_ = 0;

@@ -13,7 +13,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -231,13 +230,7 @@ protected:
     }
 
     std::string logPath() const { return root.dir() + "/serve.log"; }
-    std::string serverLog() const
-    {
-        std::ifstream in(logPath());
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string serverLog() const { return root.read("/serve.log"); }
 
     pid_t pid_ = -1;
     int port_ = 0;
