@@ -176,10 +176,12 @@ TEST_F(ModuleTest, ClientListFailures)
 
     root.write(kLeases, "");
     root.write(kStatic, "");
-    root.write(kLog, "100 aa 10.0.0.1 \n100 aa 10.0.0.10 h eth0\n" + at(7200) + " bb 10.0.0.2 h eth0\n");
+    // One expiry for both: two readings of the clock may fall in two seconds.
+    const std::string kept = at(7200) + " bb 10.0.0.2 h eth0\n";
+    root.write(kLog, "100 aa 10.0.0.1 \n100 aa 10.0.0.10 h eth0\n" + kept);
     expectError(callApi(kApi, 2, "list", ifname("eth0")), 4300, "cannot remove expired lease");
     EXPECT_EQ(countUnitMessages(LOG_ERR, "dhcp_base", "Cannot remove expired lease"), 1);
-    EXPECT_EQ(root.read(kLog), at(7200) + " bb 10.0.0.2 h eth0\n");
+    EXPECT_EQ(root.read(kLog), kept);
     EXPECT_FALSE(root.exists(kTmp));
 }
 
