@@ -12,7 +12,10 @@ constexpr int kExitErrorReply = 1;
 constexpr int kExitRefused = 2;
 
 int runCall(const std::vector<std::string>& args);
+// In the serve part (libwebapi_serve.so) only.
 int runServe(const std::vector<std::string>& args);
+// Loads the serve part beside the executable and runs runServe there.
+int runServePart(const std::vector<std::string>& args);
 
 } // namespace webapi
 

@@ -10,7 +10,6 @@ DispatchOutcome frameworkRefusal(FrameworkCode code, const std::string& message)
 {
     DispatchOutcome outcome;
     outcome.frameworkCode = code;
-    outcome.replyText = frameworkErrorReply(code);
     outcome.message = message;
     return outcome;
 }
@@ -26,27 +25,33 @@ DispatchOutcome dispatch(const API_TABLE_ROW* table, const ApiRequest& request)
                                                    request.api + "\"");
 
     ORVA::APIRequest apiRequest(request.params);
-    ORVA::APIResponse apiResponse;
+    auto apiResponse = std::make_unique<ORVA::APIResponse>();
     try {
-        row->handler(&apiRequest, &apiResponse);
+        row->handler(&apiRequest, apiResponse.get());
     } catch (const std::exception& e) {
         return frameworkRefusal(kHandlerFailed, std::string("the handler threw: ") + e.what());
     } catch (...) {
         return frameworkRefusal(kHandlerFailed, "the handler threw an exception");
     }
-    if (!apiResponse.IsSet())
+    if (!apiResponse->IsSet())
         return frameworkRefusal(kHandlerFailed, "the handler set no reply");
 
     DispatchOutcome outcome;
-    outcome.body = apiResponse.GetBody();
-    if (apiResponse.IsError()) {
-        outcome.errorCode = apiResponse.GetErrorCode();
-        outcome.replyText = errorReply(outcome.errorCode, outcome.body);
-    } else {
-        outcome.success = true;
-        outcome.replyText = successReply(outcome.body);
-    }
+    outcome.success = !apiResponse->IsError();
+    outcome.errorCode = apiResponse->GetErrorCode();
+    outcome.response = std::move(apiResponse);
     return outcome;
+}
+
+void writeReply(const DispatchOutcome& outcome, ReplyWriter& out)
+{
+    if (outcome.response == nullptr)
+        out.append(frameworkErrorReply(static_cast<FrameworkCode>(outcome.frameworkCode)));
+    else if (outcome.success)
+        writeSuccessReply(outcome.response->GetBody(), out);
+    else
+        writeErrorReply(outcome.errorCode, outcome.response->GetBody(), out);
+    out.append('\n');
 }
 
 } // namespace webapi

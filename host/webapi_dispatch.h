@@ -8,6 +8,7 @@
 
 #include <json/json.h>
 
+#include <memory>
 #include <string>
 
 namespace webapi {
@@ -24,9 +25,9 @@ struct DispatchOutcome {
     int frameworkCode = 0;
     bool success = false;
     int errorCode = 0;
-    Json::Value body;
-    // The reply JSON, one line without line end.
-    std::string replyText;
+    // What the handler set, written out from here as it is: no copy of its
+    // tree. Null for a framework refusal.
+    std::unique_ptr<ORVA::APIResponse> response;
     // Why the framework refused, for standard error; empty otherwise.
     std::string message;
 };
@@ -37,6 +38,9 @@ DispatchOutcome frameworkRefusal(FrameworkCode code, const std::string& message)
 // Runs the handler of the matching row. The handler never throws by
 // contract; should it, the exception ends here as kHandlerFailed.
 DispatchOutcome dispatch(const API_TABLE_ROW* table, const ApiRequest& request);
+
+// The reply JSON of the outcome, one line with its line end.
+void writeReply(const DispatchOutcome& outcome, ReplyWriter& out);
 
 } // namespace webapi
 

@@ -4,11 +4,15 @@
 #include "webapi_http_body.h"
 #include "webapi_http_ranges.h"
 #include "webapi_log.h"
+#include "webapi_metrics.h"
+#include "webapi_openapi.h"
 #include "webapi_token.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace webapi {
 
@@ -31,10 +35,18 @@ struct RequestTrace {
 
 thread_local RequestTrace tTrace;
 
-void sendReply(httplib::Response& res, int status, const std::string& replyText)
+// Takes the text over: set_content would copy it.
+void setJsonBody(httplib::Response& res, int status, std::string text)
 {
     res.status = status;
-    res.set_content(replyText + "\n", "application/json");
+    res.body = std::move(text);
+    res.headers.erase("Content-Type");
+    res.set_header("Content-Type", "application/json");
+}
+
+void sendReply(httplib::Response& res, int status, const std::string& replyText)
+{
+    setJsonBody(res, status, replyText + "\n");
 }
 
 int httpStatusOf(const DispatchOutcome& outcome)
@@ -73,11 +85,38 @@ void sendRefusal(httplib::Response& res, const BodyRefusal& refusal)
     sendReply(res, refusal.status, errorReply(refusal.code, body));
 }
 
-void sendOutcome(httplib::Response& res, const DispatchOutcome& outcome)
+// The handler's reply, sent in pieces from its text as written once.
+// httplib compresses a body that it holds when the client accepts it, with
+// brotli at its top quality: 16 ms for a reply of 250 leases, seconds for
+// 100,000, many times the call itself. A reply from a provider goes out
+// as it is.
+void sendHandlerReply(httplib::Response& res, int status, std::string text)
+{
+    const auto reply = std::make_shared<const std::string>(std::move(text));
+    res.status = status;
+    res.set_content_provider(reply->size(), "application/json",
+                             [reply](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 return sink.write(reply->data() + offset,
+                                                   std::min(length, ReplyWriter::kPieceBytes));
+                             });
+}
+
+// The reply text is written once, from the handler's tree; the tree goes
+// before the text is sent, so that a slow client holds only the text.
+void sendOutcome(httplib::Response& res, DispatchOutcome& outcome)
 {
     if (!outcome.message.empty())
         logLine("webapi serve: " + printable(outcome.message, 4 * kLogTextBytes));
-    sendReply(res, httpStatusOf(outcome), outcome.replyText);
+    ReplyWriter out;
+    writeReply(outcome, out);
+    const bool fromHandler = outcome.response != nullptr;
+    outcome.response.reset();
+    // A refusal (a few bytes, 4xx) keeps a body: the error handler, which
+    // fills in httplib's own refusals, leaves a reply with a body alone.
+    if (fromHandler)
+        sendHandlerReply(res, httpStatusOf(outcome), out.take());
+    else
+        setJsonBody(res, httpStatusOf(outcome), out.take());
 }
 
 // The request members of a POST /webapi body; a refusal when they are not
@@ -200,6 +239,11 @@ void logAccess(const httplib::Request& req, const httplib::Response& res)
 
 void installRoutes(httplib::Server& server, ServeContext& context)
 {
+    // Without it, a reply whose head and body go out as two writes waits
+    // for the client's delayed acknowledgement (about 40 ms) on every
+    // request of a kept-alive connection. Set on the listening socket, it
+    // holds for every connection accepted from it.
+    server.set_tcp_nodelay(true);
     // A client that waits for a 100 Continue learns at once that a body
     // over the limit is not taken.
     server.set_expect_100_continue_handler([](const httplib::Request& req, httplib::Response& res) {
@@ -217,6 +261,9 @@ void installRoutes(httplib::Server& server, ServeContext& context)
         sendReply(res, 500, frameworkErrorReply(kHandlerFailed));
     });
     server.set_logger(logAccess);
+    // Behind the token check like every route.
+    installMetricsRoute(server, context);
+    installOpenApiRoute(server);
 }
 
 } // namespace webapi

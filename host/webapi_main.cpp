@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     if (strcmp(command, "call") == 0)
         return webapi::runCall(rest);
     if (strcmp(command, "serve") == 0)
-        return webapi::runServe(rest);
+        return webapi::runServePart(rest);
     FILE* out = strcmp(command, "--help") == 0 || strcmp(command, "-h") == 0 ? stdout : stderr;
     fputs(webapi::kCallUsage, out);
     fputs(webapi::kServeUsage, out);

@@ -14,16 +14,21 @@ constexpr const char* kModuleFileName = "libdhcpserver.so";
 
 } // namespace
 
-std::string defaultModulePath()
+std::string besideExecutable(const std::string& fileName)
 {
     char exe[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
     if (n <= 0)
-        return kModuleFileName;
+        return fileName;
     std::string dir(exe, static_cast<size_t>(n));
     const size_t slash = dir.rfind('/');
     dir = slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
-    return dir + "/" + kModuleFileName;
+    return dir + "/" + fileName;
+}
+
+std::string defaultModulePath()
+{
+    return besideExecutable(kModuleFileName);
 }
 
 bool loadModule(const std::string& path, LoadedModule& out, std::string& error)

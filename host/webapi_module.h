@@ -14,6 +14,9 @@ struct LoadedModule {
     const API_TABLE_ROW* table = nullptr;
 };
 
+// The file of that name in the directory of the running executable.
+std::string besideExecutable(const std::string& fileName);
+
 // libdhcpserver.so in the directory of the running executable.
 std::string defaultModulePath();
 

@@ -28,23 +28,30 @@ std::string oneLine(const std::string& text)
 
 std::string compactJson(const Json::Value& value)
 {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    // Everything beyond ASCII is written as \u escapes, so that a text that
-    // is not valid UTF-8 still yields valid JSON.
-    builder["emitUTF8"] = false;
-    return Json::writeString(builder, value);
+    ReplyWriter out;
+    writeCompactJson(value, out);
+    return out.take();
 }
 
-std::string successReply(const Json::Value& body)
+void writeSuccessReply(const Json::Value& body, ReplyWriter& out)
 {
-    return "{\"success\": true, \"data\": " + compactJson(body) + "}";
+    out.append("{\"success\": true, \"data\": ");
+    writeCompactJson(body, out);
+    out.append('}');
+}
+
+void writeErrorReply(int code, const Json::Value& body, ReplyWriter& out)
+{
+    out.append("{\"success\": false, \"error\": {\"code\": " + std::to_string(code) + ", \"body\": ");
+    writeCompactJson(body, out);
+    out.append("}}");
 }
 
 std::string errorReply(int code, const Json::Value& body)
 {
-    return "{\"success\": false, \"error\": {\"code\": " + std::to_string(code) + ", \"body\": " +
-           compactJson(body) + "}}";
+    ReplyWriter out;
+    writeErrorReply(code, body, out);
+    return out.take();
 }
 
 std::string frameworkErrorReply(FrameworkCode code)

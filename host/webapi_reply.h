@@ -4,6 +4,8 @@
 #ifndef ORVA_HOST_WEBAPI_REPLY_H
 #define ORVA_HOST_WEBAPI_REPLY_H
 
+#include "webapi_reply_writer.h"
+
 #include <json/json.h>
 
 #include <string>
@@ -21,13 +23,15 @@ enum FrameworkCode {
 };
 
 // {"success": true, "data": BODY}
-std::string successReply(const Json::Value& body);
+void writeSuccessReply(const Json::Value& body, ReplyWriter& out);
 // {"success": false, "error": {"code": CODE, "body": BODY}}
+void writeErrorReply(int code, const Json::Value& body, ReplyWriter& out);
+// The same as a text, for the host's own small refusals.
 std::string errorReply(int code, const Json::Value& body);
 // {"success": false, "error": {"code": CODE}}
 std::string frameworkErrorReply(FrameworkCode code);
 
-// One line of JSON, no indentation.
+// One line of JSON, no indentation (writeCompactJson into a string).
 std::string compactJson(const Json::Value& value);
 
 // Strict parse of a whole text: one JSON value and nothing after it.

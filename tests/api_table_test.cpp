@@ -1,7 +1,7 @@
-// The API table: the thirteen rows in their order and the closing null row,
-// each row reaching the handler of its method and version (told apart by
-// what each one does on one appliance), and requests outside the table
-// reaching no handler.
+// The API table: the thirteen original rows in their order, the rows added
+// after them, the closing null row; each of the thirteen reaching the
+// handler of its method and version (told apart by what each one does on
+// one appliance), and requests outside the table reaching no handler.
 #include "module_test.h"
 #include "subnet_fixture.h"
 
@@ -37,25 +37,34 @@ const Row kRows[] = {
     {"ORVA.Core.Network.DHCPServer.PXE", 2, "list"},
     {"ORVA.Core.Network.DHCPServer.ClientList", 1, "list"},
     {"ORVA.Core.Network.DHCPServer.ClientList", 2, "list"},
+    // Added after the thirteen, which keep their places.
+    {"ORVA.Core.Network.DHCPServer.Interface", 1, "list"},
+    {"ORVA.Core.Network.DHCPServer.Lease", 1, "list"},
+    {"ORVA.Core.Network.DHCPServer.Lease", 1, "release"},
+    {"ORVA.Core.Network.DHCPServer.Lease", 1, "reserve"},
+    {"ORVA.Core.Network.DHCPServer.Pool", 1, "list"},
+    {"ORVA.Core.Network.DHCPServer", 1, "check"},
+    {"ORVA.Core.Network.DHCPServer.Reservation", 1, "check"},
+    {"ORVA.Core.Network.DHCPServer.PXE", 1, "check"},
 };
+constexpr size_t kOriginalRows = 13;
 
 std::string rowName(const Row& r)
 {
     return std::string(r.api) + " " + std::to_string(r.version) + " " + r.method;
 }
 
-// The thirteen rows come first, in their order; rows added later follow
-// them. The walk that every caller does ends at a row whose members are all
-// null.
-TEST(ApiTable, StartsWithTheThirteenRowsAndEndsWithTheNullRow)
+// The thirteen rows come first, in their order, the added ones after them;
+// the walk that every caller does ends at a row whose members are all null.
+TEST(ApiTable, HoldsTheThirteenRowsThenTheAddedOnesThenTheNullRow)
 {
     const API_TABLE_ROW* table = GetAPITable();
     ASSERT_EQ(table, gTable);
     size_t served = 0;
     while (table[served].api != nullptr)
         ++served;
-    ASSERT_GE(served, sizeof(kRows) / sizeof(kRows[0]));
-    for (size_t i = 0; i < sizeof(kRows) / sizeof(kRows[0]); ++i) {
+    ASSERT_EQ(served, sizeof(kRows) / sizeof(kRows[0]));
+    for (size_t i = 0; i < served; ++i) {
         SCOPED_TRACE(rowName(kRows[i]));
         EXPECT_STREQ(table[i].api, kRows[i].api);
         EXPECT_EQ(table[i].version, kRows[i].version);
@@ -83,10 +92,11 @@ void writeAppliance(const TestRoot& root)
     root.write("/etc/dhcpd/dhcpd.info", "enable=\"yes\"\n");
 }
 
-// Each row, called on that appliance, does its own handler's work: the
-// versions differ where the two forms differ (IPv6 only in version 2, the
-// list wrapped in an object), and each write leaves its own file.
-TEST(ApiTable, EachRowDoesItsOwnHandlersWork)
+// Each of the thirteen, called on that appliance, does its own handler's
+// work (the added rows have tests of their own): the versions differ where
+// the two forms differ (IPv6 only in version 2, the list wrapped in an
+// object), and each write leaves its own file.
+TEST(ApiTable, EachOriginalRowDoesItsOwnHandlersWork)
 {
     struct Case {
         Row row;
@@ -172,7 +182,7 @@ TEST(ApiTable, EachRowDoesItsOwnHandlersWork)
                            "expire": "unlimited"}]}})"));
          }},
     };
-    static_assert(sizeof(cases) / sizeof(cases[0]) == sizeof(kRows) / sizeof(kRows[0]), "one case per row");
+    static_assert(sizeof(cases) / sizeof(cases[0]) == kOriginalRows, "one case per original row");
     for (const Case& c : cases) {
         SCOPED_TRACE(rowName(c.row));
         TestRoot root;

@@ -167,9 +167,10 @@ TEST_F(DHCPGetTest, LeaseTimeInMinutes)
     }
 }
 
-// The list holds the subnets up to the first missing index, then the PXE subnet; a subnet
+// The list holds the ordinary subnets in index order, one behind a gap included
+// (it is served, and the log says where it stands), then the PXE subnet; a subnet
 // that is off is listed too, and the interface is on when any of them is.
-TEST_F(DHCPGetTest, ListsSubnetsUpToTheFirstGapThenPxe)
+TEST_F(DHCPGetTest, ListsEverySubnetThenPxe)
 {
     Subnet first{"eth00", "no"};
     first.domain = "";
@@ -189,22 +190,27 @@ TEST_F(DHCPGetTest, ListsSubnetsUpToTheFirstGapThenPxe)
     EXPECT_EQ(reply.body["sdns"], "");
     EXPECT_EQ(reply.body["domain"], "");
     const Json::Value& list = reply.body["subnetList"];
-    ASSERT_EQ(list.size(), 3u) << list.toStyledString();
+    ASSERT_EQ(list.size(), 4u) << list.toStyledString();
     EXPECT_EQ(list[0]["startip"], "192.168.1.100");
     EXPECT_EQ(list[0]["activated"], false);
     EXPECT_EQ(list[1]["startip"], "192.168.2.100");
     EXPECT_EQ(list[1]["gateway"], "192.168.2.1");
     EXPECT_EQ(list[1]["pxe"], false);
-    EXPECT_EQ(list[2]["startip"], "192.168.4.100");
+    EXPECT_EQ(list[2]["startip"], "192.168.3.100");
     EXPECT_EQ(list[2]["activated"], true);
-    EXPECT_EQ(list[2]["pxe"], true);
+    EXPECT_EQ(list[3]["startip"], "192.168.4.100");
+    EXPECT_EQ(list[3]["activated"], true);
+    EXPECT_EQ(list[3]["pxe"], true);
     for (const Json::Value& s : list)
         EXPECT_FALSE(s.isMember("leasetime") || s.isMember("pdns") || s.isMember("domain"));
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_WARNING, "dhcp_base", "Subnet eth03 of eth0 stands behind a gap"), 1)
+        << orva_test::logText();
 
-    // With the PXE subnet off too, nothing listed before the gap is on.
+    // With the PXE subnet off, the one behind the gap still serves.
     writeSubnet(root, Subnet{"pxe", "no"});
-    reply = get(getFor("eth0"));
-    EXPECT_EQ(reply.body["enable"], false);
+    EXPECT_EQ(get(getFor("eth0")).body["enable"], true);
+    writeSubnet(root, Subnet{"eth03", "no"});
+    EXPECT_EQ(get(getFor("eth0")).body["enable"], false);
 }
 
 // A readable .conf that cannot be parsed fails the whole call, ordinary or PXE.

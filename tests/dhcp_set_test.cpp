@@ -1,12 +1,14 @@
 // "ORVA.Core.Network.DHCPServer" version 1 "set": the server settings of one
 // interface written as a whole, the switch-off pass, clean-up and restarts.
 #include "api_reply.h"
+#include "conf_files.h"
 #include "dnsmasq_check.h"
 #include "module_test.h"
 #include "named_process.h"
 #include "subnet_fixture.h"
 #include "unit_log.h"
 
+#include <sys/stat.h>
 #include <syslog.h>
 
 #include <filesystem>
@@ -23,6 +25,7 @@ using orva_test::ModuleTest;
 using orva_test::subnetConfFile;
 using orva_test::subnetConfText;
 using orva_test::subnetInfoFile;
+using orva_test::withoutLock;
 
 namespace {
 
@@ -250,18 +253,17 @@ TEST_F(DHCPSetTest, PxeEntryInTheMiddle)
     EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "netboot.0"), 1) << orva_test::logText();
 }
 
-// A PXE entry without a PXE pair fails after the ordinary entries before it were
-// written; there is no clean-up and no restart.
+// A PXE entry without a PXE pair fails the call before anything is written,
+// the ordinary entries before it included; there is no restart.
 TEST_F(DHCPSetTest, PxeEntryWithoutPxePair)
 {
     storeSubnet(root, "eth01", "192.168.9.10,192.168.9.20,255.255.255.0,60", true);
+    const std::map<std::string, std::string> before = snapshot(root);
     Json::Value request = exampleRequest();
     request["subnetData"].append(pxeEntry(true));
     expectErrorReply(set(request), 4300, "cannot read pxe setting");
-    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "Cannot read pxe setting on eth0"), 1)
-        << orva_test::logText();
-    EXPECT_EQ(root.read(subnetConfFile("eth0", "eth00")), kExampleSubnetConf);
-    EXPECT_TRUE(root.exists(subnetConfFile("eth0", "eth01")));
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "Cannot read pxe setting on eth0"), 1) << orva_test::logText();
+    EXPECT_EQ(withoutLock(snapshot(root)), before);
     EXPECT_EQ(root.networkScriptRuns(), 0);
 }
 
@@ -287,7 +289,8 @@ TEST_F(DHCPSetTest, EachInfoFollowsActivated)
 }
 
 // The lease time in minutes is stored in seconds in every .conf of the interface,
-// the PXE one included; none given stores 0, which the read shows as 600.
+// the PXE one included; none given (or 0) stores 36000, the 600 minutes that the
+// read shows for it.
 TEST_F(DHCPSetTest, LeaseTimeInEveryConf)
 {
     const struct {
@@ -297,8 +300,8 @@ TEST_F(DHCPSetTest, LeaseTimeInEveryConf)
         int shown;
     } cases[] = {
         {"one day", 1440, "86400", 1440},
-        {"none", Json::Value(), "0", 600},
-        {"zero", 0, "0", 600},
+        {"none", Json::Value(), "36000", 600},
+        {"zero", 0, "36000", 600},
         {"largest", 35791394, "2147483640", 35791394},
     };
     for (const auto& k : cases) {
@@ -330,9 +333,7 @@ TEST_F(DHCPSetTest, BadRequestsChangeNothing)
     storeSubnet(root, "eth00", "192.168.9.10,192.168.9.20,255.255.255.0,60", true);
     storePxe(root, true);
     root.write("/etc/orvainfo.conf", "pxeenable=\"yes\"\n");
-    auto member = [](const char* key, const Json::Value& value) {
-        return Edit([=](Json::Value& r) { r[key] = value; });
-    };
+    auto member = [](const char* key, const Json::Value& value) { return Edit([=](Json::Value& r) { r[key] = value; }); };
     auto without = [](const char* key) { return Edit([=](Json::Value& r) { r.removeMember(key); }); };
     auto second = [](const char* key, const Json::Value& value) {
         return Edit([=](Json::Value& r) {
@@ -425,8 +426,7 @@ TEST_F(DHCPSetTest, BadRequestsChangeNothing)
             const Json::Value request = refusedRequest(switchOff, k.edit);
             orva_test::clearLog();
             expectErrorReply(set(request), 4302, k.desc);
-            EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", k.log.empty() ? k.desc : k.log), 1)
-                << orva_test::logText();
+            EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", k.log.empty() ? k.desc : k.log), 1) << orva_test::logText();
             EXPECT_EQ(snapshot(root), before);
             EXPECT_EQ(root.networkScriptRuns(), 0);
         }
@@ -436,16 +436,21 @@ TEST_F(DHCPSetTest, BadRequestsChangeNothing)
     EXPECT_EQ(snapshot(root), before);
 }
 
-// More ordinary subnets than their tags can number on a 15-character name.
-TEST_F(DHCPSetTest, RefusesSubnetsBeyondTheTagSize)
+// At most 64 subnets per interface (their tags fit on a 15-character name):
+// one more is refused before anything is written.
+TEST_F(DHCPSetTest, RefusesMoreSubnetsThanTheLimit)
 {
     root.setInterfaces({{"abcdefghijklmno", 0}});
     Json::Value request = exampleRequest();
     request["ifname"] = "abcdefghijklmno";
-    for (int i = 0; i < 10000; ++i)
+    for (int i = 1; i < 64; ++i)
         request["subnetData"].append(subnet("192.168.1.100", "192.168.1.200"));
-    expectErrorReply(set(request), 4302, "too many subnets");
-    EXPECT_TRUE(pairFiles(root, "abcdefghijklmno").empty());
+    expectSuccess(set(request));
+    EXPECT_EQ(pairFiles(root, "abcdefghijklmno").size(), 128u);
+    request["subnetData"].append(subnet("192.168.1.100", "192.168.1.200"));
+    expectErrorReply(set(request), 4302, "subnetData holds more than 64 subnets, the most one interface may have");
+    EXPECT_EQ(pairFiles(root, "abcdefghijklmno").size(), 128u);
+    EXPECT_EQ(root.networkScriptRuns(), 1);
 }
 
 // An interface that the platform does not know is refused before anything is written.
@@ -460,8 +465,8 @@ TEST_F(DHCPSetTest, UnknownInterface)
 }
 
 // A request that the interface or the access-point test refuses gets that
-// reply, whatever else it holds; with "enable" false the switch-off pass runs
-// and restarts first, as it does before those two tests.
+// reply, whatever else it holds; with "enable" false too it is refused before
+// the switch-off pass, with nothing written and no restart.
 TEST_F(DHCPSetTest, InterfaceAndAccessPointRefusalsStandOverOtherFaults)
 {
     root.write(subnetConfFile("lbr0", "lbr0"),
@@ -512,7 +517,6 @@ TEST_F(DHCPSetTest, InterfaceAndAccessPointRefusalsStandOverOtherFaults)
          },
          "isSameApSubnet"},
     };
-    int runs = 0;
     for (const auto& k : cases) {
         for (const bool switchOff : {false, true}) {
             SCOPED_TRACE(std::string(k.what) + (switchOff ? ", enable false" : ""));
@@ -521,8 +525,7 @@ TEST_F(DHCPSetTest, InterfaceAndAccessPointRefusalsStandOverOtherFaults)
             expectErrorReply(set(request), 4302, k.desc);
             EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", k.desc), 1) << orva_test::logText();
             EXPECT_FALSE(root.exists(subnetConfFile("eth0", "eth00")));
-            runs += switchOff ? 1 : 0;
-            EXPECT_EQ(root.networkScriptRuns(), runs);
+            EXPECT_EQ(root.networkScriptRuns(), 0);
         }
     }
 }
@@ -610,8 +613,8 @@ TEST_F(DHCPSetTest, SwitchOffWithPxeOffKeepsPxeenable)
     EXPECT_EQ(root.read(subnetInfoFile("eth0", "pxe")), kDisabledInfo);
 }
 
-// "enable" false on an interface that the platform does not know: the switch-off
-// pass runs over the files that carry the name and restarts before the refusal.
+// "enable" false on an interface that the platform does not know is refused
+// before the switch-off pass: the files that carry the name stay, no restart.
 TEST_F(DHCPSetTest, SwitchOffUnknownInterface)
 {
     root.write(subnetConfFile("eth9", "eth90"),
@@ -621,8 +624,8 @@ TEST_F(DHCPSetTest, SwitchOffUnknownInterface)
     request["ifname"] = "eth9";
     request["enable"] = false;
     expectErrorReply(set(request), 4302, "ifname not exist");
-    EXPECT_EQ(root.read(subnetInfoFile("eth9", "eth90")), kDisabledInfo);
-    EXPECT_EQ(root.networkScriptRuns(), 1);
+    EXPECT_EQ(root.read(subnetInfoFile("eth9", "eth90")), kEnabledInfo);
+    EXPECT_EQ(root.networkScriptRuns(), 0);
 }
 
 // A list of only the PXE entry with "enable" false: every ordinary pair goes,
@@ -641,8 +644,8 @@ TEST_F(DHCPSetTest, SwitchOffWithOnlyThePxeEntry)
     EXPECT_EQ(root.networkScriptRuns(), 2);
 }
 
-// An error of the switch-off pass is the reply, while the request goes on to
-// write the new list and restart again.
+// An error of the switch-off pass is the reply and ends the call: nothing of
+// the pass or of the new list is written, and nothing restarts.
 TEST_F(DHCPSetTest, SwitchOffPassErrorsAreTheReply)
 {
     const std::string noRouter = "interface=eth0\ndhcp-range=set:eth00,192.168.9.10,192.168.9.20,255.255.255.0,60\n"
@@ -653,37 +656,36 @@ TEST_F(DHCPSetTest, SwitchOffPassErrorsAreTheReply)
         const char* what;
         std::function<void(const orva_test::TestRoot&)> prepare;
         std::string desc;
-        std::string log; // "" when the handler logs nothing of its own
-        bool newSubnetStored;
+        std::string log;
     } cases[] = {
         {"stored subnet unreadable",
          [&](const orva_test::TestRoot& r) { r.write(subnetConfFile("eth0", "eth00"), noRouter); },
-         "cannot get dhcp server config!", "Cannot get dhcp server config on interface:eth0", true},
+         "cannot get dhcp server config!", "Cannot get dhcp server config on interface:eth0"},
         {"stored subnet unwritable",
          [](const orva_test::TestRoot& r) {
              storeSubnet(r, "eth00", "192.168.9.10,192.168.9.20,255.255.255.0,60", true);
              r.remove(subnetInfoFile("eth0", "eth00"));
              std::filesystem::create_directories(r.path(subnetInfoFile("eth0", "eth00")));
          },
-         "set dhcp server config failed!", "", false},
+         "set dhcp server config failed!", "Write DHCP Server Config Files failed!"},
         {"PXE subnet unreadable",
          [&](const orva_test::TestRoot& r) {
              r.write(subnetConfFile("eth0", "pxe"), pxeNoRouter);
              r.write(subnetInfoFile("eth0", "pxe"), kEnabledInfo);
          },
-         "cannot get dhcp pxe server config!", "Cannot get dhcp server config on interface:eth0", true},
+         "cannot get dhcp pxe server config!", "Cannot get dhcp server config on interface:eth0"},
         {"pxeenable unwritable",
          [](const orva_test::TestRoot& r) {
              storePxe(r, true);
              std::filesystem::create_directories(r.path("/etc/orvainfo.conf"));
          },
-         "failed to set pxeenable of orvainfo.conf!", "Failed to set pxeenable of orvainfo.conf. ", true},
+         "failed to set pxeenable of orvainfo.conf!", "Failed to set pxeenable of orvainfo.conf. "},
         {"PXE subnet unwritable",
          [](const orva_test::TestRoot& r) {
              r.write(subnetConfFile("eth0", "pxe"), kStoredPxeConf);
              std::filesystem::create_directories(r.path(subnetInfoFile("eth0", "pxe")));
          },
-         "set dhcp pxe server config failed!", "", true},
+         "set dhcp pxe server config failed!", "Write DHCP Server Config Files failed!"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -692,44 +694,34 @@ TEST_F(DHCPSetTest, SwitchOffPassErrorsAreTheReply)
         caseRoot.setInterfaces({{"eth0", 0}});
         caseRoot.installRecordingNetworkScript();
         k.prepare(caseRoot);
+        const std::map<std::string, std::string> before = snapshot(caseRoot);
         orva_test::clearLog();
         Json::Value request = exampleRequest();
         request["enable"] = false;
         expectErrorReply(set(request), 4300, k.desc);
-        if (!k.log.empty()) {
-            EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", k.log), 1) << orva_test::logText();
-        }
-        EXPECT_EQ(caseRoot.read(subnetConfFile("eth0", "eth00")) == kExampleSubnetConf, k.newSubnetStored);
-        EXPECT_EQ(caseRoot.networkScriptRuns(), 2);
+        EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", k.log), 1) << orva_test::logText();
+        EXPECT_EQ(withoutLock(snapshot(caseRoot)), before);
+        EXPECT_EQ(caseRoot.networkScriptRuns(), 0);
     }
 }
 
-// When no .info is left to switch off, the reply names the failure without
-// "desc" and there is no second restart; an ordinary subnet that cannot be
-// written is only logged.
-TEST_F(DHCPSetTest, NothingLeftToSwitchOff)
+// A configuration folder that cannot be used (a file in its place) fails the
+// call before anything is written, with no restart.
+TEST_F(DHCPSetTest, UnusableConfigurationFolder)
 {
     std::filesystem::remove_all(root.path("/etc/dhcpd"));
     root.write("/etc/dhcpd", "a file where the directory belongs\n");
-    Json::Value request = exampleRequest();
-    request["enable"] = false;
-    const orva_test::ApiReply reply = set(request);
-    ASSERT_TRUE(reply.reached);
-    EXPECT_TRUE(reply.error);
-    EXPECT_EQ(reply.code, 4300);
-    EXPECT_EQ(reply.body, orva_test::parseJson(R"({"disableDHCPServer": "failed"})")) << reply.body.toStyledString();
-    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "Write DHCP Server Config Files failed!"), 1)
-        << orva_test::logText();
-    EXPECT_EQ(root.networkScriptRuns(), 1);
-
-    orva_test::clearLog();
-    expectSuccess(set(exampleRequest()));
-    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "Write DHCP Server Config Files failed!"), 1)
-        << orva_test::logText();
-    EXPECT_EQ(root.networkScriptRuns(), 2);
+    for (const bool switchOff : {false, true}) {
+        Json::Value request = exampleRequest();
+        request["enable"] = !switchOff;
+        expectErrorReply(set(request), 4300, "cannot lock the DHCP server configuration");
+    }
+    EXPECT_EQ(root.read("/etc/dhcpd"), "a file where the directory belongs\n");
+    EXPECT_EQ(root.networkScriptRuns(), 0);
 }
 
-// A PXE pair that cannot be written ends the request with 4300, without restart.
+// A PXE pair that cannot be written ends the request with 4300, with nothing
+// written and no restart.
 TEST_F(DHCPSetTest, PxeWriteFailure)
 {
     root.write(subnetConfFile("eth0", "pxe"), kStoredPxeConf);
@@ -737,16 +729,29 @@ TEST_F(DHCPSetTest, PxeWriteFailure)
     Json::Value request = exampleRequest();
     request["subnetData"].append(pxeEntry(true));
     expectErrorReply(set(request), 4300, "write DHCP PXE Server Config Files failed");
-    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "Write DHCP Server Config Files failed!"), 1)
-        << orva_test::logText();
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "Write DHCP Server Config Files failed!"), 1) << orva_test::logText();
+    EXPECT_FALSE(root.exists(subnetConfFile("eth0", "eth00")));
+    EXPECT_EQ(root.read(subnetConfFile("eth0", "pxe")), kStoredPxeConf);
     EXPECT_EQ(root.networkScriptRuns(), 0);
 }
 
-// A failing network script is logged and the request still succeeds.
-TEST_F(DHCPSetTest, FailedRestartIsOnlyLogged)
+// A restart that fails (dnsmasq refused the set, could not bind or did not
+// start) puts the previous files back, restarts with them, and replies 4300
+// with the network script's words.
+TEST_F(DHCPSetTest, FailedRestartPutsThePreviousFilesBack)
 {
-    root.installRecordingNetworkScript(1);
-    expectSuccess(set(exampleRequest()));
+    storeSubnet(root, "eth00", "192.168.9.10,192.168.9.20,255.255.255.0,60", true);
+    storeSubnet(root, "eth01", "192.168.8.10,192.168.8.20,255.255.255.0,60", true);
+    const std::map<std::string, std::string> before = snapshot(root);
+    orva_test::installFailingNetworkScript(root, "dnsmasq: failed to create listening socket: Address in use",
+                                           "192.168.1.100");
+    const orva_test::ApiReply reply = set(exampleRequest());
+    expectErrorReply(reply, 4300,
+                     "restarting the DHCP service failed, the previous configuration is back: "
+                     "dnsmasq: failed to create listening socket: Address in use");
+    EXPECT_EQ(withoutLock(snapshot(root)), withoutLock(before));
+    // The second restart, with the previous files, succeeds.
+    EXPECT_EQ(root.networkScriptRuns(), 2);
     EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "orvadhcp", "Failed to restart DHCP SERVER"), 1)
         << orva_test::logText();
 }
@@ -820,4 +825,32 @@ TEST_F(DHCPSetTest, SwitchOffKeepsAPxeRangeWithoutLeaseTimeServable)
         << root.read(subnetConfFile("eth0", "pxe"));
     EXPECT_EQ(root.read(subnetInfoFile("eth0", "pxe")), kDisabledInfo);
     EXPECT_EQ(orva_test::dnsmasqRefusal(orva_test::dhcpdFragments(root)), "");
+}
+
+// A pair behind a gap (eth03 with no eth02) is no hidden subnet: the switch-off
+// pass of "enable" false reaches it, and a set deletes it with every other
+// pair beyond its new list.
+TEST_F(DHCPSetTest, PairsBehindAGapAreSwitchedOffAndDeleted)
+{
+    for (const char* tag : {"eth00", "eth01", "eth03"})
+        storeSubnet(root, tag, "192.168.9.10,192.168.9.20,255.255.255.0,60", true);
+    // The switch-off pass alone, as a restart sees it: a network script that
+    // keeps what the first restart found.
+    root.write("/etc/rc.network", "#!/bin/sh\necho \"$*\" >> '" + root.path("/etc/rc.network.runs") +
+                                      "'\n[ -e '" + root.path("/pass.info") + "' ] || cp '" +
+                                      root.path(subnetInfoFile("eth0", "eth03")) + "' '" + root.path("/pass.info") +
+                                      "'\nexit 0\n");
+    chmod(root.path("/etc/rc.network").c_str(), 0755);
+    Json::Value request = exampleRequest();
+    request["enable"] = false;
+    expectSuccess(set(request));
+    EXPECT_EQ(root.read("/pass.info"), kDisabledInfo);
+    EXPECT_EQ(pairFiles(root, "eth0"), pairNames("eth0", {"eth00"}));
+    EXPECT_EQ(root.read(subnetInfoFile("eth0", "eth00")), kDisabledInfo);
+    EXPECT_EQ(root.networkScriptRuns(), 2);
+
+    storeSubnet(root, "eth05", "192.168.9.10,192.168.9.20,255.255.255.0,60", true);
+    expectSuccess(set(exampleRequest()));
+    EXPECT_EQ(pairFiles(root, "eth0"), pairNames("eth0", {"eth00"}));
+    EXPECT_EQ(root.read(subnetInfoFile("eth0", "eth00")), kEnabledInfo);
 }

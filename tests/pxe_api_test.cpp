@@ -2,6 +2,7 @@
 #include "module_test.h"
 
 #include "conf/boot_values.h"
+#include "conf_files.h"
 #include "dnsmasq_check.h"
 #include "unit_log.h"
 
@@ -99,13 +100,14 @@ protected:
         writePair(ifname, "pxe", s, enable);
     }
 
-    // Every file of the configuration directory with its content.
+    // Every file of the configuration directory with its content, but the
+    // configuration lock, which the first write makes.
     std::map<std::string, std::string> snapshot() const
     {
         std::map<std::string, std::string> files;
         for (const std::string& name : root.list("/etc/dhcpd"))
             files[name] = root.read("/etc/dhcpd/" + name);
-        return files;
+        return orva_test::withoutLock(files);
     }
 };
 
@@ -253,7 +255,10 @@ TEST_F(PxeApiTest, SetTakesSharedSettingsAndPushesTheDnsServer)
     EXPECT_EQ(root.read(infoPath("eth0", "eth00")), infoText(true));
     EXPECT_EQ(root.read(confPath("eth0", "eth01")), confText("eth0", "eth01", second));
     EXPECT_EQ(root.read(infoPath("eth0", "eth01")), infoText(false));
-    EXPECT_EQ(root.read(confPath("eth0", "eth03")), confText("eth0", "eth03", behindGap));
+    // A subnet behind a gap is served, so it gets the DNS server too.
+    Subnet pushedBehindGap = behindGap;
+    pushedBehindGap.pdns = "192.168.1.53";
+    EXPECT_EQ(root.read(confPath("eth0", "eth03")), confText("eth0", "eth03", pushedBehindGap));
 }
 
 // A range line without a lease time (dnsmasq's one hour) is written back, and
@@ -321,17 +326,44 @@ TEST_F(PxeApiTest, SetIsExclusiveAcrossEligibleInterfaces)
     EXPECT_EQ(root.networkScriptRuns(), 1);
 }
 
-// set neither checks that the interface exists nor that its type may serve network boot.
+// Switching on is refused for an interface the platform does not list or whose
+// type does not serve network boot; switching off only for one it does not list
+// (a listed interface of any type may be switched off). Nothing is written then.
 TEST_F(PxeApiTest, SetOnUnlistedOrIneligibleInterface)
 {
     root.setInterfaces({{"wlan0", 2}, {"eth0", 0}});
     writePxe("eth0", true);
-    for (const char* ifname : {"wlan0", "eth9"}) {
-        SCOPED_TRACE(ifname);
-        ASSERT_FALSE(callApi(kPxeApi, 1, "set", enableRequest(ifname)).error);
-        EXPECT_EQ(root.read(infoPath(ifname, "pxe")), infoText(true));
-        EXPECT_EQ(root.read(infoPath("eth0", "pxe")), infoText(false));
+    writePxe("wlan0", true);
+    const auto before = snapshot();
+    const struct {
+        const char* ifname;
+        bool enable;
+        const char* desc;
+    } refused[] = {
+        {"wlan0", true, "interface cannot serve network boot"},
+        {"eth9", true, "ifname not exist"},
+        {"nosuch", false, "ifname not exist"},
+        {"..", true, "ifname not exist"},
+        {"..", false, "ifname not exist"},
+    };
+    for (const auto& k : refused) {
+        SCOPED_TRACE(std::string(k.ifname) + (k.enable ? " on" : " off"));
+        orva_test::clearLog();
+        Json::Value request = enableRequest(k.ifname);
+        request["enable"] = k.enable;
+        const auto reply = callApi(kPxeApi, 1, "set", request);
+        EXPECT_EQ(reply.code, 4302);
+        EXPECT_EQ(reply.body["desc"], k.desc);
+        EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", k.desc), 1) << orva_test::logText();
+        EXPECT_EQ(snapshot(), before);
     }
+    EXPECT_EQ(root.networkScriptRuns(), 0);
+
+    Json::Value off = ifnameRequest("wlan0");
+    off["enable"] = false;
+    ASSERT_FALSE(callApi(kPxeApi, 1, "set", off).error);
+    EXPECT_EQ(root.read(infoPath("wlan0", "pxe")), infoText(false));
+    EXPECT_EQ(root.read(infoPath("eth0", "pxe")), infoText(false));
 }
 
 // Switching off keeps the interface's fragment whole, boot lines included, and
@@ -353,11 +385,11 @@ TEST_F(PxeApiTest, SetOffKeepsTheBootLines)
     EXPECT_EQ(root.networkScriptRuns(), 2);
 }
 
-// Switching off without a name (or one without PXE files) writes nothing for
-// it, switches off every eligible interface and succeeds.
+// Switching off without a name (or a listed one without PXE files) writes nothing
+// for it, switches off every eligible interface and succeeds.
 TEST_F(PxeApiTest, SetOffWithoutNameSwitchesEveryInterfaceOff)
 {
-    root.setInterfaces({{"eth0", 0}, {"bond0", 1}});
+    root.setInterfaces({{"eth0", 0}, {"bond0", 1}, {"eth5", 0}});
     Json::Value off(Json::objectValue);
     off["enable"] = false;
     Json::Value emptyName = off;
@@ -373,7 +405,8 @@ TEST_F(PxeApiTest, SetOffWithoutNameSwitchesEveryInterfaceOff)
         ASSERT_FALSE(reply.error) << reply.body;
         EXPECT_EQ(root.read(infoPath("eth0", "pxe")), infoText(false));
         EXPECT_EQ(root.read(infoPath("bond0", "pxe")), infoText(false));
-        EXPECT_EQ(root.list("/etc/dhcpd").size(), 4u);
+        // The two pairs and the configuration lock.
+        EXPECT_EQ(root.list("/etc/dhcpd").size(), 5u);
         EXPECT_EQ(root.networkScriptRuns(), runs + 1);
     }
 }
@@ -566,10 +599,9 @@ TEST_F(PxeApiTest, AcceptedBootFilesAreServedAsGiven)
     EXPECT_GT(refused, 20);
 }
 
-// Each failure of a set ends the call at once: the files written before it
-// stay, nothing after it is written (the other interface keeps network boot)
-// and the service is not restarted.
-TEST_F(PxeApiTest, SetFailuresStopWhereTheyHappen)
+// A file that cannot be read or written fails the call before anything is
+// written: every file stays as it was, and nothing restarts.
+TEST_F(PxeApiTest, SetFailuresChangeNothing)
 {
     root.setInterfaces({{"eth0", 0}, {"bond0", 1}});
     // A directory where a .info should be: the pair reads, but cannot be written.
@@ -584,22 +616,20 @@ TEST_F(PxeApiTest, SetFailuresStopWhereTheyHappen)
         std::function<void()> breakIt;
         const char* desc;
         const char* log;
-        bool pxeWritten; // eth0's PXE subnet switched on
-        bool dnsPushed;  // the request's DNS server in eth00
     };
     const Case cases[] = {
         {__LINE__, false, [&] { root.write(confPath("eth0", "pxe"), damaged); }, "cannot get dhcp pxe server config",
-         "Cannot get dhcp server config on interface:eth0", false, false},
+         "Cannot get dhcp server config on interface:eth0"},
         {__LINE__, false, [&] { blockInfo("eth0", "pxe"); }, "write dhcp pxe server config files failed",
-         "Write DHCP Server Config Files failed!", false, false},
+         "Write DHCP Server Config Files failed!"},
         {__LINE__, true, [&] { blockInfo("eth0", "pxe"); }, "write dhcp pxe server config files failed",
-         "Write DHCP Server Config Files failed!", false, false},
+         "Write DHCP Server Config Files failed!"},
         {__LINE__, true, [&] { root.write(confPath("eth0", "eth01"), damaged); }, "cannot get dhcp server config",
-         "Cannot get dhcp server config on interface:eth0", true, true},
+         "Cannot get dhcp server config on interface:eth0"},
         {__LINE__, true, [&] { blockInfo("eth0", "eth01"); }, "write dhcp server config files failed",
-         "Write DHCP Server Config Files failed!", true, true},
+         "Write DHCP Server Config Files failed!"},
         {__LINE__, true, [&] { blockInfo("bond0", "pxe"); }, "write original dhcp pxe server config files failed",
-         "Write DHCP Server Config Files failed!", true, true},
+         "Write DHCP Server Config Files failed!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -613,6 +643,7 @@ TEST_F(PxeApiTest, SetFailuresStopWhereTheyHappen)
         writePxe("bond0", true);
         c.breakIt();
         const int runs = root.networkScriptRuns();
+        const auto before = snapshot();
         orva_test::clearLog();
 
         Json::Value request = enableRequest("eth0");
@@ -622,14 +653,7 @@ TEST_F(PxeApiTest, SetFailuresStopWhereTheyHappen)
         EXPECT_EQ(reply.code, 4300);
         EXPECT_EQ(reply.body["desc"], c.desc);
         EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", c.log), 1) << orva_test::logText();
-        if (!root.exists(infoPath("eth0", "pxe") + "/x")) {
-            EXPECT_EQ(root.read(infoPath("eth0", "pxe")), infoText(c.pxeWritten));
-        }
-        EXPECT_EQ(root.read(confPath("eth0", "eth00")).find("dns-server,192.168.1.53") != std::string::npos,
-                  c.dnsPushed);
-        if (!root.exists(infoPath("bond0", "pxe") + "/x")) {
-            EXPECT_EQ(root.read(infoPath("bond0", "pxe")), infoText(true));
-        }
+        EXPECT_EQ(snapshot(), before);
         EXPECT_EQ(root.networkScriptRuns(), runs);
     }
 }

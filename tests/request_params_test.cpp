@@ -5,6 +5,7 @@
 #include "api/request_reader.h"
 
 #include <new>
+#include <optional>
 #include <syslog.h>
 #include <stdexcept>
 
@@ -68,4 +69,70 @@ TEST_F(ModuleTest, RunGuardedTurnsExceptionsIntoAReply)
     orva::runGuarded(&fine, "internal error", [&] { fine.SetSuccess(Json::Value(1)); });
     EXPECT_FALSE(fine.IsError());
     EXPECT_EQ(fine.GetBody().asInt(), 1);
+}
+
+namespace {
+
+struct Sample {
+    std::string name;
+    std::optional<bool> on;
+    int count = 7;
+};
+
+bool noX(const std::string& text)
+{
+    return text.find('x') == std::string::npos;
+}
+
+const orva::MemberRule<Sample> kSampleRules[] = {
+    {"name", &Sample::name, orva::Presence::RequiredNonEmpty, {"no name"}, {"name is no text"}, noX, {"name has x"}},
+    {"on", &Sample::on, orva::Presence::Optional, {""}, {"on is not a boolean"}},
+    {"count", &Sample::count, orva::Presence::Optional, {""}, {"count is not an int"}},
+};
+
+} // namespace
+
+// A table reads a request whole or names its first fault in table order:
+// absent, empty and mistyped required members, mistyped optional ones (null
+// counts as mistyped), and the member's own test; a refusal carries the
+// prefix, and absent optional members keep their defaults.
+TEST_F(ModuleTest, MemberTablesReadWholeOrRefuseTheFirstFault)
+{
+    const struct {
+        const char* params;
+        const char* desc; // "" when read whole
+    } cases[] = {
+        {R"({"name": "a"})", ""},
+        {R"({"name": "a", "on": false, "count": 3})", ""},
+        {R"({})", "e.no name"},
+        {R"({"name": ""})", "e.no name"},
+        {R"({"name": 5})", "e.no name"},
+        {R"({"name": "box"})", "e.name has x"},
+        {R"({"name": "a", "on": null})", "e.on is not a boolean"},
+        {R"({"name": "a", "on": "yes", "count": "3"})", "e.on is not a boolean"},
+        {R"({"name": "a", "count": 1.5})", "e.count is not an int"},
+        {R"([1, 2])", "e.no name"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.params);
+        Sample out;
+        const orva::Outcome refused = orva::readMembers(orva_test::parseJson(k.params), kSampleRules, out, "e.");
+        if (*k.desc == '\0') {
+            ASSERT_FALSE(refused) << refused->body.toStyledString();
+            EXPECT_EQ(out.name, "a");
+            continue;
+        }
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->code, 4302);
+        EXPECT_EQ(refused->body["desc"].asString(), k.desc);
+    }
+    Sample defaults;
+    ASSERT_FALSE(orva::readMembers(orva_test::parseJson(R"({"name": "a"})"), kSampleRules, defaults));
+    EXPECT_FALSE(defaults.on.has_value());
+    EXPECT_EQ(defaults.count, 7);
+    Sample given;
+    ASSERT_FALSE(orva::readMembers(orva_test::parseJson(R"({"name": "a", "on": false, "count": 3})"), kSampleRules,
+                                   given));
+    EXPECT_EQ(given.on, std::optional<bool>(false));
+    EXPECT_EQ(given.count, 3);
 }

@@ -6,6 +6,9 @@
 
 #include <syslog.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -330,4 +333,35 @@ TEST_F(ModuleTest, DnsmasqRefusesTwoHostLinesForOneIPv4Address)
                    "dhcp-host=aa:bb:cc:dd:ee:01,pc2,192.168.1.10,86400\n");
     const std::string refusal = orva_test::dnsmasqRefusal({root.path(kStaticPlaceholderConf)});
     EXPECT_NE(refusal.find("duplicate dhcp-host IP address 192.168.1.10"), std::string::npos) << refusal;
+}
+
+// A list of 10000 reservations is stored and taken by dnsmasq; one more is
+// refused with the limit in "desc" and nothing changes.
+TEST_F(ModuleTest, SetTakesAtMostTenThousandReservations)
+{
+    root.installRecordingNetworkScript();
+    std::string data = "[";
+    for (int i = 1; i <= 10001; ++i) {
+        char entry[96];
+        snprintf(entry, sizeof(entry), "%s{\"mac\": \"02:00:00:00:%02x:%02x\", \"ip\": \"10.0.%d.%d\"}", i > 1 ? "," : "",
+                 (i >> 8) & 255, i & 255, (i >> 8) & 255, i & 255);
+        if (i == 10001) {
+            const std::string full = data + entry + "]";
+            const auto refused = setReservations(full);
+            EXPECT_EQ(refused.code, 4302);
+            EXPECT_EQ(refused.body["desc"], "reservationData holds more than 10000 reservations, the most the list may have");
+            break;
+        }
+        data += entry;
+        if (i == 10000) {
+            const auto stored = setReservations(data + "]");
+            ASSERT_FALSE(stored.error) << stored.body.toStyledString();
+        }
+    }
+    const std::string hosts = root.read(kStaticHostsFile);
+    EXPECT_EQ(std::count(hosts.begin(), hosts.end(), '\n'), 10000);
+    EXPECT_EQ(root.networkScriptRuns(), 1);
+    if (!orva_test::dnsmasqProgram().empty()) {
+        EXPECT_EQ(orva_test::dnsmasqRefusal({root.path(kStaticPlaceholderConf)}), "");
+    }
 }

@@ -1,5 +1,6 @@
 // The webapi host, run as a program against a test module: the reply JSON
 // and exit status of `webapi call`, and `webapi serve` over HTTP.
+#include "lease_actions_fixture.h"
 #include "module_test.h"
 
 #include <httplib.h>
@@ -236,6 +237,19 @@ TEST_F(WebapiCallTest, LoadsTheModuleBesideItByDefault)
     EXPECT_EQ(r.out, frameworkReply(101)) << r.err;
 }
 
+// A call starts without the server's libraries: HTTP, TLS and compression
+// are loaded only by `webapi serve`, which every call paid for before.
+TEST_F(WebapiCallTest, LoadsNoServerLibraries)
+{
+    setenv("LD_DEBUG", "libs", 1);
+    const ProcessResult r = callEcho({"Test.Echo", "1", "echo"});
+    unsetenv("LD_DEBUG");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_NE(r.err.find("calling init"), std::string::npos) << "no loader trace:\n" << r.err;
+    for (const char* library : {"libcpp-httplib", "libssl", "libcrypto", "libbrotli", "libz.so"})
+        EXPECT_EQ(r.err.find(library), std::string::npos) << library << " loaded";
+}
+
 // ---- webapi serve -----------------------------------------------------------
 
 struct HttpReply {
@@ -255,9 +269,9 @@ protected:
     }
 
     // Starts the server on a free port and waits for its "listening" line.
-    void start()
+    void start(const std::string& module = kEchoModule)
     {
-        server_ = spawnWebapi({"serve", "--port", "0", "--module", kEchoModule}, logPath());
+        server_ = spawnWebapi({"serve", "--port", "0", "--module", module}, logPath());
         const std::string line = readLine(server_.outFd, Clock::now() + kTimeout);
         const std::string prefix = "listening on 127.0.0.1:";
         ASSERT_EQ(line.compare(0, prefix.size(), prefix), 0) << line << "\n" << serverLog();
@@ -403,6 +417,36 @@ TEST_F(WebapiServeTest, AuthorizedCallsGetTheReply)
     EXPECT_EQ(reply.body["data"]["params"], Json::Value(Json::objectValue));
 }
 
+// A large reply over HTTP is the very text that `webapi call` prints, sent
+// as it is even to a client that accepts compression (compressing it would
+// hold it back far longer than the call takes).
+TEST_F(WebapiServeTest, LargeReplyIsTheTextCallPrintsUncompressed)
+{
+    const std::string params = R"({"text":"w\u00f6rd\u0001","count":40000})";
+    std::string expected = "{\"success\": true, \"data\": [";
+    for (int i = 0; i < 40000; ++i)
+        expected += i == 0 ? "\"w\\u00f6rd\\u0001\"" : ",\"w\\u00f6rd\\u0001\"";
+    expected += "]}\n";
+
+    const ProcessResult called = callEcho({"Test.Echo", "1", "repeat", params});
+    EXPECT_EQ(called.exitCode, 0) << called.err;
+    EXPECT_TRUE(called.out == expected) << called.out.substr(0, 200);
+
+    httplib::Client client("127.0.0.1", port_);
+    client.set_read_timeout(10, 0);
+    client.set_decompress(false);
+    const httplib::Headers headers{{"Authorization", "Bearer " + token_},
+                                   {"Accept-Encoding", "gzip, deflate, br"}};
+    const httplib::Result result = client.Post(
+        "/webapi", headers, R"({"api":"Test.Echo","version":1,"method":"repeat","params":)" + params + "}",
+        "application/json");
+    ASSERT_TRUE(result) << serverLog();
+    EXPECT_EQ(result->status, 200);
+    EXPECT_FALSE(result->has_header("Content-Encoding"));
+    EXPECT_EQ(result->get_header_value("Content-Type"), "application/json");
+    EXPECT_TRUE(result->body == expected) << result->body.substr(0, 200);
+}
+
 // Bodies that are no request, unknown rows and oversized bodies get a 4xx
 // with the framework's code and reach no handler.
 TEST_F(WebapiServeTest, BadRequestsGet4xx)
@@ -471,6 +515,73 @@ TEST_F(WebapiServeTest, StopsOnSigterm)
     ASSERT_EQ(postWithToken(kEchoRequest).status, 200);
     EXPECT_EQ(stop(), 0);
     EXPECT_NE(serverLog().find("webapi serve: stopped"), std::string::npos) << serverLog();
+}
+
+// webapi serve with the real module on an appliance root: the pool figures
+// at GET /metrics, the OpenAPI document at GET /openapi.json.
+class WebapiServeModuleTest : public WebapiServeTest {
+protected:
+    void SetUp() override
+    {
+        orva_test::layOutApplianceRoot(root);
+        start(ORVA_BUILD_DIR "/libdhcpserver.so");
+    }
+
+    httplib::Result get(const std::string& path, bool withToken)
+    {
+        httplib::Client client("127.0.0.1", port_);
+        client.set_read_timeout(10, 0);
+        httplib::Headers headers;
+        if (withToken)
+            headers.emplace("Authorization", "Bearer " + token_);
+        return client.Get(path, headers);
+    }
+};
+
+TEST_F(WebapiServeModuleTest, MetricsAndTheDocumentNeedTheToken)
+{
+    for (const char* path : {"/metrics", "/openapi.json"}) {
+        SCOPED_TRACE(path);
+        const httplib::Result result = get(path, false);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 401);
+    }
+}
+
+TEST_F(WebapiServeModuleTest, MetricsShowThePoolFiguresInTextFormat)
+{
+    const httplib::Result result = get("/metrics", true);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_EQ(result->get_header_value("Content-Type"), "text/plain; version=0.0.4; charset=utf-8");
+    const std::string labels = R"({ifname="eth0",subnet="10.213.0.0/24",range="10.213.0.100-10.213.0.149",kind="dhcp"})";
+    for (const std::string& line :
+         {std::string("# HELP dhcp_pool_addresses "), std::string("# TYPE dhcp_pool_addresses gauge\n"),
+          "dhcp_pool_addresses" + labels + " 50\n", "dhcp_pool_leased" + labels + " 2\n",
+          "dhcp_pool_reserved" + labels + " 0\n", "dhcp_pool_free" + labels + " 48\n"})
+        EXPECT_NE(result->body.find(line), std::string::npos) << line << "\n" << result->body;
+}
+
+TEST_F(WebapiServeModuleTest, MetricLabelsAreEscaped)
+{
+    const std::string ifname = "a\"b\\c";
+    root.write("/etc/orva/interfaces", ifname + " 0\n");
+    root.write(orva_test::subnetConfFile(ifname, ifname + "0"),
+               orva_test::subnetConfText(ifname, ifname + "0", "10.1.0.10,10.1.0.19,255.255.255.0,600", "10.1.0.1",
+                                         "10.1.0.1"));
+    const httplib::Result result = get("/metrics", true);
+    ASSERT_TRUE(result);
+    EXPECT_NE(result->body.find(R"(dhcp_pool_addresses{ifname="a\"b\\c",subnet="10.1.0.0/24")"), std::string::npos)
+        << result->body;
+}
+
+TEST_F(WebapiServeModuleTest, ServesTheOpenApiDocument)
+{
+    const httplib::Result result = get("/openapi.json", true);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    const std::string file = orva_test::readFileText(std::string(ORVA_SOURCE_DIR) + "/docs/openapi.json");
+    EXPECT_EQ(orva_test::parseJson(result->body), orva_test::parseJson(file));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // The WPAD API: the proxy auto-discovery option of an interface's first subnet.
+#include "conf_files.h"
 #include "module_test.h"
 
 #include "conf/boot_values.h"
@@ -60,7 +61,7 @@ protected:
         std::map<std::string, std::string> files;
         for (const std::string& name : root.list("/etc/dhcpd"))
             files[name] = root.read("/etc/dhcpd/" + name);
-        return files;
+        return orva_test::withoutLock(files);
     }
 };
 
@@ -226,8 +227,8 @@ TEST_F(WpadTest, SetRefusesBadRequestsBeforeWriting)
     }
 }
 
-// A settings file that cannot be written stops the call before the fragment;
-// a fragment that cannot be replaced leaves the new settings and no restart.
+// A settings file or a fragment that cannot be written fails the call with
+// nothing written (the two change together) and no restart.
 TEST_F(WpadTest, SetWriteFailures)
 {
     root.write(settingsPath("eth0") + "/x", "");
@@ -244,13 +245,14 @@ TEST_F(WpadTest, SetWriteFailures)
     EXPECT_EQ(reply.body["desc"], "Cannot open file for wpad-{if}.conf");
     EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "Cannot open file[/etc/dhcpd/wpad-eth1.conf]"), 1)
         << orva_test::logText();
-    EXPECT_EQ(callApi(kWpadApi, 1, "get", request("eth1")).body, wpadObject(true, "http://b/"));
+    EXPECT_EQ(callApi(kWpadApi, 1, "get", request("eth1")).body, wpadObject(false, ""));
     EXPECT_EQ(root.networkScriptRuns(), 0);
-    EXPECT_EQ(root.list("/etc/dhcpd"), (std::vector<std::string>{"wpad-eth0.info", "wpad-eth1.conf", "wpad-eth1.info"}));
+    EXPECT_EQ(root.list("/etc/dhcpd"),
+              (std::vector<std::string>{".dhcpd-config.lock", "wpad-eth0.info", "wpad-eth1.conf"}));
 }
 
-// A restart that cannot be run fails the call with both files holding the new
-// state; a script that runs and exits non-zero does not.
+// A restart that cannot be run, or that fails, fails the call with 4300 after
+// both files have been put back as they were.
 TEST_F(WpadTest, SetRestartFailures)
 {
     root.remove("/etc/rc.network");
@@ -259,12 +261,18 @@ TEST_F(WpadTest, SetRestartFailures)
     EXPECT_EQ(reply.body["desc"], "Failed to execute /etc/rc.network nat-restart-dhcp");
     EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "Failed to execute /etc/rc.network nat-restart-dhcp"),
               1);
-    EXPECT_EQ(root.read(fragmentPath("eth0")), "dhcp-option=tag:eth00,252,http://a/\n");
+    EXPECT_FALSE(root.exists(fragmentPath("eth0")));
+    EXPECT_FALSE(root.exists(settingsPath("eth0")));
 
-    root.installRecordingNetworkScript(1);
+    root.write(settingsPath("eth0"), "enable=\"yes\"\nurl=\"http://old/\"\n");
+    const auto before = snapshot();
+    orva_test::installFailingNetworkScript(root, "dnsmasq: bad option at line 1");
     reply = callApi(kWpadApi, 1, "set", setRequest("eth0", false, "http://a/"));
-    EXPECT_FALSE(reply.error) << reply.body;
-    EXPECT_EQ(root.networkScriptRuns(), 1);
+    EXPECT_EQ(reply.code, 4300);
+    EXPECT_EQ(reply.body["desc"],
+              "restarting the DHCP service failed, the previous configuration is back: dnsmasq: bad option at line 1");
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(root.networkScriptRuns(), 2);
 }
 
 // Every address that set takes gives a fragment that dnsmasq accepts, and get

@@ -16,6 +16,14 @@ API_TABLE_ROW gTable[] = {
     {"ORVA.Core.Network.DHCPServer.PXE", 2, "list", DHCPListPXEConfig_v2},
     {"ORVA.Core.Network.DHCPServer.ClientList", 1, "list", DHCPGetClientList<LeaseV4Only>},
     {"ORVA.Core.Network.DHCPServer.ClientList", 2, "list", DHCPGetClientList<LeaseV4V6>},
+    {"ORVA.Core.Network.DHCPServer.Interface", 1, "list", DHCPListInterfaces},
+    {"ORVA.Core.Network.DHCPServer.Lease", 1, "list", DHCPListLeases},
+    {"ORVA.Core.Network.DHCPServer.Lease", 1, "release", DHCPReleaseLease},
+    {"ORVA.Core.Network.DHCPServer.Lease", 1, "reserve", DHCPReserveLease},
+    {"ORVA.Core.Network.DHCPServer.Pool", 1, "list", DHCPListPools},
+    {"ORVA.Core.Network.DHCPServer", 1, "check", DHCPCheck},
+    {"ORVA.Core.Network.DHCPServer.Reservation", 1, "check", DHCPCheckAddressReservation},
+    {"ORVA.Core.Network.DHCPServer.PXE", 1, "check", DHCPCheckPXEConfig},
     {nullptr, 0, nullptr, nullptr},
 };
 

@@ -49,7 +49,8 @@ Json::Value subnetObject(const DHCP_SERVER_CONF& conf, const std::string& ifname
     return subnet;
 }
 
-// The ordinary subnets up to the first missing index, then the PXE subnet.
+// The ordinary subnets in index order, those behind a gap included, then the
+// PXE subnet.
 orva::Outcome listSubnets(const std::string& ifname, Json::Value& list)
 {
     if (orva::Outcome failed = orva::forEachOrdinarySubnet(ifname, kReadFailed, [&](DHCP_SERVER_CONF& conf, const std::string& tag) {
@@ -84,15 +85,20 @@ orva::Reply serveGet(const Json::Value& params)
         ORVADHCPGetDhcpServerConf(DHCPD_PXE_TAG, ifname.c_str(), &global) == 0)
         LOG_DEBUGMSG("Cannot read Global setting on %s%d or %s", ifname.c_str(), 0, DHCPD_PXE_TAG);
 
+    Json::Value list(Json::arrayValue);
+    if (orva::Outcome failed = listSubnets(ifname, list))
+        return *failed;
+    // On when any subnet is, one behind a gap included: it is served.
+    bool enable = false;
+    for (const Json::Value& subnet : list)
+        enable = enable || subnet["activated"].asBool();
+
     Json::Value reply(Json::objectValue);
-    reply["enable"] = isDHCPDActivate(global.szIfName) == 0;
+    reply["enable"] = enable;
     reply["leasetime"] = leaseMinutes(global.iLeaseTime);
     reply["pdns"] = global.szPDNS;
     reply["sdns"] = global.szSDNS;
     reply["domain"] = global.szDomain;
-    Json::Value list(Json::arrayValue);
-    if (orva::Outcome failed = listSubnets(ifname, list))
-        return *failed;
     reply["subnetList"] = list;
     return reply;
 }

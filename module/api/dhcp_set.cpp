@@ -18,18 +18,16 @@ namespace {
 
 orva::Outcome serveSet(const Json::Value& params)
 {
-    const orva::SetRequestRead read = orva::readSetRequest(params);
-    if (const auto* refused = std::get_if<orva::ErrorReply>(&read))
-        return *refused;
-    if (const auto* late = std::get_if<orva::RefusedAfterSwitchOff>(&read))
-        return orva::switchOffThenRefuse(late->ifname, late->refusal);
-    return orva::storeServerSettings(std::get<orva::ServerSettings>(read));
+    orva::ServerSettings settings;
+    if (orva::Outcome refused = orva::readSetRequest(params, settings))
+        return refused;
+    return orva::storeServerSettings(settings);
 }
 
 } // namespace
 
 void DHCPSet(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
-    // Nothing may escape into the framework; what was written stays.
+    // Nothing may escape into the framework.
     orva::runGuarded(response, "internal error", [&] { return serveSet(request->GetParam("", Json::Value())); });
 }

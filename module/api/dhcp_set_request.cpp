@@ -85,6 +85,9 @@ Outcome readSubnetEntries(const Json::Value& params, ServerSettings& out)
         return std::nullopt;
     if (!list->isArray())
         return badRequest("subnetData is not an array");
+    if (list->size() > kMaxSubnetsPerInterface)
+        return badRequest("subnetData holds more than " + std::to_string(kMaxSubnetsPerInterface) +
+                          " subnets, the most one interface may have");
     for (Json::ArrayIndex i = 0; i < list->size(); ++i) {
         const Json::Value& value = (*list)[i];
         if (!value.isObject())
@@ -110,22 +113,10 @@ bool clashesWithApSubnet(const std::vector<SubnetEntry>& subnets)
     return false;
 }
 
-size_t ordinaryCount(const ServerSettings& settings)
-{
-    size_t count = 0;
-    for (const SubnetEntry& entry : settings.subnets)
-        count += entry.pxe ? 0 : 1;
-    return count;
-}
-
 Outcome checkSubnetCount(const ServerSettings& settings)
 {
     if (settings.subnets.empty())
         return badRequest("no subnet found", "No subnet found");
-    // A tag cut to its buffer would make two subnets share one pair of files.
-    const size_t ordinary = ordinaryCount(settings);
-    if (ordinary > 0 && ordinaryTag(settings.ifname.c_str(), static_cast<int>(ordinary - 1)).size() >= DHCP_TAG_LEN)
-        return badRequest("too many subnets");
     return std::nullopt;
 }
 
@@ -185,34 +176,23 @@ Outcome checkSettings(const ServerSettings& settings)
     return checkDnsmasqValues(settings);
 }
 
-// A refusal that, with "enable" false, waits for the switch-off pass.
-SetRequestRead refusedAt(const ServerSettings& settings, const char* refusal)
-{
-    if (switchesOff(settings))
-        return RefusedAfterSwitchOff{settings.ifname, refusal};
-    return badRequest(refusal);
-}
-
 } // namespace
 
-SetRequestRead readSetRequest(const Json::Value& params)
+Outcome readSetRequest(const Json::Value& params, ServerSettings& out)
 {
-    ServerSettings settings;
-    if (Outcome refused = readIfname(params, kIfname, settings.ifname))
-        return *refused;
-    if (Outcome refused = readMembers(params, kSharedMembers, settings))
-        return *refused;
+    if (Outcome refused = readIfname(params, kIfname, out.ifname))
+        return refused;
+    if (Outcome refused = readMembers(params, kSharedMembers, out))
+        return refused;
     // Whatever else a request for an unknown interface holds, that is its
     // refusal, so nothing more is checked.
-    if (!isIfnameExist(settings.ifname.c_str()))
-        return refusedAt(settings, "ifname not exist");
-    if (Outcome refused = readSubnetEntries(params, settings))
-        return *refused;
-    if (clashesWithApSubnet(settings.subnets))
-        return refusedAt(settings, "isSameApSubnet");
-    if (Outcome refused = checkSettings(settings))
-        return *refused;
-    return settings;
+    if (!isIfnameExist(out.ifname.c_str()))
+        return badRequest("ifname not exist");
+    if (Outcome refused = readSubnetEntries(params, out))
+        return refused;
+    if (clashesWithApSubnet(out.subnets))
+        return badRequest("isSameApSubnet");
+    return checkSettings(out);
 }
 
 } // namespace orva

@@ -15,29 +15,18 @@
 
 #include <json/json.h>
 
-#include <string>
-#include <variant>
 
 namespace orva {
 
-// A request for an interface that the platform does not know, or with an
-// entry in the access-point subnet, asking for "enable" false: it is refused
-// (with this text, logged) only after the switch-off pass has run.
-struct RefusedAfterSwitchOff {
-    std::string ifname;
-    const char* refusal;
-};
-
-// The request read whole, or its refusal.
-using SetRequestRead = std::variant<ServerSettings, ErrorReply, RefusedAfterSwitchOff>;
-
 // Reads "ifname", "enable", "pdns", "sdns", "leasetime", "domain" and
-// "subnetData". Refuses, with 4302 and a logged message, a missing or
-// ill-typed member, a value holding a line break, an ordinary subnet with an
-// empty member, an interface that the platform does not know, an entry in the
-// access-point subnet, and any value that would make dnsmasq refuse the
-// fragment it ends up in. Writes nothing.
-SetRequestRead readSetRequest(const Json::Value& params);
+// "subnetData" into out. Refuses, with 4302 and a logged message, a missing
+// or ill-typed member, an interface that the platform does not know, more
+// entries than kMaxSubnetsPerInterface, an entry in the access-point subnet,
+// a value holding a line break, an ordinary subnet with an empty member, and
+// any value that would make dnsmasq refuse the fragment it ends up in.
+// Reads files but writes nothing: with "enable" false too, every refusal
+// comes before the switch-off pass.
+Outcome readSetRequest(const Json::Value& params, ServerSettings& out);
 
 } // namespace orva
 

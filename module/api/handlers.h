@@ -23,4 +23,14 @@ void DHCPListPXEConfig_v2(ORVA::APIRequest* request, ORVA::APIResponse* response
 template <typename Version>
 void DHCPGetClientList(ORVA::APIRequest* request, ORVA::APIResponse* response);
 
+// Rows after the original thirteen.
+void DHCPListInterfaces(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPListLeases(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPReleaseLease(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPReserveLease(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPListPools(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPCheck(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPCheckAddressReservation(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPCheckPXEConfig(ORVA::APIRequest* request, ORVA::APIResponse* response);
+
 #endif

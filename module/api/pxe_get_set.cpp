@@ -39,7 +39,7 @@ orva::Outcome servePxeSet(const Json::Value& params)
     // The interface list is taken before anything else.
     const std::vector<std::string> interfaces = orva::platformInterfaceNames();
     orva::NetworkBootRequest request;
-    if (orva::Outcome refused = orva::readPxeSetRequest(params, request))
+    if (orva::Outcome refused = orva::readPxeSetRequest(params, interfaces, request))
         return refused;
     return orva::setNetworkBoot(request, interfaces);
 }

@@ -4,7 +4,10 @@
 #include "conf/boot_values.h"
 #include "conf/dhcp_server_conf.h"
 #include "conf/dnsmasq_values.h"
+#include "conf/interfaces.h"
 #include "request_reader.h"
+
+#include <algorithm>
 
 namespace orva {
 
@@ -82,9 +85,15 @@ Outcome checkBootSettings(const Request& req)
     return std::nullopt;
 }
 
+bool isListed(const std::vector<std::string>& interfaces, const std::string& ifname)
+{
+    return std::find(interfaces.begin(), interfaces.end(), ifname) != interfaces.end();
+}
+
 } // namespace
 
-Outcome readPxeSetRequest(const Json::Value& params, NetworkBootRequest& out)
+Outcome readPxeSetRequest(const Json::Value& params, const std::vector<std::string>& interfaces,
+                          NetworkBootRequest& out)
 {
     Switch requested;
     if (Outcome refused = readMembers(params, kSwitchMembers, requested))
@@ -92,11 +101,21 @@ Outcome readPxeSetRequest(const Json::Value& params, NetworkBootRequest& out)
     out.enable = requested.enable;
     if (Outcome refused = takeIfname(requested.ifname, kIfname, out.ifname))
         return refused;
+    // Without a name network boot goes off everywhere.
     if (!out.enable)
-        return std::nullopt;
+        return out.ifname.empty() || isListed(interfaces, out.ifname) ? std::nullopt
+                                                                      : Outcome(badRequest("ifname not exist"));
     if (Outcome refused = readMembers(params, kBootMembers, out))
         return refused;
-    return checkBootSettings(out);
+    if (Outcome refused = checkBootSettings(out))
+        return refused;
+    // A fragment for another interface would be served where the PXE list
+    // never shows it and switching network boot off never reaches it.
+    if (!isListed(interfaces, out.ifname))
+        return badRequest("ifname not exist");
+    if (!isPXEIfType(out.ifname))
+        return badRequest("interface cannot serve network boot");
+    return std::nullopt;
 }
 
 } // namespace orva

@@ -119,11 +119,16 @@ int disableDHCPServer(const char* ifname)
     return touched ? 1 : 0;
 }
 
+void noteRestartResult(int result)
+{
+    if (result == 1)
+        LOG_ERROR("Failed to restart DHCP SERVER");
+}
+
 int restartDHCPServer(void)
 {
     const int result = OLIBCExec(ORVA_NETWORK_SCRIPT, ORVA_RESTART_DHCP_ARG, nullptr, nullptr, nullptr);
-    if (result == 1)
-        LOG_ERROR("Failed to restart DHCP SERVER");
+    noteRestartResult(result);
     return result;
 }
 

@@ -6,6 +6,9 @@
 #include "util/export.h"
 
 bool isDHCPGlobalEnable();
+// Logs a restart result as restartDHCPServer does ("Failed to restart DHCP
+// SERVER" for 1).
+void noteRestartResult(int result);
 bool isIfnameExist(const char* ifname);
 
 extern "C" {

@@ -8,6 +8,8 @@ namespace {
 
 constexpr int64_t kMaxStoredLeaseSeconds = 2147483647; // the record's signed 32-bit lease time
 
+} // namespace
+
 // Parses dotted-quad text into a host-order number. dnsmasq reads addresses
 // with inet_pton, which refuses a part with a leading zero ("010"), so such a
 // part is refused here as well.
@@ -50,6 +52,8 @@ bool parseNetmask(const std::string& text, uint32_t& out)
     out = mask;
     return true;
 }
+
+namespace {
 
 bool isLabelChar(char c)
 {

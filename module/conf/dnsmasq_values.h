@@ -9,6 +9,11 @@
 
 namespace orva {
 
+// Dotted-quad IPv4 text as dnsmasq reads it, into a host-order number.
+bool parseIPv4(const std::string& text, uint32_t& out);
+// IPv4 text of a netmask (as isNetmaskText), into a host-order number.
+bool parseNetmask(const std::string& text, uint32_t& out);
+
 // Dotted-quad IPv4 text, four decimal parts 0-255, nothing else.
 bool isIPv4Text(const std::string& text);
 // IPv4 text whose one bits are contiguous from the top (0.0.0.0 excluded).

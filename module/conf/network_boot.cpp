@@ -1,7 +1,8 @@
 #include "network_boot.h"
 
-#include "activation.h"
+#include "config_lock.h"
 #include "interfaces.h"
+#include "network_restart.h"
 #include "subnet_files.h"
 #include "subnet_set.h"
 #include "util/file_io.h"
@@ -18,7 +19,7 @@ constexpr int kDefaultPxeLeaseSeconds = 36000;
 
 // "enable" false: the interface's own PXE subnet, when it has one, is kept
 // with its boot lines and only marked off.
-Outcome switchOffNamedPxe(const std::string& ifname)
+Outcome switchOffNamedPxe(ConfChange& change, const std::string& ifname)
 {
     if (ifname.empty() || !hasSubnetConf(ifname, DHCPD_PXE_TAG))
         return std::nullopt;
@@ -27,10 +28,7 @@ Outcome switchOffNamedPxe(const std::string& ifname)
         LOG_ERROR("Cannot get dhcp server config on interface:%s", ifname.c_str());
         return operationFailed("cannot get dhcp pxe server config");
     }
-    if (!storePxe(conf, false)) {
-        LOG_ERROR("Write DHCP Server Config Files failed!");
-        return operationFailed("write dhcp pxe server config files failed");
-    }
+    storePxe(change, conf, false);
     return std::nullopt;
 }
 
@@ -60,20 +58,17 @@ Outcome copySharedSettings(const std::string& ifname, DHCP_SERVER_CONF& pxe)
 // The boot clients' DNS server becomes the DNS server of every ordinary
 // subnet of the interface; a subnet that is off keeps its .conf (only its
 // .info is rewritten).
-Outcome pushDnsToOrdinarySubnets(const std::string& ifname, const std::string& dns)
+Outcome pushDnsToOrdinarySubnets(ConfChange& change, const std::string& ifname, const std::string& dns)
 {
     return forEachOrdinarySubnet(ifname, "cannot get dhcp server config",
                                  [&](DHCP_SERVER_CONF& conf, const std::string&) -> Outcome {
                                      copyText(conf.szPDNS, sizeof(conf.szPDNS), dns);
-                                     if (!storeSubnet(conf, conf.iEnable != 0)) {
-                                         LOG_ERROR("Write DHCP Server Config Files failed!");
-                                         return operationFailed("write dhcp server config files failed");
-                                     }
+                                     storeSubnet(change, conf, conf.iEnable != 0);
                                      return std::nullopt;
                                  });
 }
 
-Outcome switchOnNamedPxe(const NetworkBootRequest& req)
+Outcome switchOnNamedPxe(ConfChange& change, const NetworkBootRequest& req)
 {
     DHCP_PXE_SERVER_CONF conf{};
     if (Outcome failed = copySharedSettings(req.ifname, conf.stConf))
@@ -86,16 +81,13 @@ Outcome switchOnNamedPxe(const NetworkBootRequest& req)
     copyText(conf.stConf.szGateway, sizeof(conf.stConf.szGateway), req.gateway);
     copyText(conf.stConf.szTag, sizeof(conf.stConf.szTag), DHCPD_PXE_TAG);
     copyText(conf.stConf.szPDNS, sizeof(conf.stConf.szPDNS), req.dns);
-    if (!storePxe(conf, true)) {
-        LOG_ERROR("Write DHCP Server Config Files failed!");
-        return operationFailed("write dhcp pxe server config files failed");
-    }
-    return pushDnsToOrdinarySubnets(req.ifname, req.dns);
+    storePxe(change, conf, true);
+    return pushDnsToOrdinarySubnets(change, req.ifname, req.dns);
 }
 
 // Every other interface that may serve network boot and has PXE files is
 // marked off; an interface without them is passed over.
-Outcome switchOffOtherPxe(const std::vector<std::string>& interfaces, const std::string& ifname)
+void switchOffOtherPxe(ConfChange& change, const std::vector<std::string>& interfaces, const std::string& ifname)
 {
     for (const std::string& other : interfaces) {
         if (!isPXEIfType(other) || other == ifname)
@@ -105,24 +97,36 @@ Outcome switchOffOtherPxe(const std::vector<std::string>& interfaces, const std:
             LOG_ERROR("Cannot read pxe setting on %s", other.c_str());
             continue;
         }
-        if (!storePxe(conf, false)) {
-            LOG_ERROR("Write DHCP Server Config Files failed!");
-            return operationFailed("write original dhcp pxe server config files failed");
-        }
+        storePxe(change, conf, false);
     }
-    return std::nullopt;
+}
+
+// What a failed write replies: the named interface's PXE pair, another
+// interface's, or an ordinary subnet.
+ErrorReply writeFailed(const std::string& ifname, const std::string& path)
+{
+    LOG_ERROR("Write DHCP Server Config Files failed!");
+    const std::string ownPxe = DHCPD_FILE_PREFIX "-" + ifname + "-" DHCPD_PXE_TAG ".";
+    const bool pxe = path.size() >= 9 && path.compare(path.size() - 9, 4, "-pxe") == 0;
+    if (pxe && path.compare(0, ownPxe.size(), ownPxe) == 0)
+        return operationFailed("write dhcp pxe server config files failed");
+    if (pxe)
+        return operationFailed("write original dhcp pxe server config files failed");
+    return operationFailed("write dhcp server config files failed");
 }
 
 } // namespace
 
 Outcome setNetworkBoot(const NetworkBootRequest& request, const std::vector<std::string>& interfaces)
 {
-    if (Outcome failed = request.enable ? switchOnNamedPxe(request) : switchOffNamedPxe(request.ifname))
+    const ConfigLock lock;
+    if (!lock.held())
+        return configLockFailure();
+    ConfChange change;
+    if (Outcome failed = request.enable ? switchOnNamedPxe(change, request) : switchOffNamedPxe(change, request.ifname))
         return failed;
-    if (Outcome failed = switchOffOtherPxe(interfaces, request.ifname))
-        return failed;
-    restartDHCPServer();
-    return std::nullopt;
+    switchOffOtherPxe(change, interfaces, request.ifname);
+    return commitAndRestart(change, [&](const std::string& path) { return writeFailed(request.ifname, path); });
 }
 
 } // namespace orva

@@ -27,8 +27,9 @@ struct NetworkBootRequest {
 // subnet, and the request's DNS server goes into every ordinary subnet.
 // "enable" false: the named interface's PXE subnet, when it has one, is
 // switched off. Either way every other interface of the list that may serve
-// network boot is switched off, and the service restarts. The first failure
-// ends the call; what was written stays.
+// network boot is switched off, and the service restarts. All of it under the
+// configuration lock and put in place as a whole: a failure before the
+// restart leaves every file as it was, a failed restart puts them back.
 Outcome setNetworkBoot(const NetworkBootRequest& request, const std::vector<std::string>& interfaces);
 
 } // namespace orva

@@ -3,7 +3,9 @@
 // dnsmasq serves DHCP only. Everything in it points at the loopback address.
 #include "placeholders.h"
 
+#include "conf_change.h"
 #include "dhcp_server_conf.h"
+#include "subnet_files.h"
 #include "olibc.h"
 #include "util/log.h"
 
@@ -17,6 +19,13 @@ namespace {
 
 constexpr const char* kDnsConf = DHCPD_FILE_PREFIX "-dns-dns.conf";
 constexpr const char* kDnsInfo = DHCPD_FILE_PREFIX "-dns-dns.info";
+
+// What the steps below leave in the .conf.
+constexpr const char* kDnsConfText = "port=0\n"
+                                     "interface=dns\n"
+                                     "dhcp-range=set:dns,127.0.0.1,127.0.0.1,255.255.255.0,86400\n"
+                                     "dhcp-option=tag:dns,option:router,127.0.0.1\n"
+                                     "dhcp-option=tag:dns,option:dns-server,127.0.0.1\n";
 
 std::string keyValueLine(const char* key, const char* value)
 {
@@ -69,4 +78,15 @@ int ORVADHCPDecideDisableDNS(void)
         return 0;
     }
     return 1;
+}
+
+void orva::planDnsPlaceholder(ConfChange& change)
+{
+    if (OLIBCIsProcAlive("named") != 1) {
+        change.remove(kDnsConf);
+        change.remove(kDnsInfo);
+        return;
+    }
+    change.write(kDnsConf, kDnsConfText);
+    change.write(kDnsInfo, formatEnableInfo(true));
 }

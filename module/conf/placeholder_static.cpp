@@ -3,7 +3,9 @@
 // at the loopback address only.
 #include "placeholders.h"
 
+#include "conf_change.h"
 #include "dhcp_server_conf.h"
+#include "subnet_files.h"
 #include "olibc.h"
 #include "util/file_io.h"
 #include "util/log.h"
@@ -69,4 +71,10 @@ int ORVADHCPGenFakeStaticFile(void)
         return 0;
     }
     return 1;
+}
+
+void orva::planStaticPlaceholder(ConfChange& change, const std::string& hostLines)
+{
+    change.write(kStaticInfo, formatEnableInfo(true));
+    change.write(kStaticConf, kStaticFixedLines + hostLines);
 }

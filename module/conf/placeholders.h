@@ -5,11 +5,27 @@
 
 #include "util/export.h"
 
+#include <string>
+
 extern "C" {
 
 ORVA_EXPORT int ORVADHCPDecideDisableDNS(void);
 ORVA_EXPORT int ORVADHCPGenFakeStaticFile(void);
 
 } // extern "C"
+
+namespace orva {
+
+class ConfChange;
+
+// The DNS placeholder pair as ORVADHCPDecideDisableDNS leaves it, planned
+// into a change: both files while "named" runs, neither otherwise.
+void planDnsPlaceholder(ConfChange& change);
+
+// The static-host placeholder pair carrying hostLines (the static-host
+// file's new content), planned into a change.
+void planStaticPlaceholder(ConfChange& change, const std::string& hostLines);
+
+} // namespace orva
 
 #endif

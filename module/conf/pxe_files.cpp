@@ -16,7 +16,9 @@ namespace {
 // the tag that the dhcp-boot line offers the boot file to.
 constexpr const char* kPxeVendorClassLine = "dhcp-vendorclass=set:pxe,PXEClient";
 
-std::string formatPxeConf(const DHCP_PXE_SERVER_CONF& conf)
+} // namespace
+
+std::string orva::formatPxeConf(const DHCP_PXE_SERVER_CONF& conf)
 {
     std::string text = orva::formatSubnetConf(conf.stConf);
     const std::string bootLoader = orva::memberText(conf.szBootLoader);
@@ -28,37 +30,21 @@ std::string formatPxeConf(const DHCP_PXE_SERVER_CONF& conf)
     return text;
 }
 
-} // namespace
-
 int ORVANetSetDhcpPXEServerConfigFiles(const DHCP_PXE_SERVER_CONF* conf, int enable)
 {
     if (conf == nullptr) {
         LOG_ERROR("Bad parameters.");
         return 0;
     }
-    const std::string ifname = orva::memberText(conf->stConf.szIfName);
-    const std::string tag = orva::memberText(conf->stConf.szTag);
-    const std::string info = orva::subnetInfoPath(ifname.c_str(), tag.c_str());
-    const std::string path = orva::subnetConfPath(ifname.c_str(), tag.c_str());
-    if (!orva::ensureConfDir()) {
-        LOG_ERROR("Failed to mkdir [%s]", DHCPD_CONF_DIR);
-        return 0;
-    }
-
     // Each file is replaced whole: dnsmasq never meets a fragment without its
-    // boot lines, and a full disk leaves the old file in place.
-    if (!orva::replaceFile(info.c_str(), orva::formatEnableInfo(enable != 0))) {
-        LOG_ERROR("Failed to open file [%s].", info.c_str());
-        return 0;
-    }
-    // Unlike an ordinary subnet, a disabled PXE subnet keeps a complete
-    // fragment: only its .info says "no".
-    if (!orva::replaceFile(path.c_str(), formatPxeConf(*conf))) {
-        LOG_ERROR("Failed to open file [%s].", path.c_str());
-        LOG_ERROR("Failed to set config file of dhcp server [%s].", ifname.c_str());
-        return 0;
-    }
-    return 1;
+    // boot lines, and a full disk leaves the old file in place. Unlike an
+    // ordinary subnet, a disabled PXE subnet keeps a complete fragment: only
+    // its .info says "no".
+    const std::string text = orva::formatPxeConf(*conf);
+    return orva::writePair(kLogUnit, orva::memberText(conf->stConf.szIfName), orva::memberText(conf->stConf.szTag),
+                           enable != 0, &text)
+               ? 1
+               : 0;
 }
 
 int ORVANetGetDhcpPXEServerConf(const char* tag, const char* ifname, DHCP_PXE_SERVER_CONF* conf)

@@ -1,41 +1,39 @@
 #include "reservations.h"
 
-#include "activation.h"
+#include "config_lock.h"
+#include "conf_change.h"
 #include "dhcp_server_conf.h"
-#include "olibc.h"
+#include "network_restart.h"
 #include "placeholders.h"
-#include "util/file_io.h"
 #include "util/log.h"
 
 static constexpr const char* kLogUnit = "dhcp_base";
 
 namespace orva {
 
-namespace {
-
-// Replaces the static-host file whole; no reservations, no file.
-bool storeHostLines(const std::string& hostLines)
-{
-    if (hostLines.empty()) {
-        OLIBCSysRemove(DHCPD_STATIC_FILE); // a missing file is no error
-        return OLIBCFileExist(DHCPD_STATIC_FILE) != 1;
-    }
-    return replaceFile(DHCPD_STATIC_FILE, hostLines);
-}
-
-} // namespace
-
 Outcome storeReservations(const std::string& hostLines)
 {
-    if (!storeHostLines(hostLines)) {
-        LOG_ERROR("Cannot write %s", DHCPD_STATIC_FILE);
+    const ConfigLock lock;
+    if (!lock.held())
         return ErrorReply{kCodeOperationFailed, Json::Value()};
-    }
-    // Neither result stops the call: the reservations are stored, and the
-    // placeholder and the restart log their own failures.
-    ORVADHCPGenFakeStaticFile();
-    restartDHCPServer();
-    return std::nullopt;
+    return storeReservationsHoldingLock(hostLines);
+}
+
+Outcome storeReservationsHoldingLock(const std::string& hostLines)
+{
+    // No reservations, no file; the placeholder carries the lines either way.
+    ConfChange change;
+    if (hostLines.empty())
+        change.remove(DHCPD_STATIC_FILE);
+    else
+        change.write(DHCPD_STATIC_FILE, hostLines);
+    planStaticPlaceholder(change, hostLines);
+    return commitAndRestart(
+        change,
+        [](const std::string& path) {
+            LOG_ERROR("Cannot write %s", path.c_str());
+            return ErrorReply{kCodeOperationFailed, Json::Value()};
+        });
 }
 
 } // namespace orva

@@ -5,14 +5,24 @@
 
 #include "util/error_reply.h"
 
+#include <cstddef>
 #include <string>
 
 namespace orva {
 
-// Replaces the static-host file with hostLines (no lines, no file), rebuilds
-// the static-host placeholder and restarts the service. A file that cannot
-// be replaced is 4300 with a null body, before anything else.
+// The most reservations one list may hold; dnsmasq checks and loads this
+// many host lines in well under a second.
+constexpr size_t kMaxReservations = 10000;
+
+// Replaces the static-host file with hostLines (no lines, no file) and the
+// static-host placeholder together under the configuration lock, and
+// restarts the service. A file that cannot be written is 4300 with a null
+// body, with nothing changed; a failed restart puts both back and is 4300
+// with the network script's words in "desc".
 Outcome storeReservations(const std::string& hostLines);
+// The same for a caller that holds the ConfigLock already (a call that reads
+// the list, changes it and stores it under one hold).
+Outcome storeReservationsHoldingLock(const std::string& hostLines);
 
 } // namespace orva
 

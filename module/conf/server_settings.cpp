@@ -1,11 +1,15 @@
 #include "server_settings.h"
 
-#include "activation.h"
+#include "config_lock.h"
+#include "network_restart.h"
 #include "olibc.h"
+#include "placeholders.h"
 #include "subnet_files.h"
 #include "subnet_set.h"
 #include "util/file_io.h"
 #include "util/log.h"
+
+#include <unistd.h>
 
 static constexpr const char* kLogUnit = "dhcp_base";
 
@@ -13,9 +17,32 @@ namespace orva {
 
 namespace {
 
-// The PXE pair is written back disabled; when network boot was on for this
-// interface, the platform's switch for it goes off first.
-Outcome switchOffPxeSubnet(const std::string& ifname)
+constexpr const char* kQuotedFormat = "%s=\"%s\"\n";
+
+// The platform's settings file with "pxeenable" set to "no", as its own
+// key/value writer leaves it: the writer works on a copy beside the file,
+// whose content the change then carries.
+Outcome planPxeEnableOff(ConfChange& change)
+{
+    const std::string scratch = "/etc/.orva-tmp-orvainfo.conf-" + std::to_string(getpid());
+    const std::optional<std::string> current = readConfFile(ORVA_INFO_CONF);
+    const std::string real = resolvePath(scratch.c_str());
+    bool ok = !real.empty() && (!current || replaceFile(scratch.c_str(), *current));
+    ok = ok && OLIBCFileSetKeyValue(scratch.c_str(), "pxeenable", "no", kQuotedFormat) >= 0;
+    const std::optional<std::string> updated = ok ? readConfFile(scratch) : std::nullopt;
+    if (!real.empty())
+        unlink(real.c_str());
+    if (!updated) {
+        LOG_ERROR("Failed to set pxeenable of orvainfo.conf. ");
+        return operationFailed("failed to set pxeenable of orvainfo.conf!");
+    }
+    change.write(ORVA_INFO_CONF, *updated);
+    return std::nullopt;
+}
+
+// The PXE pair switched off; when network boot was on for this interface,
+// the platform's switch for it goes off too.
+Outcome switchOffPxeSubnet(ConfChange& change, const std::string& ifname)
 {
     if (!hasSubnetConf(ifname, DHCPD_PXE_TAG))
         return std::nullopt;
@@ -24,36 +51,50 @@ Outcome switchOffPxeSubnet(const std::string& ifname)
         LOG_ERROR("Cannot get dhcp server config on interface:%s", ifname.c_str());
         return operationFailed("cannot get dhcp pxe server config!");
     }
-    if (pxe.stConf.iEnable == 1 && OLIBCFileSetKeyValue(ORVA_INFO_CONF, "pxeenable", "no", "%s=\"%s\"\n") < 0) {
-        LOG_ERROR("Failed to set pxeenable of orvainfo.conf. ");
-        return operationFailed("failed to set pxeenable of orvainfo.conf!");
+    if (pxe.stConf.iEnable == 1) {
+        if (Outcome failed = planPxeEnableOff(change))
+            return failed;
     }
-    if (!storePxe(pxe, false))
-        return operationFailed("set dhcp pxe server config failed!");
+    storePxe(change, pxe, false);
     return std::nullopt;
 }
 
-// Every existing subnet of the interface is taken out of service and the
-// service restarts before the new list is written. An error ends the pass but
-// not the request.
+bool isPxePath(const std::string& path)
+{
+    const std::string tail = "-" DHCPD_PXE_TAG ".info";
+    return path.size() >= tail.size() && path.compare(path.size() - tail.size(), 4, tail, 0, 4) == 0;
+}
+
+// What a failed write of the switch-off pass replies: the file tells which.
+ErrorReply switchOffWriteFailed(const std::string& path)
+{
+    if (path == ORVA_INFO_CONF) {
+        LOG_ERROR("Failed to set pxeenable of orvainfo.conf. ");
+        return operationFailed("failed to set pxeenable of orvainfo.conf!");
+    }
+    LOG_ERROR("Write DHCP Server Config Files failed!");
+    if (isPxePath(path))
+        return operationFailed("set dhcp pxe server config failed!");
+    return operationFailed("set dhcp server config failed!");
+}
+
+// "enable" false: every existing subnet of the interface is taken out of
+// service and the service restarts before the new list is written.
 Outcome switchOffFirst(const std::string& ifname)
 {
-    Outcome error;
-    if (ifname.empty())
-        error = badRequest("no interface name!", "WRONG interface name!");
-    if (!error)
-        error = switchOffOrdinarySubnets(ifname);
-    if (!error)
-        error = switchOffPxeSubnet(ifname);
-    restartDHCPServer();
-    return error;
+    ConfChange change;
+    if (Outcome failed = switchOffOrdinarySubnets(change, ifname))
+        return failed;
+    if (Outcome failed = switchOffPxeSubnet(change, ifname))
+        return failed;
+    return commitAndRestart(change, switchOffWriteFailed);
 }
 
 // The members that all subnets of the interface share.
 DHCP_SERVER_CONF sharedSettings(const ServerSettings& settings)
 {
     DHCP_SERVER_CONF shared{};
-    shared.iLeaseTime = settings.leaseMinutes * 60;
+    shared.iLeaseTime = settings.leaseMinutes != 0 ? settings.leaseMinutes * 60 : kDefaultLeaseSeconds;
     copyText(shared.szIfName, sizeof(shared.szIfName), settings.ifname);
     copyText(shared.szDomain, sizeof(shared.szDomain), settings.domain);
     copyText(shared.szPDNS, sizeof(shared.szPDNS), settings.pdns);
@@ -63,7 +104,7 @@ DHCP_SERVER_CONF sharedSettings(const ServerSettings& settings)
 
 // The PXE subnet takes the new shared settings and the entry's switch; it
 // keeps its own range, netmask, gateway and boot loader.
-Outcome writePxeSubnet(const std::string& ifname, const DHCP_SERVER_CONF& shared, bool activated)
+Outcome planPxeSubnet(ConfChange& change, const std::string& ifname, const DHCP_SERVER_CONF& shared, bool on)
 {
     DHCP_PXE_SERVER_CONF pxe{};
     if (!loadPxe(ifname, pxe)) {
@@ -75,10 +116,7 @@ Outcome writePxeSubnet(const std::string& ifname, const DHCP_SERVER_CONF& shared
     copyText(pxe.stConf.szSDNS, sizeof(pxe.stConf.szSDNS), shared.szSDNS);
     copyText(pxe.stConf.szDomain, sizeof(pxe.stConf.szDomain), shared.szDomain);
     pxe.stConf.iLeaseTime = shared.iLeaseTime;
-    if (!storePxe(pxe, activated)) {
-        LOG_ERROR("Write DHCP Server Config Files failed!");
-        return operationFailed("write DHCP PXE Server Config Files failed");
-    }
+    storePxe(change, pxe, on);
     return std::nullopt;
 }
 
@@ -93,41 +131,39 @@ DHCP_SERVER_CONF ordinarySubnet(const DHCP_SERVER_CONF& shared, const SubnetEntr
     return subnet;
 }
 
-// Writes the list in request order: the ordinary subnets take the indexes
+// Plans the list in request order: the ordinary subnets take the indexes
 // 0, 1, ... and the PXE entry, wherever it stands, rewrites the PXE pair.
-// Yields the first unused ordinary index, or the error that stopped it.
-Outcome writeSubnets(const ServerSettings& settings, int& nextIndex)
+// With "enable" false every .info ends saying "no".
+Outcome planSettings(ConfChange& change, const ServerSettings& settings)
 {
+    const bool off = switchesOff(settings);
     const DHCP_SERVER_CONF shared = sharedSettings(settings);
-    nextIndex = 0;
+    int nextIndex = 0;
     for (const SubnetEntry& entry : settings.subnets) {
         if (entry.pxe) {
-            if (Outcome failed = writePxeSubnet(settings.ifname, shared, entry.activated))
+            if (Outcome failed = planPxeSubnet(change, settings.ifname, shared, entry.activated && !off))
                 return failed;
             continue;
         }
         DHCP_SERVER_CONF subnet = ordinarySubnet(shared, entry, ordinaryTag(settings.ifname.c_str(), nextIndex));
-        storeOrdinarySubnet(subnet, entry.activated);
-        decideDnsServing();
+        storeOrdinarySubnet(change, subnet, entry.activated && !off);
         ++nextIndex;
     }
+    pruneOrdinarySubnets(change, settings.ifname, nextIndex);
+    if (off && hasSubnetConf(settings.ifname, DHCPD_PXE_TAG))
+        change.write(subnetInfoPath(settings.ifname.c_str(), DHCPD_PXE_TAG), formatEnableInfo(false));
+    // Whether dnsmasq's DNS side is off follows "named", decided once.
+    if (nextIndex > 0)
+        planDnsPlaceholder(change);
     return std::nullopt;
 }
 
-Outcome writeSettings(const ServerSettings& settings)
+ErrorReply writeFailed(const std::string& path)
 {
-    int nextIndex = 0;
-    if (Outcome failed = writeSubnets(settings, nextIndex))
-        return failed;
-    pruneOrdinarySubnets(settings.ifname, nextIndex);
-    // "enable" false: the new list is stored, every subnet switched off.
-    if (switchesOff(settings) && disableDHCPServer(settings.ifname.c_str()) == 0) {
-        Json::Value body(Json::objectValue);
-        body["disableDHCPServer"] = "failed";
-        return ErrorReply{kCodeOperationFailed, body};
-    }
-    restartDHCPServer();
-    return std::nullopt;
+    LOG_ERROR("Write DHCP Server Config Files failed!");
+    if (isPxePath(path))
+        return operationFailed("write DHCP PXE Server Config Files failed");
+    return operationFailed("write DHCP Server Config Files failed");
 }
 
 } // namespace
@@ -139,18 +175,17 @@ bool switchesOff(const ServerSettings& settings)
 
 Outcome storeServerSettings(const ServerSettings& settings)
 {
-    Outcome prePassError;
-    if (switchesOff(settings))
-        prePassError = switchOffFirst(settings.ifname);
-    const Outcome result = writeSettings(settings);
-    return prePassError ? prePassError : result;
-}
-
-Outcome switchOffThenRefuse(const std::string& ifname, const char* refusal)
-{
-    const Outcome prePassError = switchOffFirst(ifname);
-    const ErrorReply refused = badRequest(refusal);
-    return prePassError ? prePassError : refused;
+    const ConfigLock lock;
+    if (!lock.held())
+        return configLockFailure();
+    if (switchesOff(settings)) {
+        if (Outcome failed = switchOffFirst(settings.ifname))
+            return failed;
+    }
+    ConfChange change;
+    if (Outcome failed = planSettings(change, settings))
+        return failed;
+    return commitAndRestart(change, writeFailed);
 }
 
 } // namespace orva

@@ -32,21 +32,27 @@ struct ServerSettings {
     std::vector<SubnetEntry> subnets;
 };
 
+// The most entries "subnetData" may hold. With 32 interfaces at this many
+// subnets each, the network script's dnsmasq command line stays far below
+// what the kernel takes, and dnsmasq's check of it well within its time.
+constexpr size_t kMaxSubnetsPerInterface = 64;
+
+// The lease time stored for a request without one (or with 0): the 600
+// minutes that the read shows for it.
+constexpr int kDefaultLeaseSeconds = 36000;
+
 // "enable" false; a request without it leaves each subnet to its "activated".
 bool switchesOff(const ServerSettings& settings);
 
-// Stores the settings: with "enable" false every stored subnet of the
-// interface is first switched off and the service restarted; then the
-// subnets are written in request order (ordinary ones as index 0, 1, ...,
-// the PXE entry rewriting the PXE pair), the higher indexes deleted, and the
-// service restarted. An error of the switch-off pass is the one reported,
-// though the new settings are still written.
+// Stores the settings under the configuration lock. With "enable" false every
+// stored subnet of the interface is first switched off and the service
+// restarted, as a step of its own. Then the new files are planned (ordinary
+// subnets as index 0, 1, ... in request order, the PXE entry rewriting the PXE
+// pair, every other ordinary pair of the interface deleted, the DNS
+// placeholder decided once) and put in place together before the restart.
+// Any failure before that leaves every file as it was, with no restart; a
+// restart that fails puts the previous files back (see commitAndRestart).
 Outcome storeServerSettings(const ServerSettings& settings);
-
-// A request that is refused only after the switch-off pass that its "enable"
-// false asks for: the pass runs and restarts the service, then the refusal
-// (logged as it says) is the reply, unless the pass itself failed.
-Outcome switchOffThenRefuse(const std::string& ifname, const char* refusal);
 
 } // namespace orva
 

@@ -13,7 +13,7 @@ static constexpr const char* kLogUnit = "orvadhcp";
 namespace {
 
 constexpr int kStaticLineLen = 1024;
-constexpr int kLeaseSeconds = 86400;
+constexpr int kLeaseSeconds = kStaticHostLeaseSeconds;
 // How much of each field a decoded host line keeps.
 constexpr size_t kMacFieldChars = 19;
 constexpr size_t kClientIdChars = 1023;

@@ -21,6 +21,9 @@ ORVA_EXPORT int readStaticConf(char* client, char* address, char* hostname, cons
 // 1 when a host line binds client to address, 0 when none does, negative on failure.
 int checkReservedList(const char* address, const char* client);
 
+// The lease time that every host line grants, in seconds.
+constexpr int kStaticHostLeaseSeconds = 86400;
+
 // The longest host line that the static-host file holds whole; writeStaticConf
 // cuts a longer one.
 constexpr size_t kStaticHostLineMaxChars = 1023;

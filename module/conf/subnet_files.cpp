@@ -4,6 +4,8 @@
 #include "subnet_files.h"
 
 #include "olibc.h"
+#include "util/file_io.h"
+#include "util/log.h"
 
 #include <cstring>
 
@@ -32,6 +34,33 @@ std::string optionLine(const std::string& tag, const char* option, const std::st
 bool ensureConfDir()
 {
     return OLIBCExec("/bin/mkdir", "-p", DHCPD_CONF_DIR, nullptr, nullptr) == 0;
+}
+
+// The parameter carries the name that the log macros use.
+bool writePair(const char* kLogUnit, const std::string& ifname, const std::string& tag, bool enable,
+               const std::string* confText)
+{
+    if (!ensureConfDir()) {
+        LOG_ERROR("Failed to mkdir [%s]", DHCPD_CONF_DIR);
+        return false;
+    }
+    // The .info goes first: a disabled write leaves the .conf as it was, and
+    // an enabled one may fail at the .conf with the .info already saying
+    // "yes".
+    const std::string info = subnetInfoPath(ifname.c_str(), tag.c_str());
+    if (!replaceFile(info.c_str(), formatEnableInfo(enable))) {
+        LOG_ERROR("Failed to open file [%s].", info.c_str());
+        return false;
+    }
+    if (confText == nullptr)
+        return true;
+    const std::string path = subnetConfPath(ifname.c_str(), tag.c_str());
+    if (!replaceFile(path.c_str(), *confText)) {
+        LOG_ERROR("Failed to open file [%s].", path.c_str());
+        LOG_ERROR("Failed to set config file of dhcp server [%s].", ifname.c_str());
+        return false;
+    }
+    return true;
 }
 
 std::string subnetConfPath(const char* ifname, const char* tag)

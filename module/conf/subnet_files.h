@@ -38,6 +38,12 @@ std::string memberText(const char (&member)[N])
 // its own unit).
 bool ensureConfDir();
 
+// Writes a pair, each file replaced whole: the .info saying enable, then,
+// when confText is given, the .conf. Failures are logged under the caller's
+// unit; false on the first.
+bool writePair(const char* kLogUnit, const std::string& ifname, const std::string& tag, bool enable,
+               const std::string* confText);
+
 // "/etc/dhcpd/dhcpd-<ifname>-<tag>.conf" and ".info".
 std::string subnetConfPath(const char* ifname, const char* tag);
 std::string subnetInfoPath(const char* ifname, const char* tag);

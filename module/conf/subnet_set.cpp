@@ -1,11 +1,13 @@
 #include "subnet_set.h"
 
-#include "activation.h"
-#include "placeholders.h"
 #include "pxe_files.h"
 #include "subnet_files.h"
 #include "util/file_io.h"
 #include "util/log.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <set>
 
 // What these steps log is what the calls that change subnets log.
 static constexpr const char* kLogUnit = "dhcp_base";
@@ -16,11 +18,31 @@ namespace {
 
 // dnsmasq's lease time for a range line that names none.
 constexpr int kDnsmasqDefaultLeaseSeconds = 3600;
+// More digits than any index that fits a tag.
+constexpr size_t kMaxIndexDigits = 5;
 
 void keepServedLeaseTime(DHCP_SERVER_CONF& conf)
 {
     if (conf.iLeaseTime < 0)
         conf.iLeaseTime = kDnsmasqDefaultLeaseSeconds;
+}
+
+// The index of an ordinary pair's file name "dhcpd-<if>-<if><index>.conf" or
+// ".info", -1 for any other name. The index is written without leading zeros.
+int ordinaryIndexOf(const std::string& name, const std::string& prefix)
+{
+    if (name.compare(0, prefix.size(), prefix) != 0)
+        return -1;
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot <= prefix.size())
+        return -1;
+    const std::string suffix = name.substr(dot);
+    const std::string digits = name.substr(prefix.size(), dot - prefix.size());
+    if ((suffix != ".conf" && suffix != ".info") || digits.size() > kMaxIndexDigits ||
+        (digits.size() > 1 && digits[0] == '0') ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return -1;
+    return std::stoi(digits);
 }
 
 } // namespace
@@ -30,13 +52,34 @@ bool hasSubnetConf(const std::string& ifname, const std::string& tag)
     return isReadable(subnetConfPath(ifname.c_str(), tag.c_str()).c_str());
 }
 
+std::vector<int> storedOrdinaryIndexes(const std::string& ifname)
+{
+    std::set<int> indexes;
+    const std::string dir = resolvePath(DHCPD_CONF_DIR);
+    DIR* d = dir.empty() ? nullptr : opendir(dir.c_str());
+    if (d == nullptr)
+        return {};
+    const std::string prefix = "dhcpd-" + ifname + "-" + ifname;
+    while (const dirent* entry = readdir(d)) {
+        const int index = ordinaryIndexOf(entry->d_name, prefix);
+        if (index >= 0)
+            indexes.insert(index);
+    }
+    closedir(d);
+    return std::vector<int>(indexes.begin(), indexes.end());
+}
+
 Outcome forEachOrdinarySubnet(const std::string& ifname, const char* readDesc,
                               const std::function<Outcome(DHCP_SERVER_CONF&, const std::string& tag)>& visit)
 {
-    for (int index = 0;; ++index) {
+    int expected = 0;
+    for (const int index : storedOrdinaryIndexes(ifname)) {
         const std::string tag = ordinaryTag(ifname.c_str(), index);
         if (!hasSubnetConf(ifname, tag))
-            return std::nullopt;
+            continue; // a .info without its .conf serves nothing
+        if (index != expected)
+            LOG_WARN("Subnet %s of %s stands behind a gap", tag.c_str(), ifname.c_str());
+        expected = index + 1;
         DHCP_SERVER_CONF conf{};
         if (ORVADHCPGetDhcpServerConf(tag.c_str(), ifname.c_str(), &conf) == 0) {
             LOG_ERROR("Cannot get dhcp server config on interface:%s", ifname.c_str());
@@ -45,30 +88,35 @@ Outcome forEachOrdinarySubnet(const std::string& ifname, const char* readDesc,
         if (Outcome failed = visit(conf, tag))
             return failed;
     }
+    return std::nullopt;
 }
 
-bool storeSubnet(DHCP_SERVER_CONF& conf, bool enable)
+void storeSubnet(ConfChange& change, DHCP_SERVER_CONF& conf, bool enable)
 {
     keepServedLeaseTime(conf);
-    return ORVADHCPSetDhcpServerConfigFiles(&conf, enable ? 1 : 0) != 0;
+    const std::string ifname = memberText(conf.szIfName);
+    const std::string tag = memberText(conf.szTag);
+    change.write(subnetInfoPath(ifname.c_str(), tag.c_str()), formatEnableInfo(enable));
+    if (enable)
+        change.write(subnetConfPath(ifname.c_str(), tag.c_str()), formatSubnetConf(conf));
 }
 
-void storeOrdinarySubnet(DHCP_SERVER_CONF& conf, bool activated)
+void storeOrdinarySubnet(ConfChange& change, DHCP_SERVER_CONF& conf, bool activated)
 {
     conf.iEnable = activated ? 1 : 0;
-    if (!storeSubnet(conf, true))
-        LOG_ERROR("Write DHCP Server Config Files failed!");
-    if (!activated && !storeSubnet(conf, false))
-        LOG_ERROR("Write DHCP Server Config Files failed!");
+    // The .conf holds the new settings whether the subnet is on or off.
+    storeSubnet(change, conf, true);
+    if (!activated)
+        storeSubnet(change, conf, false);
 }
 
-Outcome switchOffOrdinarySubnets(const std::string& ifname)
+Outcome switchOffOrdinarySubnets(ConfChange& change, const std::string& ifname)
 {
-    return forEachOrdinarySubnet(ifname, "cannot get dhcp server config!", [](DHCP_SERVER_CONF& conf, const std::string&) -> Outcome {
-        if (!storeSubnet(conf, false))
-            return operationFailed("set dhcp server config failed!");
-        return std::nullopt;
-    });
+    return forEachOrdinarySubnet(ifname, "cannot get dhcp server config!",
+                                 [&](DHCP_SERVER_CONF& conf, const std::string&) -> Outcome {
+                                     storeSubnet(change, conf, false);
+                                     return std::nullopt;
+                                 });
 }
 
 bool loadPxe(const std::string& ifname, DHCP_PXE_SERVER_CONF& pxe)
@@ -76,22 +124,25 @@ bool loadPxe(const std::string& ifname, DHCP_PXE_SERVER_CONF& pxe)
     return ORVANetGetDhcpPXEServerConf(DHCPD_PXE_TAG, ifname.c_str(), &pxe) != 0;
 }
 
-bool storePxe(DHCP_PXE_SERVER_CONF& pxe, bool on)
+void storePxe(ConfChange& change, DHCP_PXE_SERVER_CONF& pxe, bool on)
 {
     pxe.stConf.iEnable = on ? 1 : 0;
     keepServedLeaseTime(pxe.stConf);
-    return ORVANetSetDhcpPXEServerConfigFiles(&pxe, on ? 1 : 0) != 0;
+    const std::string ifname = memberText(pxe.stConf.szIfName);
+    const std::string tag = memberText(pxe.stConf.szTag);
+    change.write(subnetInfoPath(ifname.c_str(), tag.c_str()), formatEnableInfo(on));
+    change.write(subnetConfPath(ifname.c_str(), tag.c_str()), formatPxeConf(pxe));
 }
 
-void pruneOrdinarySubnets(const std::string& ifname, int first)
+void pruneOrdinarySubnets(ConfChange& change, const std::string& ifname, int first)
 {
-    removeUnusedConf(ifname.c_str(), first);
-    removeUnusedInfo(ifname.c_str(), first);
-}
-
-void decideDnsServing()
-{
-    ORVADHCPDecideDisableDNS();
+    for (const int index : storedOrdinaryIndexes(ifname)) {
+        if (index < first)
+            continue;
+        const std::string tag = ordinaryTag(ifname.c_str(), index);
+        change.remove(subnetConfPath(ifname.c_str(), tag.c_str()));
+        change.remove(subnetInfoPath(ifname.c_str(), tag.c_str()));
+    }
 }
 
 } // namespace orva

@@ -1,57 +1,60 @@
 // One interface's subnet set, the one model through which every call that
-// changes subnets works: the ordinary subnets 0, 1, ... up to the first index
-// whose .conf cannot be read, and the PXE pair. Its steps read and write the
-// pairs in the formats of subnet_files.h and pxe_files.h and log under the
-// handlers' unit, since what they log is what the calls log.
+// changes subnets works: its ordinary subnets (every index with a pair, a
+// pair behind a gap included) and its PXE pair. Reading goes to the files;
+// every change is planned into a ConfChange, which the call then puts in
+// place as a whole. The steps log under the handlers' unit, since what they
+// log is what the calls log.
 #ifndef ORVA_CONF_SUBNET_SET_H
 #define ORVA_CONF_SUBNET_SET_H
 
+#include "conf_change.h"
 #include "dhcp_server_conf.h"
 #include "util/error_reply.h"
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace orva {
 
 // True when the pair's .conf can be read: the subnet is there.
 bool hasSubnetConf(const std::string& ifname, const std::string& tag);
 
-// Calls visit with each ordinary subnet of ifname, read from its pair, and
-// its tag, in index order; the walk ends at the first index without a readable .conf or
-// at visit's error. A subnet that cannot be read ends it with 4300 readDesc.
+// The indexes of ifname's ordinary pairs on disk (a .conf or a .info), in
+// order, those behind a gap included.
+std::vector<int> storedOrdinaryIndexes(const std::string& ifname);
+
+// Calls visit with each ordinary subnet of ifname whose .conf can be read,
+// in index order, and its tag. A subnet behind a gap is visited too and
+// reported in the log. A subnet that cannot be read ends the walk with 4300
+// readDesc, as does visit's error.
 Outcome forEachOrdinarySubnet(const std::string& ifname, const char* readDesc,
                               const std::function<Outcome(DHCP_SERVER_CONF&, const std::string& tag)>& visit);
 
-// Writes the pair of the record's interface and tag (enable false rewrites
-// only the .info). A stored range without a lease time is written back with
-// the lease time dnsmasq gave it: "-1" would make dnsmasq refuse the line.
-bool storeSubnet(DHCP_SERVER_CONF& conf, bool enable);
+// Plans the pair of the record's interface and tag (enable false plans only
+// the .info). A stored range without a lease time is written back with the
+// lease time dnsmasq gave it: "-1" would make dnsmasq refuse the line.
+void storeSubnet(ConfChange& change, DHCP_SERVER_CONF& conf, bool enable);
 
-// An ordinary subnet with new settings: a subnet that is off is written
-// enabled first, since only that stores its .conf, then switched off.
-// Failures are logged; the call goes on.
-void storeOrdinarySubnet(DHCP_SERVER_CONF& conf, bool activated);
+// An ordinary subnet with new settings: its .conf with them, its .info
+// following activated.
+void storeOrdinarySubnet(ConfChange& change, DHCP_SERVER_CONF& conf, bool activated);
 
-// Every ordinary subnet of ifname written back switched off (.info "no",
-// .conf kept).
-Outcome switchOffOrdinarySubnets(const std::string& ifname);
+// Every ordinary subnet of ifname switched off (.info "no", .conf kept).
+Outcome switchOffOrdinarySubnets(ConfChange& change, const std::string& ifname);
 
 // Reads the PXE pair of ifname; false when it is missing or cannot be parsed
 // (nothing is logged here).
 bool loadPxe(const std::string& ifname, DHCP_PXE_SERVER_CONF& pxe);
 
-// Writes the PXE pair from the record with the switch given, the record's own
-// flag set to match. The lease time is kept valid for dnsmasq as storeSubnet
-// keeps it. A PXE pair that is off keeps its whole fragment.
-bool storePxe(DHCP_PXE_SERVER_CONF& pxe, bool on);
+// Plans the PXE pair from the record with the switch given, the record's own
+// flag set to match, the lease time kept valid as storeSubnet keeps it. A
+// PXE pair that is off keeps its whole fragment.
+void storePxe(ConfChange& change, DHCP_PXE_SERVER_CONF& pxe, bool on);
 
-// Deletes the ordinary pairs of ifname from index first up to the first
-// index that is not there.
-void pruneOrdinarySubnets(const std::string& ifname, int first);
-
-// Whether dnsmasq's DNS side is off follows the state of "named" now.
-void decideDnsServing();
+// Plans the deletion of every ordinary pair of ifname from index first on,
+// those behind a gap included.
+void pruneOrdinarySubnets(ConfChange& change, const std::string& ifname, int first);
 
 } // namespace orva
 

@@ -1,10 +1,14 @@
 #include "wpad.h"
 
+#include "config_lock.h"
 #include "dhcp_server_conf.h"
+#include "network_restart.h"
 #include "olibc.h"
 #include "orva_wireless_config.h"
 #include "util/file_io.h"
 #include "util/log.h"
+
+#include <unistd.h>
 
 static constexpr const char* kLogUnit = "dhcp_base";
 
@@ -70,32 +74,42 @@ Outcome readWpadSettings(const std::string& ifname, Json::Value& reply)
 
 Outcome storeWpadSettings(const WpadSettings& settings)
 {
-    // Only the keys of the request are stored: the file holds exactly them.
+    const ConfigLock lock;
+    if (!lock.held())
+        return configLockFailure();
+    // Only the keys of the request are stored: the file holds exactly them,
+    // as the platform's settings class writes it. It writes to a scratch copy
+    // whose content the change carries.
     const std::string infoPath = wpadInfoPath(settings.ifname);
+    const std::string scratch = DHCPD_CONF_DIR "/.orva-tmp-wpad-" + std::to_string(getpid());
     orvawireless::utils::ConfigNoSection file;
-    file.SetName(infoPath);
+    file.SetName(scratch);
     if (settings.enable)
         file.AddKeyValue("enable", *settings.enable);
     if (settings.url)
         file.AddKeyValue("url", *settings.url);
-    if (file.Write() < 0) {
+    const std::optional<std::string> info = file.Write() < 0 ? std::nullopt : readConfFile(scratch);
+    const std::string scratchReal = resolvePath(scratch.c_str());
+    if (!scratchReal.empty())
+        unlink(scratchReal.c_str());
+    if (!info) {
         LOG_ERROR("Failed to set file[%s]", infoPath.c_str());
         return operationFailed("Failed to set file for wpad-option.info");
     }
 
+    ConfChange change;
+    change.write(infoPath, *info);
     const std::string confPath = wpadConfPath(settings.ifname);
-    const std::string fragment =
-        wpadFragment(settings.ifname, settings.enable.value_or(false), settings.url.value_or(std::string()));
-    if (!replaceFile(confPath.c_str(), fragment)) {
-        LOG_ERROR("Cannot open file[%s]", confPath.c_str());
+    change.write(confPath, wpadFragment(settings.ifname, settings.enable.value_or(false),
+                                        settings.url.value_or(std::string())));
+    return commitAndRestart(change, [&](const std::string& path) {
+        if (path == infoPath) {
+            LOG_ERROR("Failed to set file[%s]", infoPath.c_str());
+            return operationFailed("Failed to set file for wpad-option.info");
+        }
+        LOG_ERROR("Cannot open file[%s]", path.c_str());
         return operationFailed("Cannot open file for wpad-{if}.conf");
-    }
-
-    if (OLIBCExec(ORVA_NETWORK_SCRIPT, ORVA_RESTART_DHCP_ARG, nullptr, nullptr, nullptr) < 0) {
-        LOG_ERROR("Failed to execute /etc/rc.network nat-restart-dhcp");
-        return operationFailed("Failed to execute /etc/rc.network nat-restart-dhcp");
-    }
-    return std::nullopt;
+    });
 }
 
 } // namespace orva

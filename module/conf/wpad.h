@@ -23,8 +23,9 @@ struct WpadSettings {
 // else the system-wide proxy options, or else off and empty.
 Outcome readWpadSettings(const std::string& ifname, Json::Value& reply);
 
-// Stores the settings (the file holds exactly the keys given), writes the
-// fragment and restarts the service.
+// Stores the settings (the file holds exactly the keys given) and the
+// fragment together under the configuration lock, and restarts the service
+// (a failed restart puts both back).
 Outcome storeWpadSettings(const WpadSettings& settings);
 
 } // namespace orva

@@ -98,6 +98,12 @@ char* OLIBCStrTrimSpace(char* text, int flags);
 // Fills at most count records; yields their number, below 1 when none.
 int OLIBNetGetInterfaceInfo(OLIB_NETIF* recs, int count, int selector);
 
+// The addresses of the interface as "ADDRESS/PREFIX" texts (IPv4 and IPv6),
+// separated by single spaces, into buf. Yields their number (0 when it has
+// none), -1 when the interface is not in the platform's list or the texts do
+// not fit.
+int OLIBNetGetInterfaceAddrs(const char* ifname, char* buf, size_t cbBuf);
+
 // 1 for dotted IPv4 text, 0 otherwise.
 int BlOLIBIsIpAddr(const char* text);
 // 1 for valid IPv6 text, 0 otherwise.

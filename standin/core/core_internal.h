@@ -37,6 +37,15 @@ int copyOut(char* buf, int cbBuf, const std::string& text);
 // The interface list in platform order.
 std::vector<OLIB_NETIF> interfaceList();
 
+// One line of the interface list file: NAME [TYPE [ADDRESS/PREFIX...]].
+struct ListedInterface {
+    std::string name;
+    std::string type; // "" when the line names none
+    std::vector<std::string> addresses;
+};
+// The file's lines, blank ones and those starting with "#" left out.
+std::vector<ListedInterface> listedInterfaceLines(const std::string& content);
+
 } // namespace olibc
 
 #endif

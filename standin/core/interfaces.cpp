@@ -82,17 +82,10 @@ std::vector<OLIB_NETIF> systemInterfaces()
 std::vector<OLIB_NETIF> listedInterfaces(const std::string& content)
 {
     std::vector<OLIB_NETIF> out;
-    std::istringstream in(content);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string name;
-        std::string type;
-        if (!(fields >> name) || name[0] == '#')
-            continue;
+    for (const olibc::ListedInterface& listed : olibc::listedInterfaceLines(content)) {
         OLIB_NETIF rec{};
-        snprintf(rec.szIfName, sizeof(rec.szIfName), "%s", name.c_str());
-        rec.iType = (fields >> type) ? atoi(type.c_str()) : kOther;
+        snprintf(rec.szIfName, sizeof(rec.szIfName), "%s", listed.name.c_str());
+        rec.iType = listed.type.empty() ? kOther : atoi(listed.type.c_str());
         out.push_back(rec);
     }
     return out;
@@ -101,6 +94,24 @@ std::vector<OLIB_NETIF> listedInterfaces(const std::string& content)
 } // namespace
 
 namespace olibc {
+
+std::vector<ListedInterface> listedInterfaceLines(const std::string& content)
+{
+    std::vector<ListedInterface> out;
+    std::istringstream in(content);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        ListedInterface listed;
+        if (!(fields >> listed.name) || listed.name[0] == '#')
+            continue;
+        fields >> listed.type;
+        for (std::string word; fields >> word;)
+            listed.addresses.push_back(word);
+        out.push_back(listed);
+    }
+    return out;
+}
 
 std::vector<OLIB_NETIF> interfaceList()
 {

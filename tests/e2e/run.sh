@@ -312,6 +312,84 @@ detail="entry: $entry"
 check "client list v2 shows the lease with its remaining time" matches "$entry" --arg mac "$client_mac" \
     '.clid == $mac and .hostname == "e2e-pc" and (.expire | test("^0,1,(29|30)$"))'
 
+# --- the lease list, pool figures, release and reserve -------------------
+
+readonly lease_api=ORVA.Core.Network.DHCPServer.Lease
+readonly second_mac=02:13:00:00:00:20
+
+# lease_entry ADDRESS: the lease list's entry of that address.
+lease_entry() {
+    api "$lease_api" 1 list '{"ifname":"eth0"}' | jq -ce --arg ip "$1" '.data.leaseList[] | select(.ip == $ip)'
+}
+# pool_entry: the pool list's entry of the eth0 range.
+pool_entry() {
+    api ORVA.Core.Network.DHCPServer.Pool 1 list '{"ifname":"eth0"}' |
+        jq -ce '.data.poolList[] | select(.kind == "dhcp" and .startip == "10.213.0.100")'
+}
+dnsmasq_holds() { # ADDRESS: dnsmasq's own lease file has it
+    grep -q " ${1//./\\.} " "$root/etc/dhcpd/dhcpd.conf.leases"
+}
+set_client_mac() {
+    ip -n "$cli" link set eth0 address "$1"
+}
+metrics() {
+    in_app curl -sS --max-time 20 -H "Authorization: Bearer $token" "http://127.0.0.1:$port/metrics"
+}
+
+entry=$(lease_entry "$first_ip")
+detail="entry: $entry"
+check "the lease list shows the lease with its lease time and time left" matches "$entry" --arg mac "$client_mac" \
+    '.client == $mac and .clientType == "mac" and .hostname == "e2e-pc" and .leasetime == 5400 and
+     .state == "active" and .remaining > 5300 and .remaining <= 5400 and .reserved == false'
+pool=$(pool_entry)
+detail="pool: $pool"
+check "the pool figures count the one lease udhcpc holds" matches "$pool" \
+    '.size == 50 and .leased == 1 and .reserved == 0 and .free == 49 and .percentUsed == 2'
+detail="metrics: $(metrics | grep -v '^#' | tr '\n' '|')"
+check "GET /metrics shows the same figures" \
+    grep -qxF 'dhcp_pool_leased{ifname="eth0",subnet="10.213.0.0/24",range="10.213.0.100-10.213.0.149",kind="dhcp"} 1' \
+    <(metrics)
+
+call_ok "lease release" "$lease_api" 1 release "{\"ifname\":\"eth0\",\"ip\":\"$first_ip\"}"
+detail="dnsmasq leases: $(tr '\n' '|' <"$root/etc/dhcpd/dhcpd.conf.leases")"
+check "dnsmasq no longer holds the released lease" eval '! dnsmasq_holds "$first_ip"'
+detail="log: $(tr '\n' '|' <"$root/etc/dhcpd/dhcpd-leases.log")"
+check "the lease log no longer holds it" eval '! grep -q " ${first_ip//./\\.} " "$root/etc/dhcpd/dhcpd-leases.log"'
+set_client_mac "$second_mac"
+dhcp -r "$first_ip" -x hostname:e2e-second
+detail="got $(lease_summary) $(cat "$work/udhcpc.err")"
+check "after the release a second client is handed the address" [ "$(got ip)" = "$first_ip" ]
+log_gets_lease "$first_ip" e2e-second 2>/dev/null || true
+
+set_client_mac "$client_mac"
+dhcp -x hostname:e2e-pc
+own_ip=$(got ip)
+detail="got $(lease_summary)"
+check "the first client gets another address" eval '[ -n "$own_ip" ] && [ "$own_ip" != "$first_ip" ]'
+log_gets_lease "$own_ip" e2e-pc
+pool=$(pool_entry)
+detail="pool: $pool"
+check "the pool figures count the two leases udhcpc clients hold" matches "$pool" '.leased == 2 and .free == 48'
+
+call_ok "lease reserve" "$lease_api" 1 reserve "{\"ifname\":\"eth0\",\"ip\":\"$own_ip\"}"
+detail="static hosts: $(cat "$root/etc/dhcpd/dhcpdStatic.ori" 2>/dev/null)"
+check "the reservation is stored with the lease's client, address and host name" \
+    grep -qxF "dhcp-host=$client_mac,e2e-pc,$own_ip,86400" "$root/etc/dhcpd/dhcpdStatic.ori"
+check "dnsmasq no longer holds the dynamic lease" eval '! dnsmasq_holds "$own_ip"'
+dhcp -x hostname:e2e-pc
+detail="got $(lease_summary) $(cat "$work/udhcpc.err")"
+# The reservation's lease time, not the range's 5400 s: dnsmasq serves the host line.
+check "at its next request the client gets the reserved address" \
+    eval '[ "$(got ip)" = "$own_ip" ] && [ "$(got lease)" = 86400 ]'
+log_gets_lease "$own_ip" e2e-pc
+entry=$(lease_entry "$own_ip")
+detail="entry: $entry"
+check "the lease list shows the lease as reserved" matches "$entry" --arg ip "$own_ip" \
+    '.reserved == true and .reservedIp == $ip and .leasetime == 86400'
+pool=$(pool_entry)
+detail="pool: $pool"
+check "the pool figures count the reserved address once" matches "$pool" '.leased == 2 and .reserved == 1 and .free == 48'
+
 # --- a reservation --------------------------------------------------------
 
 call_ok "reservation set" ORVA.Core.Network.DHCPServer.Reservation 1 set \

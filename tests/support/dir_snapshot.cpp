@@ -1,24 +1,16 @@
 #include "dir_snapshot.h"
 
+#include "module_test.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace orva_test {
 
 namespace {
-
-std::string fileContent(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string linkTarget(const std::string& path)
 {
@@ -76,7 +68,7 @@ DirSnapshot snapshot(const std::string& dir)
         entry.mode = static_cast<unsigned>(st.st_mode) & 07777u;
         if (S_ISREG(st.st_mode)) {
             entry.kind = 'f';
-            entry.content = fileContent(path);
+            entry.content = readFileText(path);
         } else if (S_ISDIR(st.st_mode)) {
             entry.kind = 'd';
         } else if (S_ISLNK(st.st_mode)) {

@@ -108,10 +108,7 @@ void TestRoot::write(const std::string& appliancePath, const std::string& conten
 
 std::string TestRoot::read(const std::string& appliancePath) const
 {
-    std::ifstream in(path(appliancePath), std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return readFileText(path(appliancePath));
 }
 
 bool TestRoot::exists(const std::string& appliancePath) const
@@ -174,6 +171,14 @@ ApiReply callApi(const std::string& api, int version, const std::string& method,
         break;
     }
     return reply;
+}
+
+std::string readFileText(const std::string& realPath)
+{
+    std::ifstream in(realPath, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
 }
 
 Json::Value parseJson(const std::string& text)

@@ -72,6 +72,8 @@ struct ApiReply {
 
 ApiReply callApi(const std::string& api, int version, const std::string& method,
                  const Json::Value& params = Json::Value(Json::objectValue));
+// The content of a file named by its real path; "" when it cannot be read.
+std::string readFileText(const std::string& realPath);
 // Parses JSON text; fails the test on bad text.
 Json::Value parseJson(const std::string& text);
 

@@ -1,0 +1,354 @@
+// The host as the administrator's tools meet it: the start-up of a fresh
+// `webapi call`, and `webapi serve` answering a page that polls over one
+// kept-alive connection; and the host's reply writer against the path it
+// replaced. (The client list at 100,000 leases in a fresh `webapi call` is
+// bench/client_list_call.sh.) The server's root is written by
+// client_list_bench --write-root, so that both measure the same fixture.
+//
+//   webapi_bench [benchmark flags]
+//   ORVA_BENCH_WEBAPI=/other/build/webapi webapi_bench   another host binary,
+//                                                        e.g. an older build
+//   ORVA_BENCH_KEEP=1 webapi_bench                       keeps the roots and
+//                                                        the server's log
+#include "webapi_reply_writer.h"
+
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const char* const kClientListV1 = "ORVA.Core.Network.DHCPServer.ClientList";
+
+std::string buildDir()
+{
+    return fs::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+std::string webapiPath()
+{
+    const char* other = getenv("ORVA_BENCH_WEBAPI");
+    return other != nullptr && *other != '\0' ? other : buildDir() + "/webapi";
+}
+
+struct Spawned {
+    pid_t pid = -1;
+    int outFd = -1; // the child's standard output
+};
+
+// argv[0] is the program; its standard output comes back through a pipe,
+// its standard error goes to errFile (or /dev/null).
+Spawned spawn(const std::vector<std::string>& argv, const std::string& root, const std::string& errFile = "")
+{
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.empty() ? "/dev/null" : errFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> env{"ORVA_ROOT=" + root};
+    for (char** e = environ; *e != nullptr; ++e)
+        if (strncmp(*e, "ORVA_ROOT=", 10) != 0)
+            env.emplace_back(*e);
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
+    for (const std::string& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    Spawned child;
+    const int rc = posix_spawn(&child.pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (rc != 0) {
+        close(out[0]);
+        throw std::runtime_error("cannot start " + argv[0]);
+    }
+    child.outFd = out[0];
+    return child;
+}
+
+struct Finished {
+    int status = -1;
+    std::string out;
+};
+
+Finished waitFor(const Spawned& child)
+{
+    Finished result;
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = read(child.outFd, buf, sizeof(buf));
+        if (n > 0)
+            result.out.append(buf, static_cast<size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    close(child.outFd);
+    int status = 0;
+    while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+Finished run(const std::vector<std::string>& argv, const std::string& root)
+{
+    return waitFor(spawn(argv, root));
+}
+
+// A root of n leases and n/10 reservations, written once per size and kept
+// as the pristine copy that each benchmark copies.
+std::string pristineRoot(int n)
+{
+    std::string dir = "/tmp/orva-webapi-bench-" + std::to_string(getpid()) + "-" + std::to_string(n);
+    if (!fs::exists(dir)) {
+        fs::create_directories(dir);
+        const Finished made = run({buildDir() + "/client_list_bench", "--write-root=" + dir, std::to_string(n)}, dir);
+        if (made.status != 0)
+            throw std::runtime_error("client_list_bench --write-root failed");
+    }
+    return dir;
+}
+
+void copyRoot(const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    fs::remove_all(to, ec);
+    fs::copy(from, to, fs::copy_options::recursive);
+}
+
+bool isSuccessReply(const std::string& out)
+{
+    return out.compare(0, 26, "{\"success\": true, \"data\": ") == 0 && out.size() > 28 &&
+           out.compare(out.size() - 2, 2, "}\n") == 0;
+}
+
+// A fresh `webapi call` that reaches no handler: what every call pays
+// before its handler runs (process, libraries, the module).
+void BM_CallStartup(benchmark::State& state)
+{
+    const std::string root = "/tmp/orva-webapi-bench-" + std::to_string(getpid()) + "-empty";
+    fs::create_directories(root);
+    for (auto _ : state) {
+        const Finished r = run({webapiPath(), "call", "No.Such.Api", "1", "list"}, root);
+        if (r.status != 2) {
+            state.SkipWithError("the refusal did not come");
+            break;
+        }
+    }
+}
+
+// A running `webapi serve` on a root of its own, on a free loopback port.
+class Server {
+public:
+    Server(const std::string& root, const std::vector<std::string>& moreArgs) : root_(root)
+    {
+        std::vector<std::string> argv{webapiPath(), "serve", "--port", "0"};
+        argv.insert(argv.end(), moreArgs.begin(), moreArgs.end());
+        child_ = spawn(argv, root, root + ".serve.log");
+        // "listening on 127.0.0.1:PORT" once it is up.
+        std::string line;
+        pollfd pfd{child_.outFd, POLLIN, 0};
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (line.find('\n') == std::string::npos && Clock::now() < deadline) {
+            if (poll(&pfd, 1, 100) <= 0)
+                continue;
+            char buf[256];
+            const ssize_t n = read(child_.outFd, buf, sizeof(buf));
+            if (n <= 0)
+                break;
+            line.append(buf, static_cast<size_t>(n));
+        }
+        const size_t colon = line.rfind(':');
+        if (line.compare(0, 13, "listening on ") != 0 || colon == std::string::npos)
+            throw std::runtime_error("webapi serve did not start; see " + root + ".serve.log");
+        port_ = atoi(line.c_str() + colon + 1);
+        std::ifstream tokenFile(root + "/etc/orva/webapi.token");
+        std::getline(tokenFile, token_);
+    }
+    ~Server()
+    {
+        kill(child_.pid, SIGTERM);
+        waitFor(child_);
+    }
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    int port() const { return port_; }
+    const std::string& token() const { return token_; }
+
+private:
+    std::string root_;
+    Spawned child_;
+    int port_ = 0;
+    std::string token_;
+};
+
+// The request again and again on one kept-alive connection, as a page
+// that polls: requests per second and the median latency.
+void pollOneConnection(benchmark::State& state, const Server& server, const std::string& request, bool compressed)
+{
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_keep_alive(true);
+    // As browsers and curl do: the request's head and body, written apart,
+    // must not wait for the server's delayed acknowledgement either.
+    client.set_tcp_nodelay(true);
+    httplib::Headers headers{{"Authorization", "Bearer " + server.token()}};
+    if (compressed)
+        headers.emplace("Accept-Encoding", "gzip, deflate, br");
+    std::vector<double> latencies;
+    size_t replyBytes = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const httplib::Result res = client.Post("/webapi", headers, request, "application/json");
+        latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (!res || res->status != 200 || !isSuccessReply(res->body)) {
+            state.SkipWithError("a request failed");
+            break;
+        }
+        replyBytes = res->body.size();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    if (!latencies.empty()) {
+        std::sort(latencies.begin(), latencies.end());
+        state.counters["median_ms"] = latencies[latencies.size() / 2];
+        state.counters["p99_ms"] = latencies[latencies.size() * 99 / 100];
+    }
+    state.counters["replyKiB"] = static_cast<double>(replyBytes) / 1024;
+}
+
+// The client list of range(0) leases. range(1): 1 when the client accepts
+// a compressed reply as browsers do, 0 when it does not (as curl).
+void BM_ServeClientList(benchmark::State& state)
+{
+    const std::string pristine = pristineRoot(static_cast<int>(state.range(0)));
+    const std::string root = pristine + "-serve";
+    copyRoot(pristine, root);
+    const Server server(root, {});
+    pollOneConnection(state, server,
+                      std::string(R"({"api":")") + kClientListV1 +
+                          R"(","version":1,"method":"list","params":{"ifname":"eth0"}})",
+                      state.range(1) == 1);
+}
+
+// The host's own share: the same requests to the tests' echo module, whose
+// handler costs next to nothing.
+void BM_ServeEcho(benchmark::State& state)
+{
+    const std::string root = "/tmp/orva-webapi-bench-" + std::to_string(getpid()) + "-echo";
+    fs::create_directories(root);
+    const Server server(root, {"--module", buildDir() + "/libecho_module.so"});
+    pollOneConnection(state, server, R"({"api":"Test.Echo","version":1,"method":"echo","params":{"ifname":"eth0"}})",
+                      false);
+}
+
+// A reply tree of the client list's shape (version 1) with n entries.
+const Json::Value& clientListTree(int n)
+{
+    static std::vector<std::pair<int, Json::Value>> trees;
+    for (const auto& t : trees)
+        if (t.first == n)
+            return t.second;
+    Json::Value ipv4(Json::arrayValue);
+    for (int i = 0; i < n; ++i) {
+        Json::Value entry(Json::objectValue);
+        char mac[18];
+        snprintf(mac, sizeof(mac), "02:00:00:%02x:%02x:%02x", (i >> 16) & 0xff, (i >> 8) & 0xff, i & 0xff);
+        entry["clid"] = mac;
+        entry["expire"] = "0," + std::to_string(i % 24) + "," + std::to_string(i % 60);
+        entry["hostname"] = "host-" + std::to_string(i);
+        entry["ip"] = "10." + std::to_string((i >> 16) & 0xff) + "." + std::to_string((i >> 8) & 0xff) + "." +
+                      std::to_string(i & 0xff);
+        ipv4.append(std::move(entry));
+    }
+    Json::Value body(Json::objectValue);
+    body["clientList"]["ipv4"] = std::move(ipv4);
+    trees.emplace_back(n, std::move(body));
+    return trees.back().second;
+}
+
+// The reply written from the handler's tree straight to a file, in pieces.
+void BM_ReplyWriter(benchmark::State& state)
+{
+    const Json::Value& body = clientListTree(static_cast<int>(state.range(0)));
+    FILE* devNull = fopen("/dev/null", "w");
+    for (auto _ : state) {
+        webapi::ReplyWriter out(devNull);
+        out.append("{\"success\": true, \"data\": ");
+        webapi::writeCompactJson(body, out);
+        out.append("}\n");
+        out.finish();
+    }
+    fclose(devNull);
+}
+
+// What the host did before: a copy of the tree out of the response,
+// JsonCpp's writer through a string stream, the reply concatenated once
+// more, printed, and the copy freed.
+void BM_ReplyBefore(benchmark::State& state)
+{
+    const Json::Value& body = clientListTree(static_cast<int>(state.range(0)));
+    FILE* devNull = fopen("/dev/null", "w");
+    for (auto _ : state) {
+        const Json::Value copy = body;
+        Json::StreamWriterBuilder builder;
+        builder["indentation"] = "";
+        builder["emitUTF8"] = false;
+        const std::string reply = "{\"success\": true, \"data\": " + Json::writeString(builder, copy) + "}";
+        fputs(reply.c_str(), devNull);
+        fputc('\n', devNull);
+        fflush(devNull);
+    }
+    fclose(devNull);
+}
+
+BENCHMARK(BM_ReplyWriter)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReplyBefore)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CallStartup)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ServeClientList)->Args({250, 0})->Args({250, 1})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ServeEcho)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The roots of this run.
+    const std::string prefix = "orva-webapi-bench-" + std::to_string(getpid()) + "-";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/tmp", ec))
+        if (entry.path().filename().string().compare(0, prefix.size(), prefix) == 0)
+            if (getenv("ORVA_BENCH_KEEP") == nullptr)
+                fs::remove_all(entry.path(), ec);
+    return 0;
+}

@@ -1,0 +1,66 @@
+// "ORVA.Core.Network.DHCPServer.Pool" 1 "list": how full each range of each
+// interface is (the PXE range included).
+//
+//   {"ifname": "eth0"} (optional; "" or absent: every interface) ->
+//   {"poolList": [{"ifname": "eth0", "subnet": "10.213.0.0/24", "kind": "dhcp", "index": 0,
+//                  "enabled": true, "startip": "10.213.0.100", "endip": "10.213.0.150",
+//                  "size": 51, "leased": 3, "reserved": 1, "free": 47, "percentUsed": 7.8}]}
+#include "handlers.h"
+
+#include "lease/pool_health.h"
+#include "conf/interfaces.h"
+#include "request_params.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+Json::Value poolEntry(const orva::PoolFigures& f)
+{
+    Json::Value entry(Json::objectValue);
+    entry["ifname"] = f.range.ifname;
+    entry["subnet"] = f.range.subnetText();
+    entry["kind"] = f.range.pxe ? "pxe" : "dhcp";
+    entry["index"] = f.range.index;
+    entry["enabled"] = f.range.enabled;
+    entry["startip"] = f.range.startip;
+    entry["endip"] = f.range.endip;
+    entry["size"] = Json::UInt64(f.size);
+    entry["leased"] = Json::UInt64(f.leased);
+    entry["reserved"] = Json::UInt64(f.reserved);
+    entry["free"] = Json::UInt64(f.free);
+    entry["percentUsed"] = f.percentUsed;
+    return entry;
+}
+
+orva::Reply servePoolList(const Json::Value& params)
+{
+    std::string ifname;
+    if (orva::readString(params, "ifname", ifname) == orva::MemberRead::WrongType)
+        return orva::badRequest("ifname is not a string");
+    std::vector<std::string> interfaces = orva::platformInterfaceNames();
+    if (!ifname.empty()) {
+        if (std::find(interfaces.begin(), interfaces.end(), ifname) == interfaces.end())
+            return orva::badRequest("ifname not exist");
+        interfaces = {ifname};
+    }
+    std::vector<orva::PoolFigures> pools;
+    const char* failure = nullptr;
+    if (!orva::currentPoolHealth(interfaces, pools, &failure))
+        return orva::operationFailed(failure);
+    Json::Value list(Json::arrayValue);
+    for (const orva::PoolFigures& f : pools)
+        list.append(poolEntry(f));
+    Json::Value body(Json::objectValue);
+    body["poolList"] = std::move(list);
+    return body;
+}
+
+} // namespace
+
+void DHCPListPools(ORVA::APIRequest* request, ORVA::APIResponse* response)
+{
+    orva::runGuarded(response, "internal error", [&] { return servePoolList(request->GetParam("", Json::Value())); });
+}

@@ -1,0 +1,111 @@
+// "ORVA.Core.Network.DHCPServer" 1 "check": the dry run of "set". Same
+// parameters; writes nothing, restarts nothing.
+//
+//   -> {"valid": false, "problems": [{"severity": "error", "path": "subnetData[1].gateway",
+//        "desc": "subnetData[1].gateway is not an IPv4 address"},
+//       {"severity": "warning", "path": "subnetData[0].startip",
+//        "desc": "no address of eth0 lies in 10.9.0.0/24: dnsmasq serves no client from this range"}]}
+#include "handlers.h"
+
+#include "conf/activation.h"
+#include "conf/dnsmasq_values.h"
+#include "conf/dry_run.h"
+#include "conf/interfaces.h"
+#include "dhcp_set_request.h"
+#include "dry_run_reply.h"
+#include "orva_network.h"
+#include "request_params.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<std::string> kSharedMembers = {"ifname", "enable", "pdns", "sdns", "leasetime", "domain",
+                                                 "subnetData"};
+
+orva::Problem errorOf(const std::string& desc, const std::string& fallbackPath)
+{
+    const std::string path = orva::refusalPath(desc, kSharedMembers);
+    return orva::Problem{true, path.empty() ? fallbackPath : path, desc};
+}
+
+// What the set's reader makes of params: the settings it takes, or its
+// refusal as a problem.
+std::optional<orva::Problem> readAsSet(const Json::Value& params, const std::string& fallbackPath,
+                                       orva::ServerSettings& settings)
+{
+    if (const orva::Outcome refused = orva::readSetRequest(params, settings))
+        return errorOf(orva::descOf(refused->body, "the request is refused"), fallbackPath);
+    return std::nullopt;
+}
+
+// The set's reader over the request with only entry i in its list: what the
+// set refuses of that entry, named by its place in the whole list; or, for
+// an ordinary entry that it takes, the range it would store.
+std::optional<orva::Problem> checkEntry(const Json::Value& params, Json::ArrayIndex i,
+                                        std::vector<orva::ProposedRange>& proposed)
+{
+    Json::Value single = params;
+    single["subnetData"] = Json::Value(Json::arrayValue);
+    single["subnetData"].append(params["subnetData"][i]);
+    const std::string entry = "subnetData[" + std::to_string(i) + "]";
+    orva::ServerSettings read;
+    if (std::optional<orva::Problem> p = readAsSet(single, entry, read)) {
+        for (std::string* text : {&p->path, &p->desc}) {
+            const size_t at = text->find("subnetData[0]");
+            if (at != std::string::npos)
+                text->replace(at, 13, entry);
+        }
+        return p;
+    }
+    const orva::SubnetEntry& e = read.subnets.at(0);
+    orva::ProposedRange p;
+    p.path = entry;
+    p.ifname = read.ifname;
+    if (!e.pxe && orva::parseIPv4(e.startip, p.range.first) && orva::parseIPv4(e.endip, p.range.last) &&
+        orva::parseNetmask(e.netmask, p.mask))
+        proposed.push_back(p);
+    return std::nullopt;
+}
+
+// The interface the request names, when the platform knows it.
+std::string knownInterface(const Json::Value& params)
+{
+    std::string requested;
+    if (orva::readString(params, "ifname", requested) != orva::MemberRead::Read)
+        return std::string();
+    const std::string ifname = orva::network::NetworkHandler::ConvertVlanIfname(requested);
+    return orva::isSafeIfname(ifname) && isIfnameExist(ifname.c_str()) ? ifname : std::string();
+}
+
+// Every entry is checked on its own as well, so that one bad entry hides
+// neither the errors nor the warnings of the others.
+orva::Reply serveSettingsCheck(const Json::Value& params)
+{
+    std::vector<orva::Problem> problems;
+    orva::ServerSettings whole;
+    if (std::optional<orva::Problem> p = readAsSet(params, "", whole))
+        orva::addProblem(problems, *p);
+    const std::string ifname = knownInterface(params);
+    const Json::Value* list = orva::findMember(params, "subnetData");
+    std::vector<orva::ProposedRange> proposed;
+    if (!ifname.empty() && list != nullptr && list->isArray()) {
+        for (Json::ArrayIndex i = 0; i < list->size(); ++i) {
+            if (std::optional<orva::Problem> p = checkEntry(params, i, proposed))
+                orva::addProblem(problems, *p);
+        }
+    }
+    if (!ifname.empty()) {
+        for (const orva::Problem& w : orva::settingsWarnings(ifname, proposed, orva::platformInterfaceNames()))
+            orva::addProblem(problems, w);
+    }
+    return orva::problemsBody(problems);
+}
+
+} // namespace
+
+void DHCPCheck(ORVA::APIRequest* request, ORVA::APIResponse* response)
+{
+    orva::runGuarded(response, "internal error", [&] { return serveSettingsCheck(request->GetParam("", Json::Value())); });
+}

@@ -1,0 +1,34 @@
+// Putting a planned change in place and having the network script restart
+// the service, with the restart's result counted: a restart that fails puts
+// the previous files back and restarts again.
+#ifndef ORVA_CONF_NETWORK_RESTART_H
+#define ORVA_CONF_NETWORK_RESTART_H
+
+#include "conf_change.h"
+#include "util/error_reply.h"
+
+#include <functional>
+#include <string>
+
+namespace orva {
+
+struct RestartResult {
+    int status = 0;      // 0 success, else the script's exit status; negative when it could not be run
+    std::string message; // what the script wrote (its first 4 KiB)
+};
+
+// Runs "/etc/rc.network nat-restart-dhcp" and waits, keeping its output.
+RestartResult runNetworkRestart();
+
+// The reply of a call whose change could not be written: nothing changed,
+// nothing restarted. Given the appliance path that failed.
+using WriteFailure = std::function<ErrorReply(const std::string& path)>;
+
+// Commits the change, then restarts. A failed restart is answered with 4300
+// and a "desc" that carries the script's message, after the previous files
+// have been put back and the service restarted with them.
+Outcome commitAndRestart(const ConfChange& change, const WriteFailure& writeFailure);
+
+} // namespace orva
+
+#endif

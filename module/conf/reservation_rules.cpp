@@ -1,0 +1,95 @@
+#include "reservation_rules.h"
+
+#include "dhcp_server_conf.h"
+#include "olibc.h"
+#include "static_host_values.h"
+#include "static_hosts.h"
+#include "util/file_io.h"
+
+#include <algorithm>
+
+namespace orva {
+
+namespace {
+
+// Values in sentences are quoted to at most this many characters.
+constexpr size_t kQuotedChars = 64;
+
+// Buffer sizes that readStaticConf fills.
+constexpr size_t kClientBufLen = 1024;
+constexpr size_t kAddressBufLen = 46;
+constexpr size_t kHostnameBufLen = 1024;
+
+std::string quoted(const std::string& value)
+{
+    return "\"" + value.substr(0, kQuotedChars) + "\"";
+}
+
+} // namespace
+
+std::optional<std::string> servabilityProblem(const Reservation& r, const char** member)
+{
+    const char* ignored = nullptr;
+    const char*& about = member != nullptr ? *member : ignored;
+    about = r.byMac ? "mac" : "clid";
+    if (r.byMac ? !isMacAddressText(r.client) : !isHexClientIdText(r.client))
+        return quoted(r.client) + (r.byMac ? " is no MAC address" : " is no client identifier of hex bytes");
+    about = "ip";
+    if (r.byMac ? !isHostLineIPv4(r.address) : !isHostLineIPv6(r.address))
+        return quoted(r.address) + (r.byMac ? " is no IPv4 address" : " is no IPv6 address");
+    about = "hostname";
+    if (!r.hostname.empty() && !isHostLineHostname(r.hostname))
+        return quoted(r.hostname) + " is no host name that dnsmasq takes";
+    about = "";
+    return std::nullopt;
+}
+
+std::optional<std::string> hostLineOf(const Reservation& r, std::set<std::string>& reservedIPv4,
+                                      std::string& line, const char** member)
+{
+    if (std::optional<std::string> problem = servabilityProblem(r, member))
+        return problem;
+    line = formatStaticHostLine(r.byMac ? STATIC_HOST_FORMAT_V4 : STATIC_HOST_FORMAT_V6, r.client.c_str(),
+                                r.address.c_str(), r.hostname.c_str());
+    if (line.size() > kStaticHostLineMaxChars)
+        return "host line longer than " + std::to_string(kStaticHostLineMaxChars) + " characters";
+    if (r.byMac) {
+        if (member != nullptr)
+            *member = "ip";
+        if (!reservedIPv4.insert(r.address).second)
+            return "IPv4 address " + r.address + " is reserved twice";
+    }
+    return std::nullopt;
+}
+
+std::vector<Reservation> storedReservations(bool* readable)
+{
+    std::vector<Reservation> out;
+    if (readable != nullptr)
+        *readable = true;
+    if (OLIBCFileExist(DHCPD_STATIC_FILE) != 1)
+        return out;
+    Stream in = openStream(DHCPD_STATIC_FILE, "r");
+    if (!in) {
+        if (readable != nullptr)
+            *readable = false;
+        return out;
+    }
+    std::string line;
+    while (readLine(in.get(), line)) {
+        char client[kClientBufLen] = {};
+        char address[kAddressBufLen] = {};
+        char hostname[kHostnameBufLen] = {};
+        if (readStaticConf(client, address, hostname, line.c_str()) < 4)
+            continue;
+        Reservation r;
+        r.byMac = line.find("dhcp-host=id:") == std::string::npos;
+        r.client = client;
+        r.address = address;
+        r.hostname = hostname;
+        out.push_back(r);
+    }
+    return out;
+}
+
+} // namespace orva

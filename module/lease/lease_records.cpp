@@ -1,0 +1,93 @@
+#include "lease_records.h"
+
+#include "conf/dhcp_server_conf.h"
+#include "conf/dnsmasq_values.h"
+#include "lease_log.h"
+#include "lease_log_lock.h"
+#include "lease_text.h"
+#include "reservation_index.h"
+#include "util/file_io.h"
+#include "util/log.h"
+
+#include <cstdlib>
+
+static constexpr const char* kLogUnit = "dhcp_lease";
+
+namespace orva {
+
+namespace {
+
+bool readRecord(std::string_view line, LeaseRecord& r)
+{
+    LeaseFields fields;
+    splitAtSpaces(withoutLineEnd(cText(line)), fields);
+    if (fields.count != 4 && fields.count != 5)
+        return false;
+    const bool shortForm = fields.count == 4;
+    r.expiry = strtoll(std::string(fields.field[0]).c_str(), nullptr, 10);
+    r.client = std::string(fields.field[1]);
+    r.ip = std::string(fields.field[2]);
+    r.hostname = shortForm ? std::string() : std::string(fields.field[3]);
+    if (r.hostname == "*")
+        r.hostname.clear();
+    r.ifname = std::string(fields.field[shortForm ? 3 : 4]);
+    r.ipv4 = parseIPv4(r.ip, r.address);
+    return !r.client.empty() && !r.ip.empty() && !r.ifname.empty();
+}
+
+} // namespace
+
+std::vector<LeaseRecord> parseLeaseRecords(std::string_view log)
+{
+    std::vector<std::string_view> lines;
+    splitLines(log, lines);
+    std::vector<LeaseRecord> out;
+    out.reserve(lines.size());
+    for (const std::string_view line : lines) {
+        LeaseRecord r;
+        if (readRecord(line, r))
+            out.push_back(std::move(r));
+    }
+    return out;
+}
+
+bool refreshedLeaseRecords(std::vector<LeaseRecord>& out, const char** failure)
+{
+    std::string log;
+    {
+        const LeaseLogLock lock;
+        if (!lock.held()) {
+            LOG_ERROR("Failed to lock %s", DHCPD_LEASE_LOG_LOCK);
+            *failure = "cannot lock the lease log";
+            return false;
+        }
+        ReservationIndex reservations;
+        if (updateLeaseLogHoldingLock(&log) < 0 || removeExpiredLeasesHoldingLock(reservations, &log) < 0) {
+            LOG_ERROR("Updating the lease log failed");
+            *failure = "cannot update the lease log";
+            return false;
+        }
+    }
+    out = parseLeaseRecords(log);
+    return true;
+}
+
+std::vector<LeaseRecord> storedLeaseRecords()
+{
+    std::string log;
+    if (!loadFile(DHCPD_LEASE_LOG, log))
+        return {};
+    return parseLeaseRecords(log);
+}
+
+const LeaseRecord* findLease(const std::vector<LeaseRecord>& leases, const std::string& ifname,
+                             const std::string& ip)
+{
+    for (const LeaseRecord& r : leases) {
+        if (r.ifname == ifname && r.ip == ip)
+            return &r;
+    }
+    return nullptr;
+}
+
+} // namespace orva

@@ -1,0 +1,132 @@
+#include "lease_reserve.h"
+
+#include "conf/config_lock.h"
+#include "conf/dhcp_server_conf.h"
+#include "conf/reservation_rules.h"
+#include "conf/reservations.h"
+#include "conf/static_host_values.h"
+#include "olibc.h"
+#include "lease_text.h"
+#include "util/file_io.h"
+#include "util/log.h"
+
+#include <strings.h>
+#include <vector>
+
+static constexpr const char* kLogUnit = "dhcp_lease";
+
+namespace orva {
+
+namespace {
+
+ReleaseResult refused(const std::string& desc)
+{
+    LOG_ERROR("%s", desc.c_str());
+    return ReleaseResult{ReleaseStatus::Refused, desc};
+}
+
+// The "desc" of an error reply, or fallback for one without.
+std::string descOf(const ErrorReply& reply, const char* fallback)
+{
+    const std::string key = "desc";
+    const Json::Value* desc = reply.body.isObject() ? reply.body.find(key.data(), key.data() + key.size()) : nullptr;
+    return desc != nullptr && desc->isString() ? desc->asString() : fallback;
+}
+
+ReleaseResult failed(const std::string& desc)
+{
+    LOG_ERROR("%s", desc.c_str());
+    return ReleaseResult{ReleaseStatus::Failed, desc};
+}
+
+// The file's content as it was, to put back; exists false when there was none.
+struct StaticFileState {
+    bool exists = false;
+    std::string content;
+};
+
+bool saveState(StaticFileState& state)
+{
+    state.exists = OLIBCFileExist(DHCPD_STATIC_FILE) == 1;
+    return !state.exists || loadFile(DHCPD_STATIC_FILE, state.content);
+}
+
+// The stored list with r added, as host lines; the sentence of the rule
+// that refuses it otherwise.
+std::optional<std::string> linesWith(const std::vector<Reservation>& stored, const Reservation& r,
+                                      std::string& hostLines)
+{
+    for (const Reservation& s : stored) {
+        if (strcasecmp(s.client.c_str(), r.client.c_str()) == 0)
+            return r.client + " is reserved already (" + s.address + ")";
+    }
+    std::set<std::string> reservedIPv4;
+    std::vector<Reservation> all = stored;
+    all.push_back(r);
+    for (const Reservation& each : all) {
+        std::string line;
+        if (std::optional<std::string> problem = hostLineOf(each, reservedIPv4, line))
+            return problem;
+        hostLines += line + "\n";
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+ReleaseResult reserveLease(const std::string& ifname, const std::string& ip,
+                           const std::optional<std::string>& hostname)
+{
+    // One hold for reading the list, storing it with the new reservation,
+    // and putting it back should the release fail.
+    const ConfigLock lock;
+    if (!lock.held())
+        return failed(descOf(configLockFailure(), "cannot lock the DHCP server configuration"));
+    std::vector<LeaseRecord> leases;
+    const char* failure = nullptr;
+    if (!refreshedLeaseRecords(leases, &failure))
+        return failed(failure);
+    const LeaseRecord* lease = findLease(leases, ifname, ip);
+    if (lease == nullptr)
+        return refused("no lease of " + ip + " on " + ifname);
+    // Checked first: a reservation that stays while its lease goes on would
+    // not take effect.
+    const std::string reason = unreleasableReason(*lease);
+    if (!reason.empty())
+        return refused(reason);
+
+    Reservation r;
+    r.byMac = lease->ipv4;
+    r.client = lease->client;
+    r.address = lease->ip;
+    if (hostname)
+        r.hostname = *hostname;
+    else if (isHostLineHostname(lease->hostname))
+        r.hostname = lease->hostname;
+
+    bool readable = true;
+    const std::vector<Reservation> stored = storedReservations(&readable);
+    StaticFileState before;
+    if (!readable || !saveState(before))
+        return failed("cannot read the reservations");
+    if (stored.size() >= kMaxReservations)
+        return refused("the reservation list holds " + std::to_string(kMaxReservations) +
+                       " reservations, the most it may have");
+    std::string hostLines;
+    if (std::optional<std::string> problem = linesWith(stored, r, hostLines))
+        return refused(*problem);
+    // Stored as the reservation set stores its list: the file and the
+    // placeholder together, and the restart.
+    if (const Outcome notStored = storeReservationsHoldingLock(hostLines))
+        return failed(descOf(*notStored, "cannot write the reservations"));
+
+    ReleaseResult released = releaseRecord(*lease);
+    if (released.status == ReleaseStatus::Released)
+        return released;
+    // Not released: the reservation goes again, so that the call changed nothing.
+    if (storeReservationsHoldingLock(before.exists ? before.content : std::string()))
+        LOG_ERROR("cannot put the reservations back");
+    return released;
+}
+
+} // namespace orva

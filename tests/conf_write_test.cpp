@@ -1,0 +1,363 @@
+// Every configuration write as a whole: a full disk, a kill at any moment,
+// two writers at once and a restart that fails each leave the files as they
+// were or as one completed call leaves them, and nothing is reported as
+// success that did not happen.
+#include "conf_files.h"
+#include "dnsmasq_check.h"
+#include "module_test.h"
+
+#include "conf/config_lock.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// One configuration call: its API, method and request.
+struct Call {
+    const char* name;
+    const char* api;
+    const char* method;
+    const char* params;
+};
+
+const Call kServerA = {"server set A", "ORVA.Core.Network.DHCPServer", "set", R"({
+    "ifname": "eth0", "enable": true, "leasetime": 90, "pdns": "192.168.1.1", "sdns": "8.8.8.8", "domain": "lan",
+    "subnetData": [
+        {"activated": true, "startip": "192.168.1.100", "endip": "192.168.1.200", "netmask": "255.255.255.0",
+         "gateway": "192.168.1.1"},
+        {"activated": false, "startip": "192.168.2.100", "endip": "192.168.2.200", "netmask": "255.255.255.0",
+         "gateway": "192.168.2.1"},
+        {"activated": true, "pxe": true}]})"};
+const Call kServerB = {"server set B", "ORVA.Core.Network.DHCPServer", "set", R"({
+    "ifname": "eth0", "leasetime": 600, "pdns": "10.1.0.1",
+    "subnetData": [
+        {"activated": true, "startip": "10.1.0.100", "endip": "10.1.0.200", "netmask": "255.255.255.0",
+         "gateway": "10.1.0.1"}]})"};
+const Call kServerOff = {"server set off", "ORVA.Core.Network.DHCPServer", "set", R"({
+    "ifname": "eth0", "enable": false, "pdns": "10.2.0.1",
+    "subnetData": [
+        {"activated": true, "startip": "10.2.0.100", "endip": "10.2.0.200", "netmask": "255.255.255.0",
+         "gateway": "10.2.0.1"}]})"};
+const Call kPxeOn = {"PXE set", "ORVA.Core.Network.DHCPServer.PXE", "set", R"({
+    "ifname": "eth0", "enable": true, "startip": "10.0.0.100", "endip": "10.0.0.150", "netmask": "255.255.255.0",
+    "gateway": "10.0.0.1", "dns": "10.0.0.53", "bootloader": "boot/new.0"})"};
+const Call kWpad = {"WPAD set", "ORVA.Core.Network.DHCPServer.WPAD", "set",
+                    R"({"ifname": "eth0", "enable": true, "url": "http://wpad.lan/new.dat"})"};
+const Call kReservations = {"reservation set", "ORVA.Core.Network.DHCPServer.Reservation", "set", R"({
+    "reservationData": [{"mac": "aa:bb:cc:dd:ee:01", "ip": "192.168.1.150", "hostname": "new1"},
+                        {"clid": "00:01:00:01:aa:bb", "ip": "2001:db8::15"}]})"};
+
+const Call kWriters[] = {kServerA, kServerOff, kPxeOn, kWpad, kReservations};
+
+orva_test::ApiReply call(const Call& c)
+{
+    return orva_test::callApi(c.api, 1, c.method, orva_test::parseJson(c.params));
+}
+
+std::string pairConf(const std::string& ifname, const std::string& tag, const std::string& range)
+{
+    return "interface=" + ifname + "\ndhcp-range=set:" + tag + "," + range + "\ndhcp-option=tag:" + tag +
+           ",option:router,192.168.9.1\ndhcp-option=tag:" + tag + ",option:dns-server,192.168.9.1\n";
+}
+
+class ConfWriteTest : public orva_test::ModuleTest {
+protected:
+    ConfWriteTest()
+    {
+        root.setInterfaces({{"eth0", 0}, {"bond0", 1}});
+        root.installRecordingNetworkScript();
+    }
+
+    // What every call starts from: two subnets and a pair behind a gap on
+    // eth0, its PXE pair on, network boot on bond0 too, a WPAD option, two
+    // reservations and the platform's settings.
+    void storeStartingFiles() const
+    {
+        std::filesystem::remove_all(root.path("/etc/dhcpd"));
+        for (const char* tag : {"eth00", "eth01", "eth03"}) {
+            root.write("/etc/dhcpd/dhcpd-eth0-" + std::string(tag) + ".conf",
+                       pairConf("eth0", tag, "192.168.9.10,192.168.9.20,255.255.255.0,60"));
+            root.write("/etc/dhcpd/dhcpd-eth0-" + std::string(tag) + ".info", "enable=\"yes\"\n");
+        }
+        for (const char* ifname : {"eth0", "bond0"}) {
+            root.write("/etc/dhcpd/dhcpd-" + std::string(ifname) + "-pxe.conf",
+                       pairConf(ifname, "pxe", "10.0.0.10,10.0.0.20,255.255.255.0,60") +
+                           "dhcp-boot=tag:pxe,old.0\ndhcp-vendorclass=set:pxe,PXEClient\n");
+            root.write("/etc/dhcpd/dhcpd-" + std::string(ifname) + "-pxe.info", "enable=\"yes\"\n");
+        }
+        root.write("/etc/dhcpd/wpad-eth0.info", "enable=\"yes\"\nurl=\"http://old/\"\n");
+        root.write("/etc/dhcpd/wpad-eth0.conf", "dhcp-option=tag:eth00,252,http://old/\n");
+        const std::string hosts = "dhcp-host=66:55:44:33:22:11,old,10.0.0.1,86400\n";
+        root.write("/etc/dhcpd/dhcpdStatic.ori", hosts);
+        root.write("/etc/dhcpd/dhcpd-static-static.conf",
+                   "interface=static\ndhcp-range=set:static,127.0.0.1,127.0.0.1,255.255.255.0,86400\n"
+                   "dhcp-option=tag:static,option:router,127.0.0.1\n"
+                   "dhcp-option=tag:static,option:dns-server,127.0.0.1\n" +
+                       hosts);
+        root.write("/etc/dhcpd/dhcpd-static-static.info", "enable=\"yes\"\n");
+        root.write("/etc/orvainfo.conf", "hostname=\"nas\"\npxeenable=\"yes\"\n");
+    }
+
+    // Every configuration file with its content; the lock file holds none,
+    // and the DNS placeholder follows whether a process named "named" runs,
+    // which other tests start and stop while these run.
+    Files snapshot() const
+    {
+        Files files;
+        for (const std::string& name : root.list("/etc/dhcpd"))
+            if (name != ".dhcpd-config.lock" && name != "filler" && name.rfind("dhcpd-dns-dns.", 0) != 0)
+                files["/etc/dhcpd/" + name] = root.read("/etc/dhcpd/" + name);
+        files["/etc/orvainfo.conf"] = root.read("/etc/orvainfo.conf");
+        return files;
+    }
+
+    // The files that the calls leave, one after the other, from the start.
+    Files afterSequence(const std::vector<Call>& calls)
+    {
+        storeStartingFiles();
+        for (const Call& c : calls) {
+            const orva_test::ApiReply reply = call(c);
+            EXPECT_FALSE(reply.error) << c.name << " " << reply.body.toStyledString() << orva_test::logText();
+        }
+        return snapshot();
+    }
+
+    // Names of the temporary files that killed calls left (none once a
+    // writer has taken the lock).
+    std::vector<std::string> leftovers() const
+    {
+        std::vector<std::string> names;
+        for (const char* dir : {"/etc/dhcpd", "/etc"})
+            for (const std::string& name : root.list(dir))
+                if (name.rfind(".orva-", 0) == 0 && name != ".orva-journal")
+                    names.push_back(name);
+        return names;
+    }
+};
+
+// Runs c in a child process that waits for the pipe go to be closed; its pid.
+pid_t startCall(const Call& c, const int (&go)[2])
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(go[1]);
+        char byte;
+        while (read(go[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        const orva_test::ApiReply reply = call(c);
+        _exit(reply.reached && !reply.error ? 0 : 1);
+    }
+    return pid;
+}
+
+int waitFor(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+} // namespace
+
+// With the configuration folder full, every writer replies 4300 and leaves
+// every file byte for byte as it was, without a restart.
+TEST_F(ConfWriteTest, FullDiskChangesNothing)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root (CI runs the tests as root)";
+    storeStartingFiles();
+    const Files before = snapshot();
+    const std::string dir = root.path("/etc/dhcpd");
+    const std::string stash = root.path("/stash");
+    std::filesystem::rename(dir, stash);
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k"), 0) << strerror(errno);
+    struct Unmount {
+        std::string dir;
+        ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
+    } unmount{dir};
+    for (const auto& entry : std::filesystem::directory_iterator(stash))
+        std::filesystem::copy(entry.path(), dir + "/" + entry.path().filename().string());
+    // The lock file exists before the disk is full (it takes no data).
+    ASSERT_TRUE(orva::ConfigLock().held());
+    {
+        const int fd = open((dir + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'x');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        close(fd);
+    }
+    ASSERT_EQ(snapshot(), before);
+    for (const Call& c : kWriters) {
+        SCOPED_TRACE(c.name);
+        const orva_test::ApiReply reply = call(c);
+        EXPECT_TRUE(reply.error);
+        EXPECT_EQ(reply.code, 4300) << reply.body.toStyledString();
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(leftovers().empty());
+    }
+    EXPECT_EQ(root.networkScriptRuns(), 0);
+}
+
+// A restart that fails puts every file of the call back and replies 4300 with
+// the network script's words, for every writer.
+TEST_F(ConfWriteTest, FailedRestartPutsEveryFileBack)
+{
+    for (const Call& c : kWriters) {
+        SCOPED_TRACE(c.name);
+        storeStartingFiles();
+        orva_test::installFailingNetworkScript(root, "dnsmasq: bad dhcp-range at line 2");
+        const Files before = snapshot();
+        const orva_test::ApiReply reply = call(c);
+        EXPECT_EQ(reply.code, 4300);
+        EXPECT_NE(reply.body["desc"].asString().find("dnsmasq: bad dhcp-range at line 2"), std::string::npos)
+            << reply.body.toStyledString();
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(leftovers().empty());
+    }
+}
+
+// A call killed at spread-out moments leaves, once the next writer has taken
+// the lock, every file as it was or as the completed call leaves it.
+TEST_F(ConfWriteTest, KilledCallLeavesBeforeOrAfter)
+{
+    // A restart that takes a while, so that the kills land before, in and
+    // after the writes.
+    root.write("/etc/rc.network", "#!/bin/sh\nsleep 0.02\nexit 0\n");
+    chmod(root.path("/etc/rc.network").c_str(), 0755);
+    for (const Call& c : {kServerA, kServerB, kPxeOn, kReservations}) {
+        SCOPED_TRACE(c.name);
+        storeStartingFiles();
+        const Files before = snapshot();
+        const Files after = afterSequence({c});
+        // How long the whole call takes in a child here and now: the kills
+        // are spread over a little more than that.
+        storeStartingFiles();
+        const auto start = std::chrono::steady_clock::now();
+        {
+            int go[2];
+            ASSERT_EQ(pipe(go), 0);
+            const pid_t pid = startCall(c, go);
+            close(go[0]);
+            close(go[1]);
+            waitFor(pid);
+        }
+        const auto whole = std::chrono::steady_clock::now() - start;
+        constexpr int kRounds = 24;
+        std::set<int> outcomes;
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE(round);
+            storeStartingFiles();
+            int go[2];
+            ASSERT_EQ(pipe(go), 0);
+            const pid_t pid = startCall(c, go);
+            close(go[0]);
+            close(go[1]);
+            std::this_thread::sleep_for(whole * 13 / 10 * round / (kRounds - 1));
+            kill(pid, SIGKILL);
+            waitFor(pid);
+            ASSERT_TRUE(orva::ConfigLock().held());
+            const Files now = snapshot();
+            EXPECT_TRUE(now == before || now == after);
+            outcomes.insert(now == before ? 0 : now == after ? 1 : 2);
+            EXPECT_TRUE(leftovers().empty());
+        }
+        // The kills did land on both sides.
+        EXPECT_EQ(outcomes, (std::set<int>{0, 1}));
+    }
+}
+
+// Two writers at once on one interface, in two processes: every round ends as
+// the two calls one after the other, in one order or the other.
+TEST_F(ConfWriteTest, RacingWritersEndAsOneOrder)
+{
+    const std::pair<Call, Call> pairs[] = {{kServerA, kServerB}, {kServerB, kPxeOn}, {kReservations, kServerA}};
+    for (const auto& [first, second] : pairs) {
+        SCOPED_TRACE(std::string(first.name) + " vs " + second.name);
+        const Files oneTwo = afterSequence({first, second});
+        const Files twoOne = afterSequence({second, first});
+        for (int round = 0; round < 30; ++round) {
+            SCOPED_TRACE(round);
+            storeStartingFiles();
+            int go[2];
+            ASSERT_EQ(pipe(go), 0);
+            const pid_t a = startCall(first, go);
+            const pid_t b = startCall(second, go);
+            close(go[0]);
+            close(go[1]);
+            const int statusA = waitFor(a);
+            const int statusB = waitFor(b);
+            EXPECT_TRUE(WIFEXITED(statusA) && WEXITSTATUS(statusA) == 0);
+            EXPECT_TRUE(WIFEXITED(statusB) && WEXITSTATUS(statusB) == 0);
+            const Files now = snapshot();
+            EXPECT_TRUE(now == oneTwo || now == twoOne);
+        }
+    }
+}
+
+// A journal that a killed call left is completed by the next writer, and its
+// temporary files, like any other that a killed call left, are gone after.
+TEST_F(ConfWriteTest, InterruptedChangeIsCompleted)
+{
+    root.write("/etc/dhcpd/a.conf", "old a\n");
+    root.write("/etc/dhcpd/b.conf", "old b\n");
+    root.write("/etc/dhcpd/.orva-tmp-a.conf-AAAAAA", "new a\n");
+    root.write("/etc/dhcpd/.orva-tmp-left-BBBBBB", "half");
+    root.write("/etc/.orva-tmp-orvainfo.conf-1", "half");
+    root.write("/etc/dhcpd/.orva-journal", "R\n" + root.path("/etc/dhcpd/.orva-tmp-a.conf-AAAAAA") + "\n" +
+                                               root.path("/etc/dhcpd/a.conf") + "\nD\n" +
+                                               root.path("/etc/dhcpd/b.conf") + "\n");
+    // Another program's hidden file is not the module's to remove.
+    root.write("/etc/dhcpd/.a.conf.XYZ123", "other");
+    ASSERT_TRUE(orva::ConfigLock().held());
+    EXPECT_EQ(root.read("/etc/dhcpd/a.conf"), "new a\n");
+    EXPECT_FALSE(root.exists("/etc/dhcpd/b.conf"));
+    EXPECT_FALSE(root.exists("/etc/dhcpd/.orva-journal"));
+    EXPECT_TRUE(leftovers().empty());
+    EXPECT_TRUE(root.exists("/etc/dhcpd/.a.conf.XYZ123"));
+}
+
+// With the simulator's network script, a restart that dnsmasq refuses (here
+// for a fragment that some other hand left broken) leaves the previous
+// subnet files, and the reply carries dnsmasq's own words.
+TEST_F(ConfWriteTest, RefusedRestartOfTheNetworkScriptIsReported)
+{
+    if (orva_test::dnsmasqProgram().empty())
+        GTEST_SKIP() << "dnsmasq is not installed (Debian package dnsmasq-base)";
+    const std::string setup = std::string(ORVA_SOURCE_DIR) + "/standin/scripts/orva-sim setup-root " + root.dir() +
+                              " >/dev/null 2>&1";
+    ASSERT_EQ(system(setup.c_str()), 0);
+    root.setInterfaces({{"eth0", 0}, {"bond0", 1}});
+    storeStartingFiles();
+    root.write("/etc/dhcpd/wpad-bond0.conf", "dhcp-option=tag:bond00,252\"broken\n");
+    const Files before = snapshot();
+    const orva_test::ApiReply reply = call(kServerB);
+    EXPECT_EQ(reply.code, 4300);
+    const std::string desc = reply.body["desc"].asString();
+    EXPECT_EQ(desc.rfind("restarting the DHCP service failed, the previous configuration is back: dnsmasq: ", 0), 0u)
+        << desc;
+    EXPECT_NE(desc.find("wpad-bond0.conf"), std::string::npos) << desc;
+    EXPECT_EQ(snapshot(), before);
+}

@@ -1,0 +1,255 @@
+// The lease list, release and reserve calls on a file-only root: what they
+// reply, what they leave in the lease log and the reservation file, and what
+// they refuse.
+#include "api_reply.h"
+#include "lease_actions_fixture.h"
+
+#include "lease/lease_list.h"
+
+namespace {
+
+using namespace orva_test;
+
+constexpr const char* kLeaseApi = "ORVA.Core.Network.DHCPServer.Lease";
+
+Json::Value params(const std::string& text)
+{
+    return parseJson(text);
+}
+
+// The host lines of the reservation file (the lease-log update creates it
+// empty).
+std::string hostLines(const TestRoot& root)
+{
+    return root.exists(kStatic) ? root.read(kStatic) : std::string();
+}
+
+std::vector<std::string> listedIps(const ApiReply& reply)
+{
+    std::vector<std::string> ips;
+    for (const Json::Value& e : reply.body["leaseList"])
+        ips.push_back(e["ip"].asString());
+    return ips;
+}
+
+class LeaseListTest : public ApplianceTest {};
+
+TEST_F(LeaseListTest, ShowsEachLeaseWithItsTimesAndReservation)
+{
+    root.write(kStatic, std::string("dhcp-host=") + kMacB + ",pc,10.213.0.50,86400\n");
+    const ApiReply reply = callApi(kLeaseApi, 1, "list");
+    ASSERT_FALSE(reply.error) << reply.body.toStyledString();
+    EXPECT_EQ(reply.body["total"].asInt(), 2);
+    const Json::Value& a = reply.body["leaseList"][0];
+    EXPECT_EQ(a["ip"], kLeaseA);
+    EXPECT_EQ(a["client"], kMacA);
+    EXPECT_EQ(a["clientType"], "mac");
+    EXPECT_EQ(a["hostname"], "laptop");
+    EXPECT_EQ(a["leasetime"], 5400);
+    EXPECT_EQ(a["state"], "active");
+    EXPECT_NEAR(a["remaining"].asDouble(), 3600, 5);
+    EXPECT_EQ(a["expires"].asInt64() - reply.body["now"].asInt64(), a["remaining"].asInt64());
+    EXPECT_FALSE(a["reserved"].asBool());
+    // The second client holds a reservation elsewhere: its old dynamic lease
+    // is still listed, with the address it will get.
+    const Json::Value& b = reply.body["leaseList"][1];
+    EXPECT_EQ(b["hostname"], "");
+    EXPECT_TRUE(b["reserved"].asBool());
+    EXPECT_EQ(b["reservedIp"], "10.213.0.50");
+}
+
+TEST_F(LeaseListTest, AnEndedLeaseInItsGraceHourIsExpired)
+{
+    root.write(kLog, at(-60) + " " + kMacA + " " + kLeaseA + " laptop eth0\n");
+    const ApiReply reply = callApi(kLeaseApi, 1, "list");
+    ASSERT_EQ(reply.body["leaseList"].size(), 1u);
+    EXPECT_EQ(reply.body["leaseList"][0]["state"], "expired");
+    EXPECT_EQ(reply.body["leaseList"][0]["remaining"], 0);
+}
+
+TEST_F(LeaseListTest, FiltersSortsAndPages)
+{
+    std::string log;
+    for (int i = 1; i <= 12; ++i)
+        log += at(100 * i) + " 02:13:00:00:01:" + (i < 10 ? "0" : "") + std::to_string(i) + " 10.213.0." +
+               std::to_string(i) + " host" + std::to_string(i) + (i % 2 ? " eth0\n" : " eth1\n");
+    root.write(kLog, log);
+    // Numeric address order: .2 before .10.
+    ApiReply reply = callApi(kLeaseApi, 1, "list", params(R"({"ifname": "eth1", "limit": 3})"));
+    EXPECT_EQ(reply.body["total"].asInt(), 6);
+    EXPECT_EQ(listedIps(reply), (std::vector<std::string>{"10.213.0.2", "10.213.0.4", "10.213.0.6"}));
+    reply = callApi(kLeaseApi, 1, "list", params(R"({"ifname": "eth1", "limit": 3, "offset": 3})"));
+    EXPECT_EQ(listedIps(reply), (std::vector<std::string>{"10.213.0.8", "10.213.0.10", "10.213.0.12"}));
+    reply = callApi(kLeaseApi, 1, "list", params(R"({"sort": "remaining", "order": "desc", "limit": 2})"));
+    EXPECT_EQ(listedIps(reply), (std::vector<std::string>{"10.213.0.12", "10.213.0.11"}));
+    // Search: any letter case, in the host name, the client or the address.
+    reply = callApi(kLeaseApi, 1, "list", params(R"({"search": "HOST1"})"));
+    EXPECT_EQ(listedIps(reply), (std::vector<std::string>{"10.213.0.1", "10.213.0.10", "10.213.0.11",
+                                                          "10.213.0.12"}));
+    reply = callApi(kLeaseApi, 1, "list", params(R"({"search": "01:0a"})"));
+    EXPECT_EQ(reply.body["total"].asInt(), 0);
+    reply = callApi(kLeaseApi, 1, "list", params(R"({"offset": 50})"));
+    EXPECT_EQ(reply.body["total"].asInt(), 12);
+    EXPECT_EQ(reply.body["leaseList"].size(), 0u);
+}
+
+TEST_F(LeaseListTest, RefusesBadParameters)
+{
+    const struct {
+        const char* params;
+        const char* desc;
+    } cases[] = {
+        {R"({"ifname": 1})", "ifname is not a string"},
+        {R"({"search": []})", "search is not a string"},
+        {R"({"sort": "mac"})",
+         "sort must be one of ifname, ip, client, hostname, expires, remaining, leasetime, reserved, state"},
+        {R"({"order": "up"})", "order must be asc or desc"},
+        {R"({"offset": -1})", "offset must be 0 to 2147483647"},
+        {R"({"limit": 0})", "limit must be 1 to 1000"},
+        {R"({"limit": 1001})", "limit must be 1 to 1000"},
+        {R"({"limit": "5"})", "limit is not an integer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.params);
+        expectErrorReply(callApi(kLeaseApi, 1, "list", params(c.params)), 4302, c.desc);
+    }
+}
+
+class LeaseReleaseTest : public ApplianceTest {};
+
+TEST_F(LeaseReleaseTest, ALeaseThatDnsmasqNoLongerHoldsLeavesTheLog)
+{
+    const ApiReply reply = callApi(kLeaseApi, 1, "release", params(R"({"ifname": "eth0", "ip": "10.213.0.137"})"));
+    ASSERT_FALSE(reply.error) << reply.body.toStyledString();
+    EXPECT_EQ(reply.body, Json::Value());
+    EXPECT_EQ(root.read(kLog).find(kLeaseA), std::string::npos);
+    EXPECT_NE(root.read(kLog).find(kLeaseB), std::string::npos);
+}
+
+TEST_F(LeaseReleaseTest, AFailedReleaseToolChangesNothing)
+{
+    // dnsmasq holds the lease on an interface the release tool cannot use.
+    root.write("/etc/orva/interfaces", "nosuch9 0 10.213.0.1/24\n");
+    root.write(kLog, at(3600) + " " + kMacA + " " + kLeaseA + " laptop nosuch9\n");
+    root.write(kLeases, at(3600) + " " + kMacA + " " + kLeaseA + " laptop 01:" + kMacA + "\n");
+    const std::string before = root.read(kLog);
+    expectErrorReply(callApi(kLeaseApi, 1, "release", params(R"({"ifname": "nosuch9", "ip": "10.213.0.137"})")),
+                     4300, "dhcp_release failed (status 1)");
+    EXPECT_EQ(root.read(kLog), before);
+}
+
+TEST_F(LeaseReleaseTest, RefusesWhatNamesNoLease)
+{
+    const struct {
+        const char* params;
+        const char* desc;
+    } cases[] = {
+        {R"({"ip": "10.213.0.137"})", "no ifname parameter"},
+        {R"({"ifname": "eth0"})", "no ip parameter"},
+        {R"({"ifname": "eth0", "ip": "10.213.0.300"})", "ip is not an IP address"},
+        {R"({"ifname": "eth0", "ip": "10.213.0.99"})", "no lease of 10.213.0.99 on eth0"},
+        {R"({"ifname": "eth1", "ip": "10.213.0.137"})", "no lease of 10.213.0.137 on eth1"},
+        {R"({"ifname": "eth0", "ip": "fd00::5"})", "no lease of fd00::5 on eth0"},
+    };
+    for (const char* method : {"release", "reserve"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(method) + " " + c.params);
+            expectErrorReply(callApi(kLeaseApi, 1, method, params(c.params)), 4302, c.desc);
+        }
+    }
+    EXPECT_NE(root.read(kLog).find(kLeaseA), std::string::npos);
+    EXPECT_EQ(hostLines(root), "");
+    EXPECT_EQ(root.networkScriptRuns(), 0);
+}
+
+TEST_F(LeaseReleaseTest, AnIPv6LeaseIsRefusedAndKept)
+{
+    root.write(kLog, at(3600) + " 00:01:00:01:aa:bb fd00::5 pc6 eth0\n");
+    for (const char* method : {"release", "reserve"}) {
+        SCOPED_TRACE(method);
+        expectErrorReply(callApi(kLeaseApi, 1, method, params(R"({"ifname": "eth0", "ip": "fd00::5"})")), 4302,
+                         "only IPv4 leases can be released");
+    }
+    EXPECT_NE(root.read(kLog).find("fd00::5"), std::string::npos);
+    EXPECT_EQ(hostLines(root), "");
+    EXPECT_EQ(root.networkScriptRuns(), 0);
+}
+
+class LeaseReserveTest : public ApplianceTest {};
+
+TEST_F(LeaseReserveTest, StoresTheReservationRestartsAndReleases)
+{
+    ApiReply reply = callApi(kLeaseApi, 1, "reserve", params(R"({"ifname": "eth0", "ip": "10.213.0.137"})"));
+    ASSERT_FALSE(reply.error) << reply.body.toStyledString() << logText();
+    EXPECT_EQ(root.read(kStatic), std::string("dhcp-host=") + kMacA + ",laptop,10.213.0.137,86400\n");
+    EXPECT_EQ(root.networkScriptRuns(), 1);
+    EXPECT_EQ(root.read(kLog).find(kLeaseA), std::string::npos);
+    // The reservation is one of the set's: the get call shows it.
+    reply = callApi("ORVA.Core.Network.DHCPServer.Reservation", 1, "get");
+    ASSERT_EQ(reply.body["reservationList"].size(), 1u);
+    EXPECT_EQ(reply.body["reservationList"][0]["ip"], kLeaseA);
+    // A lease without a host name takes the one given.
+    reply = callApi(kLeaseApi, 1, "reserve", params(R"({"ifname": "eth0", "ip": "10.213.0.138", "hostname": "tv"})"));
+    ASSERT_FALSE(reply.error) << reply.body.toStyledString();
+    EXPECT_NE(root.read(kStatic).find(std::string("dhcp-host=") + kMacB + ",tv,10.213.0.138,86400\n"),
+              std::string::npos);
+}
+
+TEST_F(LeaseReserveTest, RefusesWhatTheReservationSetWouldRefuse)
+{
+    const std::string stored = "dhcp-host=02:13:00:00:00:99,other,10.213.0.138,86400\n"
+                               "dhcp-host=02:13:00:00:00:10,old,10.213.0.60,86400\n";
+    const struct {
+        const char* params;
+        const char* desc;
+    } cases[] = {
+        // The lease's client holds a reservation already (any letter case).
+        {R"({"ifname": "eth0", "ip": "10.213.0.137"})", "02:13:00:00:00:10 is reserved already (10.213.0.60)"},
+        // Another client holds this address.
+        {R"({"ifname": "eth0", "ip": "10.213.0.138"})", "IPv4 address 10.213.0.138 is reserved twice"},
+    };
+    root.write(kStatic, stored);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.params);
+        expectErrorReply(callApi(kLeaseApi, 1, "reserve", params(c.params)), 4302, c.desc);
+    }
+    root.remove(kStatic);
+    expectErrorReply(callApi(kLeaseApi, 1, "reserve", params(R"({"ifname": "eth0", "ip": "10.213.0.137",
+                                                                  "hostname": "my pc"})")),
+                     4302, "\"my pc\" is no host name that dnsmasq takes");
+    expectErrorReply(callApi(kLeaseApi, 1, "reserve", params(R"({"ifname": "eth0", "ip": "10.213.0.137",
+                                                                  "hostname": 5})")),
+                     4302, "hostname is not a string");
+    EXPECT_EQ(hostLines(root), "");
+    EXPECT_EQ(root.networkScriptRuns(), 0);
+}
+
+TEST_F(LeaseReserveTest, AFullListTakesNoMore)
+{
+    std::string stored;
+    for (int i = 0; i < 10000; ++i) {
+        char line[64];
+        snprintf(line, sizeof(line), "dhcp-host=02:14:00:00:%02x:%02x,,10.9.%d.%d,86400\n", i >> 8, i & 0xff, i / 250,
+                 1 + i % 250);
+        stored += line;
+    }
+    root.write(kStatic, stored);
+    expectErrorReply(callApi(kLeaseApi, 1, "reserve", params(R"({"ifname": "eth0", "ip": "10.213.0.137"})")), 4302,
+                     "the reservation list holds 10000 reservations, the most it may have");
+    EXPECT_EQ(root.read(kStatic), stored);
+}
+
+TEST_F(LeaseReserveTest, AFailedReleasePutsTheReservationsBack)
+{
+    root.write("/etc/orva/interfaces", "nosuch9 0 10.213.0.1/24\n");
+    root.write(kLog, at(3600) + " " + kMacA + " " + kLeaseA + " laptop nosuch9\n");
+    root.write(kLeases, at(3600) + " " + kMacA + " " + kLeaseA + " laptop *\n");
+    const std::string stored = "dhcp-host=02:13:00:00:00:99,other,10.213.0.20,86400\n";
+    root.write(kStatic, stored);
+    expectErrorReply(callApi(kLeaseApi, 1, "reserve", params(R"({"ifname": "nosuch9", "ip": "10.213.0.137"})")),
+                     4300, "dhcp_release failed (status 1)");
+    EXPECT_EQ(root.read(kStatic), stored);
+    EXPECT_NE(root.read(kLog).find(kLeaseA), std::string::npos);
+}
+
+} // namespace
