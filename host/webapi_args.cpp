@@ -13,11 +13,17 @@ const char* const kCallUsage =
     "  Exit status: 0 success, 1 error reply of the handler, 2 refused by the framework.\n";
 
 const char* const kServeUsage =
-    "usage: webapi serve [--listen ADDR] [--port N] [--module PATH]\n"
-    "  Serves POST /webapi with the body {\"api\", \"version\", \"method\", \"params\"}.\n"
+    "usage: webapi serve [--listen ADDR] [--port N] [--module PATH] [--web DIR]\n"
+    "                    [--tls-cert FILE --tls-key FILE] [--session-lifetime SECONDS]\n"
+    "  Serves POST /webapi with the body {\"api\", \"version\", \"method\", \"params\"},\n"
+    "  and the administrator's page (the files of DIR, default web/ beside webapi) at /.\n"
     "  Defaults: --listen 127.0.0.1 --port 8480; --port 0 takes any free port.\n"
     "  Every request needs \"Authorization: Bearer TOKEN\", TOKEN being the content\n"
-    "  of $ORVA_ROOT/etc/orva/webapi.token (written at the first start).\n"
+    "  of $ORVA_ROOT/etc/orva/webapi.token (written at the first start), or the\n"
+    "  session cookie that POST /session with {\"token\": TOKEN} sets (default\n"
+    "  lifetime 43200 seconds).\n"
+    "  On an address other than loopback it speaks HTTPS only, with the given pair\n"
+    "  or a self-signed one made under $ORVA_ROOT/etc/orva/webapi-tls.{crt,key}.\n"
     "  ORVA_ROOT must name a root directory of its own (never /).\n"
     "  SIGTERM or SIGINT stops it; exit status 0 then, 2 when it cannot start.\n";
 
@@ -148,6 +154,22 @@ bool parseServeArgs(const std::vector<std::string>& args, ServeArgs& out, std::s
         const std::string& word = args[i];
         if (isOption(word, "--listen"))
             return takeNonEmptyOption(args, i, "--listen", "an address", out.listen, error);
+        if (isOption(word, "--web"))
+            return takeNonEmptyOption(args, i, "--web", "a directory", out.webDir, error);
+        if (isOption(word, "--tls-cert"))
+            return takeNonEmptyOption(args, i, "--tls-cert", "a file", out.tlsCert, error);
+        if (isOption(word, "--tls-key"))
+            return takeNonEmptyOption(args, i, "--tls-key", "a file", out.tlsKey, error);
+        if (isOption(word, "--session-lifetime")) {
+            std::string value;
+            if (!takeOption(args, i, "--session-lifetime", value, error))
+                return false;
+            if (!parseVersion(value, out.sessionSeconds) || out.sessionSeconds < 1) {
+                error = "bad session lifetime \"" + value + "\" (seconds, 1 or more)";
+                return false;
+            }
+            return true;
+        }
         if (!isOption(word, "--port")) {
             error = "unexpected argument " + word;
             return false;

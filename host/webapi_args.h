@@ -23,6 +23,10 @@ struct ServeArgs {
     std::string modulePath;
     std::string listen = kDefaultListen;
     int port = kDefaultPort; // 0: any free port
+    std::string webDir;      // empty: web/ beside the executable
+    std::string tlsCert;     // both empty: a pair of the root's own
+    std::string tlsKey;
+    int sessionSeconds = 12 * 60 * 60;
     bool help = false;
 };
 

@@ -6,6 +6,7 @@
 #include "webapi_log.h"
 #include "webapi_metrics.h"
 #include "webapi_openapi.h"
+#include "webapi_session_routes.h"
 #include "webapi_token.h"
 
 #include <algorithm>
@@ -183,7 +184,7 @@ void handleWebapi(ServeContext& context, const httplib::Request& req, httplib::R
 
 // Runs before the body is read: a request without the token costs no more
 // than its headers and reaches nothing.
-httplib::Server::HandlerResponse checkToken(const ServeContext& context, const httplib::Request& req,
+httplib::Server::HandlerResponse checkToken(ServeContext& context, const httplib::Request& req,
                                             httplib::Response& res)
 {
     tTrace = RequestTrace();
@@ -195,6 +196,11 @@ httplib::Server::HandlerResponse checkToken(const ServeContext& context, const h
     }
     if (isAuthorized(req.get_header_value("Authorization"), context.token))
         return httplib::Server::HandlerResponse::Unhandled;
+    switch (admitWithoutToken(context, req, res)) {
+    case Admission::Admitted: return httplib::Server::HandlerResponse::Unhandled;
+    case Admission::Refused: return httplib::Server::HandlerResponse::Handled;
+    case Admission::NoCredentials: break;
+    }
     res.set_header("WWW-Authenticate", "Bearer");
     sendReply(res, 401, frameworkErrorReply(kUnauthorized));
     return httplib::Server::HandlerResponse::Handled;
@@ -256,6 +262,7 @@ void installRoutes(httplib::Server& server, ServeContext& context)
         [&context](const httplib::Request& req, httplib::Response& res) { return checkToken(context, req, res); });
     server.Post("/webapi", [&context](const httplib::Request& req, httplib::Response& res,
                                       const httplib::ContentReader& reader) { handleWebapi(context, req, res, reader); });
+    installPageRoutes(server, context);
     server.set_error_handler(httplib::Server::HandlerWithResponse(fillErrorReply));
     server.set_exception_handler([](const httplib::Request&, httplib::Response& res, const std::exception_ptr&) {
         sendReply(res, 500, frameworkErrorReply(kHandlerFailed));

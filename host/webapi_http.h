@@ -4,6 +4,8 @@
 #define ORVA_HOST_WEBAPI_HTTP_H
 
 #include "api/api_table.h"
+#include "webapi_session.h"
+#include "webapi_static.h"
 
 #include <httplib.h>
 
@@ -17,6 +19,10 @@ struct ServeContext {
     std::string token;
     // Handler calls run one at a time, as the appliance's framework runs them.
     std::mutex handlerMutex;
+    // The administrator's page and its sign-ins (webapi_session_routes.h).
+    StaticFiles files;
+    SessionStore sessions;
+    bool https = false;
 };
 
 // Sets the limits, the handlers and the logger; context outlives the server.

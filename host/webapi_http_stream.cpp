@@ -1,11 +1,14 @@
 #include "webapi_http_stream.h"
 
 #include "webapi_http_limits.h"
+#include "webapi_tls.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netdb.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -52,7 +55,45 @@ void addressOf(const sockaddr_storage& addr, socklen_t len, std::string& ip, int
 
 } // namespace
 
-ConnectionStream::ConnectionStream(socket_t sock) : sock_(sock), buffer_(kBufferBytes) {}
+ConnectionStream::ConnectionStream(socket_t sock, ssl_st* ssl) : sock_(sock), ssl_(ssl), buffer_(kBufferBytes) {}
+
+// A TLS read or write that would block (the socket's short timeouts,
+// webapi_tls.cpp) reads as EAGAIN, so that the loops below wait for the
+// socket again within their deadlines.
+ssize_t ConnectionStream::receive(char* ptr, size_t size)
+{
+    if (ssl_ == nullptr)
+        return recv(sock_, ptr, size, 0);
+    const NoSigpipe guard; // a read may answer with an alert
+    ERR_clear_error();
+    const int n = SSL_read(ssl_, ptr, static_cast<int>(std::min<size_t>(size, 1 << 30)));
+    if (n > 0)
+        return n;
+    const int error = SSL_get_error(ssl_, n);
+    if (error == SSL_ERROR_ZERO_RETURN)
+        return 0;
+    errno = error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE ? EAGAIN : ECONNRESET;
+    return -1;
+}
+
+ssize_t ConnectionStream::sendSome(const char* ptr, size_t size)
+{
+    if (ssl_ == nullptr)
+        return send(sock_, ptr, size, MSG_NOSIGNAL);
+    const NoSigpipe guard;
+    ERR_clear_error();
+    const int n = SSL_write(ssl_, ptr, static_cast<int>(std::min<size_t>(size, 1 << 30)));
+    if (n > 0)
+        return n;
+    const int error = SSL_get_error(ssl_, n);
+    errno = error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE ? EAGAIN : EPIPE;
+    return -1;
+}
+
+bool ConnectionStream::hasPending() const
+{
+    return ssl_ != nullptr && SSL_pending(ssl_) > 0;
+}
 
 ConnectionStream::~ConnectionStream()
 {
@@ -65,15 +106,18 @@ bool ConnectionStream::fill(Clock::time_point until)
     if (begin_ == end_)
         begin_ = end_ = 0;
     for (;;) {
-        if (!waitFor(sock_, POLLIN, until))
+        if (!hasPending() && !waitFor(sock_, POLLIN, until))
             return false;
-        const ssize_t n = recv(sock_, buffer_.data() + end_, buffer_.size() - end_, 0);
+        const ssize_t n = receive(buffer_.data() + end_, buffer_.size() - end_);
         if (n > 0) {
             end_ += static_cast<size_t>(n);
             return true;
         }
-        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (Clock::now() >= until)
+                return false;
             continue;
+        }
         stop_ = ReadStop::Closed;
         return false;
     }
@@ -107,7 +151,7 @@ void ConnectionStream::beginBody(const BodyFraming& framing, bool expectsContinu
 
 bool ConnectionStream::is_readable() const
 {
-    return begin_ < end_ || waitFor(sock_, POLLIN, std::min(deadline_, Clock::now() + kIdleTimeout));
+    return begin_ < end_ || hasPending() || waitFor(sock_, POLLIN, std::min(deadline_, Clock::now() + kIdleTimeout));
 }
 
 bool ConnectionStream::is_writable() const
@@ -163,7 +207,7 @@ ssize_t ConnectionStream::write(const char* ptr, size_t size)
             writeFailed_ = true;
             break;
         }
-        const ssize_t n = send(sock_, ptr + done, size - done, MSG_NOSIGNAL);
+        const ssize_t n = sendSome(ptr + done, size - done);
         if (n > 0)
             done += static_cast<size_t>(n);
         else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))

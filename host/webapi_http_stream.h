@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+struct ssl_st;
+
 namespace webapi {
 
 // Why reads of the current request stopped; None while they go on.
@@ -21,7 +23,9 @@ enum class ReadStop { None, HeadTooLarge, BodyTooLarge, Deadline, Closed };
 
 class ConnectionStream : public httplib::Stream {
 public:
-    explicit ConnectionStream(socket_t sock);
+    // ssl: the connection's TLS session (webapi_tls.h) once its handshake
+    // is done, or nullptr for plain HTTP; the caller owns it.
+    explicit ConnectionStream(socket_t sock, ssl_st* ssl = nullptr);
     ~ConnectionStream() override;
 
     // Waits up to idle for the first byte of a request. False when the
@@ -55,8 +59,14 @@ private:
     using Clock = std::chrono::steady_clock;
     // Fills the buffer; false at the end of the stream or the deadline.
     bool fill(Clock::time_point until);
+    // recv and send, or their TLS counterparts (errno EAGAIN: try again).
+    ssize_t receive(char* ptr, size_t size);
+    ssize_t sendSome(const char* ptr, size_t size);
+    // Bytes TLS has decrypted already, which no poll of the socket shows.
+    bool hasPending() const;
 
     socket_t sock_;
+    ssl_st* ssl_;
     std::vector<char> buffer_;
     size_t begin_ = 0;
     size_t end_ = 0;

@@ -7,6 +7,7 @@
 #include "webapi_module.h"
 #include "webapi_serve_server.h"
 #include "webapi_signals.h"
+#include "webapi_tls.h"
 #include "webapi_token.h"
 
 #include <httplib.h>
@@ -32,11 +33,6 @@ void listeningSocketOptions(socket_t sock)
     const int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     fcntl(sock, F_SETFD, FD_CLOEXEC);
-}
-
-bool isLoopback(const std::string& address)
-{
-    return address == "localhost" || address == "::1" || address.compare(0, 4, "127.") == 0;
 }
 
 // The server changes the appliance's files: it runs only on a root of its
@@ -96,7 +92,19 @@ int runServe(const std::vector<std::string>& args)
     if (!installStopSignals(error))
         return refuseToStart(error);
 
+    // Without a page the API is still served; a directory named on the
+    // command line must be there.
+    if (!context.files.load(serveArgs.webDir.empty() ? defaultWebDir() : serveArgs.webDir, error)) {
+        if (!serveArgs.webDir.empty())
+            return refuseToStart(error);
+        logLine("webapi serve: no page: " + error);
+    }
+    context.sessions.setLifetime(std::chrono::seconds(serveArgs.sessionSeconds));
     ServeServer server;
+    std::string certPath;
+    if (!setUpTls(serveArgs, server, certPath, error))
+        return refuseToStart(error);
+    context.https = !certPath.empty();
     server.set_socket_options(listeningSocketOptions);
     installRoutes(server, context);
 
@@ -108,12 +116,12 @@ int runServe(const std::vector<std::string>& args)
     if (port < 0)
         return refuseToStart("cannot listen on " + serveArgs.listen + ":" + std::to_string(serveArgs.port));
     server.widenBacklog();
-    if (!isLoopback(serveArgs.listen))
-        logLine("webapi serve: warning: " + serveArgs.listen +
-                " is not a loopback address; the token travels unencrypted");
+    if (context.https)
+        logLine("webapi serve: HTTPS with the certificate " + certPath);
     logLine("webapi serve: token in " + tokenFile);
     const bool ipv6 = serveArgs.listen.find(':') != std::string::npos;
-    printf("listening on %s%s%s:%d\n", ipv6 ? "[" : "", serveArgs.listen.c_str(), ipv6 ? "]" : "", port);
+    printf("listening on %s%s%s:%d%s\n", ipv6 ? "[" : "", serveArgs.listen.c_str(), ipv6 ? "]" : "", port,
+           context.https ? " (https)" : "");
     fflush(stdout);
 
     std::atomic<bool> listenDone{false};

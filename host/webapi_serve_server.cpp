@@ -4,11 +4,13 @@
 #include "webapi_http_ranges.h"
 #include "webapi_http_stream.h"
 #include "webapi_serve_pool.h"
+#include "webapi_tls.h"
 
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -58,6 +60,17 @@ ServeServer::ServeServer()
     set_keep_alive_timeout(kIdleTimeout.count());
     set_keep_alive_max_count(kMaxRequestsPerConnection);
     set_payload_max_length(kMaxBodyBytes);
+}
+
+ServeServer::~ServeServer()
+{
+    SSL_CTX_free(tls_);
+}
+
+void ServeServer::useTls(ssl_ctx_st* ctx)
+{
+    SSL_CTX_free(tls_);
+    tls_ = ctx;
 }
 
 void ServeServer::widenBacklog()
@@ -123,15 +136,22 @@ bool ServeServer::process_and_close_socket(socket_t sock)
     // No program that the module starts may inherit the connection.
     fcntl(sock, F_SETFD, FD_CLOEXEC);
     if (track(sock)) {
-        ConnectionStream stream(sock);
-        setCurrentConnection(&stream);
-        Next next = Next::Serve;
-        for (size_t served = 0; next == Next::Serve && !stopping_.load(); ++served) {
-            if (!stream.waitForRequest(kIdleTimeout))
-                break;
-            next = serveOne(stream, served + 1 >= kMaxRequestsPerConnection || stopping_.load());
+        // The TLS handshake keeps to a request's deadline; a client that
+        // does not finish it in time is closed.
+        SSL* ssl = tls_ != nullptr ? acceptTls(tls_, sock, kRequestDeadline) : nullptr;
+        Next next = Next::Close;
+        if (tls_ == nullptr || ssl != nullptr) {
+            ConnectionStream stream(sock, ssl);
+            setCurrentConnection(&stream);
+            next = Next::Serve;
+            for (size_t served = 0; next == Next::Serve && !stopping_.load(); ++served) {
+                if (!stream.waitForRequest(kIdleTimeout))
+                    break;
+                next = serveOne(stream, served + 1 >= kMaxRequestsPerConnection || stopping_.load());
+            }
+            setCurrentConnection(nullptr);
         }
-        setCurrentConnection(nullptr);
+        endTls(ssl);
         if (next == Next::Linger && !stopping_.load())
             linger(sock);
         // Forgotten before the close, so that a stop never shuts down a

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <set>
 
+struct ssl_ctx_st;
+
 namespace webapi {
 
 class ConnectionStream;
@@ -19,6 +21,11 @@ class ConnectionStream;
 class ServeServer : public httplib::Server {
 public:
     ServeServer();
+    ~ServeServer() override;
+
+    // From now on every connection speaks TLS with ctx, which the server
+    // takes over (webapi_tls.h makes it).
+    void useTls(ssl_ctx_st* ctx);
 
     // After bind_to_port: the listening socket takes as many waiting
     // connections as the system allows (httplib asks for 5).
@@ -41,6 +48,7 @@ private:
     std::mutex mutex_;
     std::set<socket_t> open_;
     std::atomic<bool> stopping_{false};
+    ssl_ctx_st* tls_ = nullptr;
 };
 
 } // namespace webapi

@@ -36,6 +36,8 @@ bool readAll(int fd, void* buf, size_t size)
     return true;
 }
 
+} // namespace
+
 bool randomToken(std::string& token, std::string& error)
 {
     const int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
@@ -58,6 +60,8 @@ bool randomToken(std::string& token, std::string& error)
     }
     return true;
 }
+
+namespace {
 
 bool isWellFormed(const std::string& token)
 {

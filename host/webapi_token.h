@@ -21,6 +21,9 @@ bool loadOrCreateToken(std::string& token, std::string& realPath, std::string& e
 // compared in time that does not depend on where the texts differ.
 bool isAuthorized(const std::string& header, const std::string& token);
 
+// 32 random bytes from /dev/urandom as 64 lowercase hex digits.
+bool randomToken(std::string& token, std::string& error);
+
 } // namespace webapi
 
 #endif

@@ -67,6 +67,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/orva-e2e.XXXXXX") || exit 1
 root=$work/root
 server_pid=
 named_pid=
+squatter_pid=
 watchdog_pid=
 
 cleanup() {
@@ -74,6 +75,7 @@ cleanup() {
     trap - EXIT INT TERM
     [ -z "$watchdog_pid" ] || kill "$watchdog_pid" 2>/dev/null
     [ -z "$named_pid" ] || kill "$named_pid" 2>/dev/null
+    [ -z "$squatter_pid" ] || kill -KILL "$squatter_pid" 2>/dev/null
     if [ -n "$server_pid" ]; then
         kill -TERM "$server_pid" 2>/dev/null
         timeout 10 tail --pid="$server_pid" -f /dev/null 2>/dev/null
@@ -224,8 +226,8 @@ matches() {
     jq -e "$@" <<<"$json" >/dev/null 2>&1
 }
 
-dns_listening() { # anything bound to port 53 in the appliance namespace
-    [ -n "$(in_app ss -Hlnut 'sport = :53' 2>/dev/null)" ]
+dns_listening() { # dnsmasq bound to port 53 in the appliance namespace
+    in_app ss -Hlnutp 'sport = :53' 2>/dev/null | grep -qF '(("dnsmasq",'
 }
 dns_silent() { # dnsmasq runs, but not for DNS
     dnsmasq_running && ! dns_listening
@@ -417,6 +419,96 @@ dhcp -V PXEClient
 detail="got $(lease_summary)"
 check "a client of vendor class PXEClient receives the boot file" [ "$(got boot_file)" = pxelinux.0 ]
 
+# --- a restart that fails leaves the previous configuration serving ------
+# (run in the DNS part below, which starts and stops "named")
+
+# The configuration files by name and content; the lease files (.leases,
+# .log) change with every exchange and are left out.
+conf_snapshot() {
+    local file
+    for file in "$root/etc/dhcpd"/*.conf "$root/etc/dhcpd"/*.info; do
+        [ -f "$file" ] || continue
+        printf '== %s\n' "${file##*/}"
+        cat "$file"
+    done
+}
+
+# The reserved address and the domain of server_settings' default.
+served_as_before() {
+    [ "$(got ip)" = 10.213.0.50 ] && [ "$(got domain)" = sim.lan ]
+}
+
+stop_named() {
+    [ -n "$named_pid" ] || return 0
+    kill "$named_pid"
+    timeout 10 tail --pid="$named_pid" -f /dev/null 2>/dev/null
+    named_pid=
+}
+
+# A TCP listener on port 53 of the appliance namespace: a dnsmasq that
+# serves DNS cannot bind there and does not start. Waits up to 5 s for it.
+start_squatter() {
+    local tenths=50
+    # Not through in_app: the pid of a backgrounded function would be its
+    # subshell's, not the listener's.
+    ip netns exec "$app" busybox nc -l -p 53 </dev/null >/dev/null 2>&1 &
+    squatter_pid=$!
+    until in_app ss -Hlntp 'sport = :53' 2>/dev/null | grep -qF "((\"busybox\",pid=$squatter_pid,"; do
+        [ "$tenths" -gt 0 ] && kill -0 "$squatter_pid" 2>/dev/null || return 1
+        sleep 0.1
+        tenths=$((tenths - 1))
+    done
+}
+
+stop_squatter() {
+    [ -n "$squatter_pid" ] || return 0
+    kill -KILL "$squatter_pid" 2>/dev/null
+    wait "$squatter_pid" 2>/dev/null
+    squatter_pid=
+}
+
+# While "named" runs dnsmasq leaves port 53 alone, so a listener can take it;
+# with named stopped the next set has dnsmasq serve DNS there again, and its
+# restart fails. Called with named running and the settings of
+# server_settings (domain sim.lan) in place.
+failed_restart_keeps_serving() {
+    local files_before desc
+    if ! command -v busybox >/dev/null 2>&1; then
+        if [ "${CI:-}" = true ]; then
+            fail "busybox, whose nc takes port 53, is installed (CI=true: not skipped)"
+        else
+            printf 'SKIP: no busybox to take port 53: the failed-restart checks\n'
+        fi
+        return 0
+    fi
+    if start_squatter; then
+        pass "a listener takes port 53 beside a dnsmasq without DNS"
+    else
+        fail "a listener takes port 53 beside a dnsmasq without DNS" "bound: $(in_app ss -Hlnut 'sport = :53')"
+        return 0
+    fi
+    files_before=$(conf_snapshot)
+    stop_named
+    reply=$(api "$settings_api" 1 set "$(server_settings true other.lan)") || reply=
+    desc=$(jq -r '.error.body.desc // empty' <<<"$reply" 2>/dev/null)
+    detail="reply: $reply"
+    check "a set whose dnsmasq cannot bind port 53 is refused with 4300" \
+        matches "$reply" '.success == false and .error.code == 4300'
+    detail="desc: $desc"
+    check "... its desc carries dnsmasq's words" \
+        grep -qF 'previous configuration is back: dnsmasq: failed to create listening socket for port 53' <<<"$desc"
+    detail="$(diff <(printf '%s\n' "$files_before") <(conf_snapshot) | head -n 20)"
+    check "... the configuration files are back as before the call" [ "$(conf_snapshot)" = "$files_before" ]
+    detail="no dnsmasq pid in $root/run/dnsmasq.pid; $(tail -n 3 "$root/var/log/rc.network.log" 2>/dev/null)"
+    check "... dnsmasq runs again" dnsmasq_running
+    dhcp
+    detail="got $(lease_summary)"
+    check "... and serves the previous settings" served_as_before
+    reply=$(api "$settings_api" 1 get '{"ifname":"eth0"}') || reply=
+    detail="reply: $reply"
+    check "... which get shows" matches "$reply" '.success == true and .data.domain == "sim.lan"'
+}
+
 # --- the DNS side follows the appliance's own DNS server ------------------
 
 # The unit tests that start a "named" of their own hold this lock meanwhile.
@@ -429,16 +521,16 @@ else
     "$work/named" 600 &
     named_pid=$!
     call_ok "server settings set while named runs" "$settings_api" 1 set "$(server_settings true)"
-    detail="$(in_app ss -Hlnut 'sport = :53')"
+    detail="$(in_app ss -Hlnutp 'sport = :53')"
     check "with named running dnsmasq serves no DNS" dns_silent
     dhcp
     detail="got $(lease_summary)"
     check "... and still serves DHCP" [ "$(got ip)" = 10.213.0.50 ]
-    kill "$named_pid"
-    timeout 10 tail --pid="$named_pid" -f /dev/null 2>/dev/null
-    named_pid=
+    failed_restart_keeps_serving
+    stop_named
+    stop_squatter
     call_ok "server settings set without named" "$settings_api" 1 set "$(server_settings true)"
-    detail="nothing bound to port 53 in $app"
+    detail="bound to port 53 in $app: $(in_app ss -Hlnutp 'sport = :53')"
     check "without named dnsmasq serves DNS on port 53" dns_listening
 fi
 exec 8>&-
@@ -457,9 +549,6 @@ same_dnsmasq() {
 check "the refused call leaves dnsmasq running untouched" same_dnsmasq
 dhcp
 detail="got $(lease_summary)"
-served_as_before() {
-    [ "$(got ip)" = 10.213.0.50 ] && [ "$(got domain)" = sim.lan ]
-}
 check "... and serving the settings as before" served_as_before
 
 # --- switched off ----------------------------------------------------------

@@ -1,0 +1,67 @@
+// HTTPS for `webapi serve` beyond loopback: the token and the session cookie
+// must not cross a network in clear. The certificate and key come from the
+// command line, or a self-signed pair is made at the first start and kept
+// under the root.
+#ifndef ORVA_HOST_WEBAPI_TLS_H
+#define ORVA_HOST_WEBAPI_TLS_H
+
+#include "webapi_args.h"
+
+#include <chrono>
+#include <csignal>
+#include <string>
+
+struct ssl_st;
+struct ssl_ctx_st;
+
+namespace webapi {
+
+class ServeServer;
+
+constexpr const char* kTlsCertPath = "/etc/orva/webapi-tls.crt";
+constexpr const char* kTlsKeyPath = "/etc/orva/webapi-tls.key";
+
+// 127.0.0.0/8, ::1 and "localhost".
+bool isLoopback(const std::string& address);
+
+// True when the server for args speaks HTTPS.
+bool needsTls(const ServeArgs& args);
+
+// Nothing on loopback; elsewhere the server speaks HTTPS with args' pair or
+// the root's own pair (made when missing), and certPath names the
+// certificate. False with a message when the pair cannot be had or OpenSSL
+// refuses it.
+bool setUpTls(const ServeArgs& args, ServeServer& server, std::string& certPath, std::string& error);
+
+// The TLS handshake on an accepted socket, within deadline; nullptr when it
+// fails. The socket gets short timeouts, so that no TLS read or write waits
+// longer than the stream's own deadlines allow.
+ssl_st* acceptTls(ssl_ctx_st* ctx, int sock, std::chrono::seconds deadline);
+// Says goodbye (without waiting for the answer) and frees ssl; nullptr is
+// nothing.
+void endTls(ssl_st* ssl);
+
+// While it lives, a write to a closed connection inside OpenSSL (which,
+// unlike the plain path, cannot pass MSG_NOSIGNAL) yields EPIPE instead of
+// a SIGPIPE that would end the server. Only for this thread and this
+// moment, so no program that a handler starts inherits a changed signal.
+class NoSigpipe {
+public:
+    NoSigpipe();
+    ~NoSigpipe();
+    NoSigpipe(const NoSigpipe&) = delete;
+    NoSigpipe& operator=(const NoSigpipe&) = delete;
+
+private:
+    sigset_t old_;
+};
+
+// Makes a self-signed certificate for name (an address or a host name) and
+// its key; writes the key with mode 0600 and the certificate 0644, each
+// replaced whole.
+bool makeSelfSignedPair(const std::string& name, const std::string& certFile, const std::string& keyFile,
+                        std::string& error);
+
+} // namespace webapi
+
+#endif

@@ -1,0 +1,129 @@
+// The page: sign-in, the interface list, the tabs, and which panel shows
+// which interface (kept in the address: #/eth0/clients).
+import { hasSession, onSignedOut, signIn, signOut } from './api.js';
+import { status } from './dom.js';
+import { interfacesPanel } from './interfaces.js';
+import { settingsPanel } from './settings.js';
+import { reservationsPanel } from './reservations.js';
+import { clientsPanel } from './clients.js';
+import { poolsPanel } from './pools.js';
+
+const $ = (id) => document.getElementById(id);
+const PANELS = ['settings', 'reservations', 'clients', 'pools'];
+
+const state = { ifname: '', panel: 'settings', shown: null };
+let panels = null;
+let interfaces = null;
+
+function route() {
+  const [, ifname = '', panel = ''] = decodeURIComponent(location.hash).split('/');
+  return { ifname, panel: PANELS.includes(panel) ? panel : 'settings' };
+}
+
+function go(ifname, panel) {
+  const hash = `#/${encodeURIComponent(ifname)}/${panel}`;
+  if (location.hash === hash) render();
+  else location.hash = hash;
+}
+
+function render() {
+  const wanted = route();
+  const known = interfaces.names();
+  const ifname = known.includes(wanted.ifname) ? wanted.ifname : known[0] || '';
+  if (ifname !== wanted.ifname && ifname) { go(ifname, wanted.panel); return; }
+  const changed = ifname !== state.ifname || wanted.panel !== state.panel;
+  state.ifname = ifname;
+  state.panel = wanted.panel;
+  interfaces.select(ifname);
+  for (const name of PANELS) {
+    const tab = $(`tab-${name}`);
+    const selected = name === state.panel;
+    tab.setAttribute('aria-selected', String(selected));
+    tab.tabIndex = selected ? 0 : -1;
+    $(`panel-${name}`).hidden = !selected;
+  }
+  if (!changed && state.shown) return;
+  if (state.shown && state.shown !== panels[state.panel]) state.shown.hide();
+  state.shown = panels[state.panel];
+  state.shown.show(ifname);
+}
+
+// Arrow keys move between tabs, as in every tab list.
+function wireTabs() {
+  const tabs = PANELS.map((name) => $(`tab-${name}`));
+  tabs.forEach((tab, i) => {
+    tab.addEventListener('click', () => go(state.ifname, tab.dataset.panel));
+    tab.addEventListener('keydown', (event) => {
+      const step = { ArrowRight: 1, ArrowLeft: -1, Home: -i, End: tabs.length - 1 - i }[event.key];
+      if (step === undefined) return;
+      event.preventDefault();
+      const next = tabs[(i + step + tabs.length) % tabs.length];
+      next.focus();
+      go(state.ifname, next.dataset.panel);
+    });
+  });
+}
+
+async function startApp() {
+  $('sign-in').hidden = true;
+  $('app').hidden = false;
+  $('sign-out').hidden = false;
+  if (!panels) {
+    interfaces = interfacesPanel($('interface-list'), $('interface-status'), {
+      title: $('interface-title'), summary: $('interface-summary'),
+      onPick: (ifname) => go(ifname, state.panel),
+    });
+    panels = {
+      settings: settingsPanel($('panel-settings'), { onSaved: () => interfaces.refresh() }),
+      reservations: reservationsPanel($('panel-reservations')),
+      clients: clientsPanel($('panel-clients')),
+      pools: poolsPanel($('panel-pools')),
+    };
+    wireTabs();
+    window.addEventListener('hashchange', render);
+  }
+  await interfaces.refresh();
+  state.shown = null;
+  render();
+}
+
+function showSignIn(message) {
+  if (state.shown) state.shown.hide();
+  state.shown = null;
+  $('app').hidden = true;
+  $('sign-out').hidden = true;
+  $('sign-in').hidden = false;
+  status($('sign-in-status'), message ? 'error' : '', message || '');
+  $('token').value = '';
+  $('token').focus();
+}
+
+async function main() {
+  onSignedOut(() => showSignIn('Your session has ended. Sign in again.'));
+  $('sign-in-form').addEventListener('submit', async (event) => {
+    event.preventDefault();
+    const token = $('token').value.trim();
+    if (!token) { status($('sign-in-status'), 'error', 'Enter the access token.'); return; }
+    status($('sign-in-status'), 'busy', 'Signing in…');
+    try {
+      await signIn(token);
+      status($('sign-in-status'), '', '');
+      await startApp();
+    } catch (e) {
+      status($('sign-in-status'), 'error', e.status === 401 ? 'That token is not right.' : e.message);
+      $('token').select();
+    }
+  });
+  $('sign-out').addEventListener('click', async () => {
+    await signOut();
+    showSignIn('');
+  });
+  try {
+    if (await hasSession()) await startApp();
+    else showSignIn('');
+  } catch (e) {
+    showSignIn(e.message);
+  }
+}
+
+main();

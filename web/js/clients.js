@@ -1,0 +1,198 @@
+// The clients of one interface: their leases with host name, client,
+// address, time left and state; search, sort by any column, paging. The
+// table refreshes every few seconds by updating its rows in place, so that
+// nothing flickers and focus stays where it is.
+import { h, clear, status, setText } from './dom.js';
+import { count, timeLeft } from './format.js';
+import { hasLeaseActions, listLeases, releaseLease, reserveLease } from './sources.js';
+
+const REFRESH_MS = 4000;
+const PAGE_SIZES = [25, 50, 100, 250];
+const COLUMNS = [
+  { key: 'hostname', label: 'Host name' },
+  { key: 'client', label: 'Client' },
+  { key: 'ip', label: 'Address' },
+  { key: 'remaining', label: 'Time left' },
+  { key: 'state', label: 'State' },
+];
+
+const rowKey = (l) => `${l.ifname}|${l.ip}|${l.client}`;
+
+function timeLeftText(lease) {
+  if (lease.reserved) return 'reserved';
+  if (lease.state === 'expired') return 'expired';
+  return timeLeft(lease.remaining);
+}
+
+export function clientsPanel(root) {
+  let ifname = '';
+  const query = { search: '', sort: 'ip', order: 'asc', offset: 0, limit: 100 };
+  let timer = 0;
+  let generation = 0;
+  const busy = new Set(); // rows with an action under way
+  const rowsByKey = new Map();
+
+  const statusLine = h('p', { class: 'status', role: 'status', 'aria-live': 'polite' });
+  const updated = h('span', { class: 'muted updated' });
+  const tbody = h('tbody');
+  const pageInfo = h('span', { class: 'page-info', 'aria-live': 'polite' });
+  const prev = h('button', { type: 'button', class: 'button small', text: 'Previous', onclick: () => page(-1) });
+  const next = h('button', { type: 'button', class: 'button small', text: 'Next', onclick: () => page(1) });
+  const empty = h('p', { class: 'empty', hidden: true });
+  let searchTimer = 0;
+  const searchBox = h('input', { type: 'search', id: 'client-search', placeholder: 'Search name, client or address',
+    'aria-label': 'Search clients', oninput: (e) => {
+      clearTimeout(searchTimer);
+      searchTimer = setTimeout(() => { query.search = e.target.value; query.offset = 0; refresh(); }, 150);
+    } });
+  const sizeSelect = h('select', { id: 'client-page-size', 'aria-label': 'Rows per page',
+    onchange: (e) => { query.limit = Number(e.target.value); query.offset = 0; refresh(); } },
+  ...PAGE_SIZES.map((n) => h('option', { value: String(n), selected: n === query.limit, text: `${n} per page` })));
+
+  const headerCells = COLUMNS.map((c) => {
+    const button = h('button', { type: 'button', class: 'sort', onclick: () => sortBy(c.key) },
+      h('span', { text: c.label }), h('span', { class: 'sort-mark', 'aria-hidden': 'true' }));
+    return h('th', { scope: 'col', 'data-key': c.key }, button);
+  });
+
+  function drawSortMarks() {
+    headerCells.forEach((th) => {
+      const on = th.dataset.key === query.sort;
+      th.setAttribute('aria-sort', on ? (query.order === 'asc' ? 'ascending' : 'descending') : 'none');
+      setText(th.querySelector('.sort-mark'), on ? (query.order === 'asc' ? '▲' : '▼') : '');
+    });
+  }
+
+  function sortBy(key) {
+    if (query.sort === key) query.order = query.order === 'asc' ? 'desc' : 'asc';
+    else { query.sort = key; query.order = 'asc'; }
+    query.offset = 0;
+    drawSortMarks();
+    refresh();
+  }
+
+  function page(step) {
+    query.offset = Math.max(0, query.offset + step * query.limit);
+    refresh();
+  }
+
+  async function act(lease, action, verb, done) {
+    const key = rowKey(lease);
+    busy.add(key);
+    status(statusLine, 'busy', `${verb} ${lease.ip}…`);
+    try {
+      await action(lease);
+      status(statusLine, 'ok', done);
+    } catch (e) {
+      status(statusLine, 'error', `${lease.ip}: ${e.desc || e.message}`);
+    } finally {
+      busy.delete(key);
+      refresh();
+    }
+  }
+
+  // A row is made once per lease and then only its changed texts are set.
+  function makeRow(lease) {
+    const cells = COLUMNS.map((c) => h('td', { class: { client: 'mono', ip: 'mono', remaining: 'nowrap' }[c.key] || '', 'data-label': c.label }));
+    const reserve = h('button', { type: 'button', class: 'button small', text: 'Reserve' });
+    const release = h('button', { type: 'button', class: 'button small danger', text: 'Release' });
+    const tr = h('tr', {}, ...cells, h('td', { class: 'row-actions' }, reserve, release));
+    const row = { tr, cells, reserve, release, lease };
+    reserve.addEventListener('click', () => act(row.lease, reserveLease, 'Reserving',
+      hasLeaseActions() ? `${row.lease.ip} is now reserved for ${row.lease.client}.`
+        : `${row.lease.ip} is now reserved for ${row.lease.client}; the client gets it at its next renewal.`));
+    release.addEventListener('click', () => act(row.lease, releaseLease, 'Releasing', `Released ${row.lease.ip}.`));
+    return row;
+  }
+
+  function fillRow(row, lease) {
+    row.lease = lease;
+    const texts = [lease.hostname || '—', lease.client, lease.ip, timeLeftText(lease), lease.state];
+    texts.forEach((t, i) => setText(row.cells[i], t));
+    row.cells[0].classList.toggle('muted', !lease.hostname);
+    row.cells[4].dataset.state = lease.state;
+    row.tr.dataset.ip = lease.ip;
+    const key = rowKey(lease);
+    const name = lease.hostname || lease.client;
+    row.reserve.disabled = lease.reserved || busy.has(key);
+    row.reserve.setAttribute('aria-label', `Reserve ${lease.ip} for ${name}`);
+    row.reserve.title = lease.reserved ? 'Reserved already' : 'Make this address a reservation';
+    row.release.hidden = !hasLeaseActions();
+    row.release.disabled = busy.has(key);
+    row.release.setAttribute('aria-label', `Release ${lease.ip} of ${name}`);
+  }
+
+  function drawLeases(reply) {
+    const wanted = new Set(reply.leaseList.map(rowKey));
+    for (const [key, row] of rowsByKey) if (!wanted.has(key)) { row.tr.remove(); rowsByKey.delete(key); }
+    let before = tbody.firstChild;
+    for (const lease of reply.leaseList) {
+      const key = rowKey(lease);
+      let row = rowsByKey.get(key);
+      if (!row) { row = makeRow(lease); rowsByKey.set(key, row); }
+      fillRow(row, lease);
+      if (row.tr !== before) tbody.insertBefore(row.tr, before);
+      before = row.tr.nextSibling;
+    }
+    const shownFrom = reply.total ? reply.offset + 1 : 0;
+    const shownTo = reply.offset + reply.leaseList.length;
+    setText(pageInfo, `${shownFrom.toLocaleString('en')}–${shownTo.toLocaleString('en')} of ${count(reply.total, 'client', 'clients')}`);
+    prev.disabled = reply.offset === 0;
+    next.disabled = shownTo >= reply.total;
+    empty.hidden = reply.total > 0;
+    setText(empty, query.search ? 'No client matches the search.' : 'No client holds a lease on this interface yet.');
+    setText(updated, `Updated ${new Date().toLocaleTimeString('en-GB')}`);
+  }
+
+  async function refresh() {
+    const mine = ++generation;
+    clearTimeout(timer);
+    try {
+      const reply = await listLeases(ifname, { ...query });
+      if (mine !== generation) return;
+      // A page beyond the end after leases went away: back to the last one.
+      if (reply.leaseList.length === 0 && reply.total > 0 && query.offset > 0) {
+        query.offset = Math.floor((reply.total - 1) / query.limit) * query.limit;
+        refresh();
+        return;
+      }
+      drawLeases(reply);
+      if (statusLine.dataset.kind === 'error' && statusLine.textContent.startsWith('The clients')) status(statusLine, '', '');
+    } catch (e) {
+      if (mine !== generation) return;
+      status(statusLine, 'error', `The clients cannot be read: ${e.message}`);
+    }
+    if (mine === generation && ifname) timer = setTimeout(refresh, REFRESH_MS);
+  }
+
+  function draw() {
+    clear(root).append(h('section', { class: 'card' },
+      h('div', { class: 'card-head' },
+        h('div', {}, h('h2', { text: 'Clients' }), h('p', { class: 'muted', text: 'Machines holding an address on this interface.' })),
+        updated),
+      h('div', { class: 'toolbar search-bar' }, searchBox, sizeSelect),
+      statusLine,
+      h('div', { class: 'table-wrap' },
+        h('table', { class: 'table responsive', id: 'client-table' },
+          h('caption', { class: 'visually-hidden', text: 'Clients and their leases' }),
+          h('thead', {}, h('tr', {}, ...headerCells, h('th', { scope: 'col' }, h('span', { class: 'visually-hidden', text: 'Actions' })))),
+          tbody)),
+      empty,
+      h('div', { class: 'pager' }, pageInfo, h('span', { class: 'pager-buttons' }, prev, next))));
+    drawSortMarks();
+  }
+
+  return {
+    show(name) {
+      if (name !== ifname || !root.firstChild) {
+        ifname = name;
+        query.offset = 0;
+        rowsByKey.clear();
+        clear(tbody);
+        draw();
+      }
+      refresh();
+    },
+    hide() { generation++; clearTimeout(timer); },
+  };
+}
