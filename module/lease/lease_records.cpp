@@ -2,6 +2,7 @@
 
 #include "conf/dhcp_server_conf.h"
 #include "conf/dnsmasq_values.h"
+#include "held_lease.h"
 #include "lease_log.h"
 #include "lease_log_lock.h"
 #include "lease_text.h"
@@ -84,7 +85,8 @@ const LeaseRecord* findLease(const std::vector<LeaseRecord>& leases, const std::
                              const std::string& ip)
 {
     for (const LeaseRecord& r : leases) {
-        if (r.ifname == ifname && r.ip == ip)
+        // An IPv6 address has more than one spelling.
+        if (r.ifname == ifname && (r.ip == ip || (!r.ipv4 && sameIPv6(ip, r.ip))))
             return &r;
     }
     return nullptr;
