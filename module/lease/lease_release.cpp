@@ -110,7 +110,7 @@ ReleaseResult releaseIPv6(const LeaseRecord& lease, const HeldLease& held)
 // writers hold.
 bool removeFromLog(const std::string& ifname, const std::string& ip)
 {
-    const LeaseLogLock lock;
+    const LeaseLogLock lock(kLogUnit);
     if (!lock.held())
         return false;
     std::string content;
