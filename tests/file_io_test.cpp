@@ -108,11 +108,14 @@ TEST_F(ModuleTest, ReplaceFileOnAFullFileSystemKeepsTheOldFile)
         if (mount("tmpfs", root.path("/etc/dhcpd").c_str(), "tmpfs", 0, "size=64k") != 0)
             return std::string("skip: cannot mount a tmpfs: ") + strerror(errno);
         root.write(kFile, kOld);
-        // Fill what is left, a page at a time, until the file system refuses.
+        // Fill what is left, a page at a time, until the file system refuses;
+        // at most 1 MiB, far more than the 64 KiB mounted, so that nothing
+        // but that tmpfs can ever fill.
         FILE* filler = fopen(root.path("/etc/dhcpd/filler").c_str(), "w");
         const std::string page(4096, 'f');
-        while (filler != nullptr && fwrite(page.data(), 1, page.size(), filler) == page.size() &&
-               fflush(filler) == 0) {
+        for (int pages = 0; filler != nullptr && pages < 256; ++pages) {
+            if (fwrite(page.data(), 1, page.size(), filler) != page.size() || fflush(filler) != 0)
+                break;
         }
         if (filler != nullptr)
             fclose(filler);
