@@ -69,9 +69,9 @@ void readLeaseTable(LeaseTable& table)
     // Counted with memchr, which reads many bytes a step: a loop over the
     // bytes is not vectorized at -O2 and takes 2-3 ms of 6 MiB.
     size_t lines = 0;
-    const char* const end = text.data() + text.size();
-    for (const char* p = text.data(); p != end; ++p) {
-        p = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
+    const char* const textEnd = text.data() + text.size();
+    for (const char* p = text.data(); p != textEnd; ++p) {
+        p = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(textEnd - p)));
         if (p == nullptr)
             break;
         ++lines;
