@@ -98,7 +98,7 @@ void sendHandlerReply(httplib::Response& res, int status, std::string text,
     const auto reply = std::make_shared<const std::string>(std::move(text));
     res.status = status;
     res.set_content_provider(reply->size(), "application/json",
-                             [reply, keptResponse](size_t offset, size_t length, httplib::DataSink& sink) {
+                             [reply, kept = std::move(keptResponse)](size_t offset, size_t length, httplib::DataSink& sink) {
                                  return sink.write(reply->data() + offset,
                                                    std::min(length, ReplyWriter::kPieceBytes));
                              });
