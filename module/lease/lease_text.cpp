@@ -2,7 +2,11 @@
 
 #include "util/file_io.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cctype>
 #include <cstring>
@@ -130,25 +134,38 @@ TextHead textHead(std::string_view text)
 
 bool loadFile(const char* path, std::string& content)
 {
-    Stream in = openStream(path, "r");
-    if (!in)
+    const std::string real = resolvePath(path);
+    if (real.empty())
+        return false;
+    // The descriptor itself, not a stdio stream: a client list reads five
+    // files, and a stream costs each an allocation of its buffer and reads
+    // of 4 KiB past the first.
+    const int fd = openNoFollow(real, O_RDONLY);
+    if (fd < 0)
         return false;
     content.clear();
     // Read straight into the text, sized to the file once.
     struct stat st;
     size_t chunk = 65536;
-    if (fstat(fileno(in.get()), &st) == 0 && st.st_size > 0)
+    if (fstat(fd, &st) == 0 && st.st_size > 0)
         chunk = static_cast<size_t>(st.st_size) + 1;
+    bool whole = true;
     while (true) {
         const size_t used = content.size();
         content.resize(used + chunk);
-        const size_t n = fread(&content[used], 1, chunk, in.get());
-        content.resize(used + n);
+        const ssize_t n = read(fd, &content[used], chunk);
+        content.resize(used + (n > 0 ? static_cast<size_t>(n) : 0));
+        if (n == 0)
+            break;
         // A read error is no end of file: what was read is not the whole
         // file, and the log is rewritten from it.
-        if (n < chunk)
-            return ferror(in.get()) == 0;
+        if (n < 0 && errno != EINTR) {
+            whole = false;
+            break;
+        }
     }
+    close(fd);
+    return whole;
 }
 
 } // namespace orva
