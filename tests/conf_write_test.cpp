@@ -173,7 +173,7 @@ protected:
         std::vector<std::string> names;
         for (const char* dir : {"/etc/dhcpd", "/etc"})
             for (const std::string& name : root.list(dir))
-                if (name.rfind(".orva-", 0) == 0 && name != ".orva-journal")
+                if ((name.rfind(".orva-", 0) == 0 || name.rfind("..orva-", 0) == 0) && name != ".orva-journal")
                     names.push_back(name);
         return names;
     }
@@ -365,6 +365,9 @@ TEST_F(ConfWriteTest, InterruptedChangeIsCompleted)
     root.write("/etc/dhcpd/.orva-tmp-a.conf-AAAAAA", "new a\n");
     root.write("/etc/dhcpd/.orva-tmp-left-BBBBBB", "half");
     root.write("/etc/.orva-tmp-orvainfo.conf-1", "half");
+    // The platform's writer replaces a scratch copy through a temporary of its own.
+    root.write("/etc/..orva-tmp-orvainfo.conf-1.Q1w2E3", "half");
+    root.write("/etc/dhcpd/..orva-tmp-wpad-7.Z9y8X7", "half");
     root.write("/etc/dhcpd/.orva-journal", "R\n" + root.path("/etc/dhcpd/.orva-tmp-a.conf-AAAAAA") + "\n" +
                                                root.path("/etc/dhcpd/a.conf") + "\nD\n" +
                                                root.path("/etc/dhcpd/b.conf") + "\n");

@@ -271,7 +271,11 @@ void recoverInterruptedChange()
         if (d == nullptr)
             continue;
         while (const dirent* entry = readdir(d)) {
-            if (strncmp(entry->d_name, kTempPrefix, strlen(kTempPrefix)) == 0)
+            // A scratch copy of this module's is replaced whole by the
+            // platform's writers, through a hidden temporary of its own
+            // name: ".<scratch name>.XXXXXX".
+            const char* name = entry->d_name[0] == '.' && entry->d_name[1] == '.' ? entry->d_name + 1 : entry->d_name;
+            if (strncmp(name, kTempPrefix, strlen(kTempPrefix)) == 0)
                 unlinkat(dirfd(d), entry->d_name, 0);
         }
         closedir(d);
