@@ -191,14 +191,6 @@ void ConfChange::remove(const std::string& path)
     files_[path] = std::nullopt;
 }
 
-std::optional<std::string> ConfChange::finalContent(const std::string& path) const
-{
-    const auto planned = files_.find(path);
-    if (planned != files_.end())
-        return planned->second;
-    return readConfFile(path);
-}
-
 std::optional<std::string> readConfFile(const std::string& path)
 {
     std::string content;
