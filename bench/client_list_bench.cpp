@@ -1,14 +1,20 @@
 // The client-list call at appliance scale: N lease-log records, dnsmasq's
 // lease file for them, N/10 reservations, a tenth of the records over for
-// more than an hour. Times one whole call and each of its three steps.
+// more than an hour. Times one whole call (the first after a change, and
+// one on files that did not change since the last), each of its steps, and
+// the reservation lookups at their worst.
 //
 //   client_list_bench                        the Google Benchmark runs
 //   client_list_bench --write-root=DIR N     writes such a root into DIR
 //   client_list_bench --call-once=DIR        one version-2 call on DIR, in a
 //                                            fresh process: wall time, peak RSS
+// bench/client_list_call.sh runs `webapi call` itself on such a root.
 #include "api/api_table.h"
 #include "api/client_list.h"
+#include "lease/lease_clock.h"
 #include "lease/lease_log.h"
+#include "lease/lease_line.h"
+#include "lease/lease_refresh.h"
 #include "lease/lease_text.h"
 #include "lease/reservation_index.h"
 #include "syslog_hook.h"
@@ -182,6 +188,8 @@ void restoreLog(benchmark::State& state, const BenchRoot& r, const std::string& 
     state.ResumeTiming();
 }
 
+// The first call after the log changed: the update, the expiry pass, one
+// write of the log, the listing and the reply.
 void BM_WholeClientListCall(benchmark::State& state)
 {
     const BenchRoot& r = benchRoot(static_cast<int>(state.range(0)));
@@ -190,6 +198,21 @@ void BM_WholeClientListCall(benchmark::State& state)
         restoreLog(state, r, r.fixture.log);
         entries = callClientList();
     }
+    state.counters["entries"] = static_cast<double>(entries);
+}
+
+// A call on files that did not change since the last call: the refresh is
+// skipped, the listing and the reply remain.
+void BM_SteadyClientListCall(benchmark::State& state)
+{
+    const BenchRoot& r = benchRoot(static_cast<int>(state.range(0)));
+    setenv("ORVA_ROOT", r.dir.c_str(), 1);
+    writeText(r.dir + kLog, r.fixture.log);
+    callClientList(); // leaves the log as every later call finds it
+    callClientList(); // and the state that lets them skip the refresh
+    size_t entries = 0;
+    for (auto _ : state)
+        entries = callClientList();
     state.counters["entries"] = static_cast<double>(entries);
 }
 
@@ -215,28 +238,70 @@ void BM_ExpiryPass(benchmark::State& state)
                                                     std::count(r.fixture.pruned.begin(), r.fixture.pruned.end(), '\n'));
 }
 
-// The listing step: the pruned log read and turned into the reply.
+// The listing step: the pruned log read, turned into the reply and handed
+// to the response, which is then freed.
 void BM_Listing(benchmark::State& state)
 {
     const BenchRoot& r = benchRoot(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         restoreLog(state, r, r.fixture.pruned);
         orva::ReservationIndex reservations;
-        std::string log;
-        orva::loadFile(kLog, log);
+        orva::ClientLeases leases;
+        orva::loadFile(kLog, leases.table.text);
+        orva::readLeaseTable(leases.table);
+        leases.now = orva::leaseNow();
         Json::Value body(Json::objectValue);
-        body["clientList"] = clientListFromLog<LeaseV4V6>(log, "eth0", reservations);
+        body["clientList"] = clientListOf<LeaseV4V6>(leases, "eth0", reservations);
         ORVA::APIResponse response;
-        response.SetSuccess(body);
+        response.SetSuccess(std::move(body));
         benchmark::DoNotOptimize(response);
     }
 }
 
+// A reservation check for every lease of the fixture, as a call makes them.
+void BM_ReservationLookups(benchmark::State& state)
+{
+    const BenchRoot& r = benchRoot(static_cast<int>(state.range(0)));
+    setenv("ORVA_ROOT", r.dir.c_str(), 1);
+    orva::LeaseTable table;
+    table.text = r.fixture.pruned;
+    orva::readLeaseTable(table);
+    orva::ReservationIndex index;
+    int reserved = 0;
+    for (auto _ : state) {
+        for (orva::LeaseLine& record : table.records) {
+            record.reserved = orva::LeaseLine::kUnchecked;
+            reserved += orva::reservationOf(table.text, record, index);
+        }
+    }
+    benchmark::DoNotOptimize(reserved);
+}
+
+// N reservation checks of a client that begins every key of the index (an
+// empty client field does that): the run of keys that holds it is the whole
+// index, and its first line is what the check needs.
+void BM_ReservationLookupsOverLongRuns(benchmark::State& state)
+{
+    const BenchRoot& r = benchRoot(static_cast<int>(state.range(0)));
+    setenv("ORVA_ROOT", r.dir.c_str(), 1);
+    orva::ReservationIndex index;
+    int found = 0;
+    for (auto _ : state) {
+        for (int64_t i = 0; i < state.range(0); ++i)
+            found += orva::findReservation(index, "10.9.9.9", "");
+    }
+    benchmark::DoNotOptimize(found);
+    state.counters["keys"] = static_cast<double>(index.keys.size());
+}
+
 #define ORVA_SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_WholeClientListCall) ORVA_SIZES;
+BENCHMARK(BM_SteadyClientListCall) ORVA_SIZES;
 BENCHMARK(BM_LeaseUpdate) ORVA_SIZES;
 BENCHMARK(BM_ExpiryPass) ORVA_SIZES;
 BENCHMARK(BM_Listing) ORVA_SIZES;
+BENCHMARK(BM_ReservationLookups) ORVA_SIZES;
+BENCHMARK(BM_ReservationLookupsOverLongRuns) ORVA_SIZES;
 
 int callOnce(const std::string& dir)
 {
@@ -246,7 +311,7 @@ int callOnce(const std::string& dir)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    printf("entries %zu  wall %.3f s  peak RSS %.1f MiB\n", entries, seconds, usage.ru_maxrss / 1024.0);
+    printf("entries %zu  wall %.3f s  peak RSS %.1f MiB\n", entries, seconds, static_cast<double>(usage.ru_maxrss) / 1024.0);
     return 0;
 }
 

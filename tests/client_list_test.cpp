@@ -287,3 +287,56 @@ TEST_F(ModuleTest, ClientListKeepsRecordsTheWriterAppends)
                   std::string::npos)
             << i;
 }
+
+// After January 2038 (a fake clock): expiries beyond 32 bits are read,
+// compared and written back as they are, so live leases stay and show
+// their time, one over for more than an hour goes, and a lease into the
+// next century keeps its expiry.
+TEST_F(ModuleTest, ClientListAfter2038)
+{
+    orva_test::FakeLeaseClock clock(2200000000); // September 2039
+    switchOn(root);
+    root.write(kStatic, "");
+    root.write(kLog, clock.at(90061 + 30) + " aa 10.0.0.1 h eth0\n" + clock.at(-7200) + " bb 10.0.0.2 h eth0\n" +
+                         "4102444800 cc 10.0.0.3 h eth0\n" + clock.at(-600) + " dd 10.0.0.4 h eth0\n");
+    root.write(kLeases, clock.at(3600 + 30) + " aa 10.0.0.1 * 01:aa\n");
+    const orva_test::ApiReply reply = callApi(kApi, 1, "list", ifname("eth0"));
+    ASSERT_FALSE(reply.error) << orva_test::logText();
+    const long long century = (4102444800LL - 2200000000LL) / 60;
+    EXPECT_EQ(reply.body, parseJson(R"({"clientList": [
+        {"mac": "aa", "ip": "10.0.0.1", "hostname": "h", "expire": "0,1,0"},
+        {"mac": "cc", "ip": "10.0.0.3", "hostname": "h", "expire": ")" +
+                                    std::to_string(century / 1440) + "," + std::to_string(century / 60 % 24) + "," +
+                                    std::to_string(century % 60) + R"("},
+        {"mac": "dd", "ip": "10.0.0.4", "hostname": "h", "expire": "expired"}]})"));
+    EXPECT_EQ(root.read(kLog), clock.at(3600 + 30) + " aa 10.0.0.1 h eth0\n4102444800 cc 10.0.0.3 h eth0\n" +
+                                   clock.at(-600) + " dd 10.0.0.4 h eth0\n");
+    EXPECT_TRUE(orva_test::capturedLog().empty()) << orva_test::logText();
+}
+
+// A line that cannot be read (it begins with NUL bytes, as a crash leaves
+// it) no longer fails the call: it is kept out of the reply, kept in the
+// log as it is, and told once per call, also when the refresh is skipped.
+TEST_F(ModuleTest, ClientListWithAnUnreadableLine)
+{
+    switchOn(root);
+    root.write(kStatic, "");
+    const std::string junk = std::string(8, '\0') + at(7200) + " zz 10.0.0.9 h eth0\n";
+    root.write(kLog, at(7200) + " bb 10.0.0.2 h eth0\n" + junk + at(7200) + " aa 10.0.0.1 h eth0\n");
+    root.write(kLeases, "");
+    const std::string kept = at(7200) + " aa 10.0.0.1 h eth0\n" + at(7200) + " bb 10.0.0.2 h eth0\n" + junk;
+    for (int call = 0; call < 3; ++call) {
+        SCOPED_TRACE(testing::Message() << "call " << call);
+        orva_test::clearLog();
+        const orva_test::ApiReply reply = callApi(kApi, 2, "list", ifname("eth0"));
+        ASSERT_FALSE(reply.error) << orva_test::logText();
+        EXPECT_EQ(reply.body["clientList"]["ipv4"].size(), 2u);
+        EXPECT_EQ(root.read(kLog), kept);
+        EXPECT_EQ(countMessages(LOG_WARNING, "orvadhcp_update_lease",
+                                "1 unreadable lines of /etc/dhcpd/dhcpd-leases.log kept as they are, the first at "
+                                "line " + std::string(call == 0 ? "2" : "3")),
+                  1)
+            << orva_test::logText();
+        EXPECT_EQ(orva_test::capturedLog().size(), 1u) << orva_test::logText();
+    }
+}

@@ -11,7 +11,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <signal.h>
+#include <linux/magic.h>
 #include <sys/mount.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -220,8 +222,13 @@ TEST_F(ConfWriteTest, FullDiskChangesNothing)
     {
         const int fd = open((dir + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
         ASSERT_GE(fd, 0);
+        // Bounded and only on the small tmpfs: a mount that did not take
+        // must never fill the machine's own disk.
+        struct statfs fs {};
+        ASSERT_EQ(statfs(dir.c_str(), &fs), 0);
+        ASSERT_EQ(fs.f_type, TMPFS_MAGIC) << dir << " is not the test's tmpfs";
         const std::string block(4096, 'x');
-        while (write(fd, block.data(), block.size()) > 0) {
+        for (int i = 0; i < 256 && write(fd, block.data(), block.size()) > 0; ++i) {
         }
         close(fd);
     }

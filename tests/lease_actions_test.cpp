@@ -162,17 +162,97 @@ TEST_F(LeaseReleaseTest, RefusesWhatNamesNoLease)
     EXPECT_EQ(root.networkScriptRuns(), 0);
 }
 
-TEST_F(LeaseReleaseTest, AnIPv6LeaseIsRefusedAndKept)
+// An IPv6 lease as the lease log and dnsmasq's file hold it: the log names
+// the client by its DUID, dnsmasq's file adds the IAID and its own DUID.
+constexpr const char* kLease6 = "fd00:213::5";
+constexpr const char* kDuid6 = "00:01:00:01:2c:aa:bb:cc:02:13:00:00:00:20";
+constexpr const char* kServerDuid = "00:01:00:01:2c:11:22:33:02:13:00:00:00:01";
+
+std::string leaseFileWith(const std::string& iaid, const std::string& clientDuid, const std::string& serverDuid)
 {
-    root.write(kLog, at(3600) + " 00:01:00:01:aa:bb fd00::5 pc6 eth0\n");
+    return at(3600) + " " + kMacB + " " + kLeaseB + " * *\n" + "duid " + serverDuid + "\n" + at(3600) +
+           " 7 fd00:213::9 other 00:03:00:01:02:13:00:00:00:99\n" + at(3600) + " " + iaid + " " + kLease6 +
+           " pc6 " + clientDuid + "\n";
+}
+
+class LeaseRelease6Test : public ApplianceTest {
+protected:
+    LeaseRelease6Test() { root.write(kLog, at(3600) + " " + kDuid6 + " " + kLease6 + " pc6 eth0\n"); }
+
+    // The lease held by dnsmasq on an interface that the release tool cannot
+    // send on, so that dnsmasq is never told.
+    void holdOnMissingInterface(const std::string& leaseFile)
+    {
+        root.write("/etc/orva/interfaces", "nosuch9 0 10.213.0.1/24\n");
+        root.write(kLog, at(3600) + " " + kDuid6 + " " + kLease6 + " pc6 nosuch9\n");
+        root.write(kLeases, leaseFile);
+    }
+};
+
+TEST_F(LeaseRelease6Test, ALeaseThatDnsmasqNoLongerHoldsLeavesTheLogInAnySpelling)
+{
+    root.write(kLeases, at(3600) + " " + kMacB + " " + kLeaseB + " * *\nduid " + kServerDuid + "\n");
+    const ApiReply reply = callApi(kLeaseApi, 1, "release", params(R"({"ifname": "eth0", "ip": "fd00:213:0::5"})"));
+    ASSERT_FALSE(reply.error) << reply.body.toStyledString();
+    EXPECT_EQ(root.read(kLog).find(kLease6), std::string::npos);
+}
+
+TEST_F(LeaseRelease6Test, ReserveStoresAClientIdentifierReservation)
+{
+    ApiReply reply = callApi(kLeaseApi, 1, "reserve", params(R"({"ifname": "eth0", "ip": "fd00:213::5"})"));
+    ASSERT_FALSE(reply.error) << reply.body.toStyledString() << logText();
+    EXPECT_EQ(root.read(kStatic), std::string("dhcp-host=id:") + kDuid6 + ",pc6,[fd00:213::5],86400\n");
+    EXPECT_EQ(root.networkScriptRuns(), 1);
+    EXPECT_EQ(root.read(kLog).find(kLease6), std::string::npos);
+    // Version 2 of the get call lists the IPv6 reservations.
+    reply = callApi("ORVA.Core.Network.DHCPServer.Reservation", 2, "get");
+    ASSERT_EQ(reply.body["reservationList"]["ipv6"].size(), 1u) << reply.body.toStyledString();
+    EXPECT_EQ(reply.body["reservationList"]["ipv6"][0]["clid"], kDuid6);
+}
+
+TEST_F(LeaseRelease6Test, AReleaseThatDnsmasqDoesNotSeeChangesNothing)
+{
+    holdOnMissingInterface(leaseFileWith("5", kDuid6, kServerDuid));
+    const std::string stored = "dhcp-host=02:13:00:00:00:99,other,10.213.0.20,86400\n";
+    root.write(kStatic, stored);
+    const std::string before = root.read(kLog);
     for (const char* method : {"release", "reserve"}) {
         SCOPED_TRACE(method);
-        expectErrorReply(callApi(kLeaseApi, 1, method, params(R"({"ifname": "eth0", "ip": "fd00::5"})")), 4302,
-                         "only IPv4 leases can be released");
+        expectErrorReply(callApi(kLeaseApi, 1, method, params(R"({"ifname": "nosuch9", "ip": "fd00:213::5"})")),
+                         4300, "dnsmasq did not end the lease (dhcp_release6 exit 255: SO_BINDTODEVICE: No such device)");
+        EXPECT_EQ(root.read(kLog), before);
+        EXPECT_EQ(root.read(kStatic), stored);
     }
-    EXPECT_NE(root.read(kLog).find("fd00::5"), std::string::npos);
-    EXPECT_EQ(hostLines(root), "");
-    EXPECT_EQ(root.networkScriptRuns(), 0);
+}
+
+TEST_F(LeaseRelease6Test, WhatTheToolCannotBeGivenIsNeverSent)
+{
+    const struct {
+        const char* iaid;
+        const char* clientDuid;
+        const char* serverDuid;
+        int code;
+        const char* desc;
+    } cases[] = {
+        // dnsmasq finds a temporary address only by an IA_TA, which the tool
+        // does not send.
+        {"T5", kDuid6, kServerDuid, 4302, "a temporary IPv6 address cannot be released"},
+        {"5", "*", kServerDuid, 4300, "dnsmasq's lease file holds no usable client DUID for fd00:213::5"},
+        {"5", "00:01:zz", kServerDuid, 4300, "dnsmasq's lease file holds no usable client DUID for fd00:213::5"},
+        {"5", kDuid6, "-n:lo", 4300, "dnsmasq's lease file holds no usable server DUID"},
+        {"4294967296", kDuid6, kServerDuid, 4300, "dnsmasq's lease file holds no usable IAID for fd00:213::5"},
+        {"-1", kDuid6, kServerDuid, 4300, "dnsmasq's lease file holds no usable IAID for fd00:213::5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.iaid) + " " + c.clientDuid + " " + c.serverDuid);
+        holdOnMissingInterface(leaseFileWith(c.iaid, c.clientDuid, c.serverDuid));
+        const std::string before = root.read(kLog);
+        for (const char* method : {"release", "reserve"})
+            expectErrorReply(callApi(kLeaseApi, 1, method, params(R"({"ifname": "nosuch9", "ip": "fd00:213::5"})")),
+                             c.code, c.desc);
+        EXPECT_EQ(root.read(kLog), before);
+        EXPECT_EQ(hostLines(root), "");
+    }
 }
 
 class LeaseReserveTest : public ApplianceTest {};

@@ -1,5 +1,5 @@
 // Remaining time, reading one lease-log line, the reservation index and the
-// expiry pass; the fast forms checked against literal references.
+// expiry pass; the fast forms checked against literal cases and references.
 #include "module_test.h"
 
 #include "conf/static_hosts.h"
@@ -43,29 +43,6 @@ std::string expireText(time_t expire, const char* mac, const char* ip)
 
 // ---- Literal references, written from the documented behaviour ----------
 
-// checkReservedList step by step: touch, search text, first line, needle.
-int referenceCheckReserved(const char* address, const char* client)
-{
-    if (OLIBCFileTouch(kStatic) < 0)
-        return -1;
-    char search[1024];
-    std::string needle;
-    if (BlOLIBIsIpAddr(address) == 1) {
-        snprintf(search, sizeof(search), "dhcp-host=%s", client);
-        needle = std::string(",") + address + ",";
-    } else if (BlOLIBIsv6IpAddrValid(address) == 1) {
-        snprintf(search, sizeof(search), "dhcp-host=id:%s", client);
-        needle = std::string(",[") + address + "],";
-    } else {
-        return -1;
-    }
-    char line[1024];
-    const int found = OLIBCFileGetLine(kStatic, search, line, 1024, 1024);
-    if (found <= 0)
-        return found;
-    return strstr(line, needle.c_str()) != nullptr ? 1 : 0;
-}
-
 // Removal after removal on a list of lines, as OLIBCFileRemoveLine does it.
 orva::LineRemovalPlan referenceRemovals(const std::vector<std::string_view>& lines,
                                         const std::vector<std::string_view>& patterns)
@@ -89,10 +66,12 @@ orva::LineRemovalPlan referenceRemovals(const std::vector<std::string_view>& lin
     return plan;
 }
 
-int32_t referenceExpiry(const char* text)
+// strtoll holds a number beyond 64 bits at the nearer limit, as the pass
+// does; the grace hour is added without overflowing.
+long long referenceExpiryEnd(const char* text)
 {
     const long long v = strtoll(text, nullptr, 10);
-    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int32_t>(v);
+    return v > LLONG_MAX - 3600 ? LLONG_MAX : v + 3600;
 }
 
 // The expiry pass through the temporary copy, one OLIBCFileRemoveLine per
@@ -127,7 +106,7 @@ int referenceRemoveExpiredLease()
         snprintf(client, sizeof(client), "%s", OLIBCSzListGet(list, 1));
         snprintf(address, sizeof(address), "%s", OLIBCSzListGet(list, 2));
         snprintf(expire, sizeof(expire), "%s", OLIBCSzListGet(list, 0));
-        const time_t when = static_cast<time_t>(referenceExpiry(OLIBCSzListGet(list, 0))) + 3600;
+        const time_t when = static_cast<time_t>(referenceExpiryEnd(OLIBCSzListGet(list, 0)));
         OLIBCSzListFree(list);
         if (getExpireTime(expire, when, client, address) != 0) {
             LOG_ERROR("Calculating expired time failed.");
@@ -320,10 +299,12 @@ TEST_F(ModuleTest, ReadClientListFields)
     EXPECT_STREQ(expire, "expired");
 }
 
-// The reservation index answers what checkReservedList answers, on files
-// made to trip it: clients that begin longer clients, "dhcp-host=" inside a
-// line, duplicate lines, IPv6, CR, NUL, lines and clients beyond 1023.
-TEST_F(ModuleTest, ReservationIndexMatchesTheLiteralCheck)
+// checkReservedList and the reservation index on files made to trip them:
+// clients that begin longer clients, "dhcp-host=" inside a line, duplicate
+// lines, IPv6, CR, NUL, lines and clients beyond 1023. Only the first line
+// that holds "dhcp-host=" + client (for IPv6 "dhcp-host=id:" + client)
+// counts, as far as a NUL and 1023 bytes of it go.
+TEST_F(ModuleTest, ReservationChecksOnTrickyFiles)
 {
     const std::string longClient(1100, 'c');
     const std::vector<std::string> files = {
@@ -341,36 +322,62 @@ TEST_F(ModuleTest, ReservationIndexMatchesTheLiteralCheck)
             "dhcp-host=id:" + longClient + ",h,[::1],86400\n" + "dhcp-host=,,10.0.0.10,\n",
         "",
     };
-    const std::vector<std::pair<std::string, std::string>> queries = {
-        {"192.168.1.10", "aa:bb:cc:dd:ee:ff"}, {"192.168.1.9", "aa:bb:cc:dd:ee:ff"},
-        {"192.168.1.1", "aa:bb:cc:dd:ee:ff"},  {"192.168.1.10", "aa:bb:cc"},
-        {"192.168.1.11", "aa:bb:cc:dd:ee:01"}, {"2001:db8::10", "00:01"},
-        {"2001:db8::1", "00:01"},               {"2001:db8::1", "00:01:02"},
-        {"2001:db8::10", "aa:bb:cc:dd:ee:ff"}, {"10.0.0.1", "11:11"},
-        {"10.0.0.2", "22:22"},                  {"10.0.0.4", "33:33"},
-        {"10.0.0.5", "33:33"},                  {"10.0.0.3", "33:33"},
-        {"10.0.0.6", "44:44"},                  {"10.0.0.7", "55:55"},
-        {"10.0.0.8", "66:66"},                  {"10.0.0.9", longClient},
-        {"10.0.0.9", longClient.substr(0, 1013)}, {"::1", longClient},
-        {"10.0.0.10", ""},                      {"10.0.0.1", ""},
-        {"not-an-address", "11:11"},            {"", ""},
-        {"86400", "aa:bb:cc:dd:ee:ff"},         {"10.0.0.1", "11:11,h"},
+    struct Case {
+        int line;
+        size_t file;
+        std::string address;
+        std::string client;
+        int want;
     };
-    for (size_t f = 0; f < files.size(); ++f) {
-        root.write(kStatic, files[f]);
+    const Case cases[] = {
+        // The first line that holds the client is the one of a longer client.
+        {__LINE__, 0, "192.168.1.10", "aa:bb:cc:dd:ee:ff", 0},
+        {__LINE__, 0, "192.168.1.9", "aa:bb:cc:dd:ee:ff", 1},
+        {__LINE__, 0, "192.168.1.1", "aa:bb:cc:dd:ee:ff", 0},
+        {__LINE__, 0, "192.168.1.10", "aa:bb:cc", 0},
+        {__LINE__, 0, "192.168.1.11", "aa:bb:cc:dd:ee:01", 0}, // case counts
+        {__LINE__, 0, "2001:db8::10", "00:01", 1},
+        {__LINE__, 0, "2001:db8::1", "00:01", 0},
+        {__LINE__, 0, "2001:db8::1", "00:01:02", 1},
+        {__LINE__, 0, "2001:db8::10", "aa:bb:cc:dd:ee:ff", 0},
+        // "dhcp-host=" anywhere in a line, twice in one.
+        {__LINE__, 0, "10.0.0.1", "11:11", 1},
+        {__LINE__, 0, "10.0.0.2", "22:22", 1},
+        {__LINE__, 0, "10.0.0.1", "11:11,h", 1},
+        // Of two lines of a client only the first counts, CR and all.
+        {__LINE__, 0, "10.0.0.4", "33:33", 1},
+        {__LINE__, 0, "10.0.0.3", "33:33", 1},
+        {__LINE__, 0, "10.0.0.5", "33:33", 0},
+        {__LINE__, 0, "10.0.0.6", "44:44", 1}, // the last line, without its line end
+        {__LINE__, 0, "10.0.0.7", "55:55", 0},
+        {__LINE__, 0, "10.0.0.10", "", 0},
+        {__LINE__, 0, "not-an-address", "11:11", -1},
+        {__LINE__, 0, "", "", -1},
+        {__LINE__, 0, "86400", "aa:bb:cc:dd:ee:ff", -1},
+        // The line ends at its NUL; lines and search texts are cut at 1023.
+        {__LINE__, 1, "10.0.0.7", "55:55", 0},
+        {__LINE__, 1, "10.0.0.8", "66:66", 0},
+        {__LINE__, 1, "10.0.0.9", longClient, 0},
+        {__LINE__, 1, "10.0.0.9", longClient.substr(0, 1013), 0},
+        {__LINE__, 1, "::1", longClient, 0},
+        {__LINE__, 1, "10.0.0.10", "", 0},
+        {__LINE__, 1, "junk", "66:66", -1},
+        {__LINE__, 2, "10.0.0.1", "11:11", 0},
+        {__LINE__, 2, "2001:db8::1", "00:01:02", 0},
+        {__LINE__, 2, "", "", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "line " << c.line);
+        root.write(kStatic, files[c.file]);
         orva::ReservationIndex index;
-        for (const auto& q : queries) {
-            SCOPED_TRACE(testing::Message() << "file " << f << " address " << q.first << " client "
-                                            << q.second.substr(0, 40));
-            const int reference = referenceCheckReserved(q.first.c_str(), q.second.c_str());
-            EXPECT_EQ(orva::findReservation(index, q.first.c_str(), q.second.c_str()), reference);
-            EXPECT_EQ(checkReservedList(q.first.c_str(), q.second.c_str()), reference);
-        }
+        EXPECT_EQ(checkReservedList(c.address.c_str(), c.client.c_str()), c.want);
+        EXPECT_EQ(orva::findReservation(index, c.address.c_str(), c.client.c_str()), c.want);
     }
 }
 
-// Over many generated files, the index agrees with the literal check on
-// every query, and a missing file is created empty on the first check.
+// Over many generated files, the index agrees with checkReservedList (which
+// searches the file line by line) on every query, and a missing file is
+// created empty on the first check.
 TEST_F(ModuleTest, ReservationIndexAgreesOnGeneratedFiles)
 {
     // Clients around 8 and 16 characters long as well: the index compares
@@ -401,7 +408,7 @@ TEST_F(ModuleTest, ReservationIndexAgreesOnGeneratedFiles)
             SCOPED_TRACE(testing::Message() << "round " << round << " file [" << file << "] address " << address
                                             << " client " << client);
             ASSERT_EQ(orva::findReservation(index, address.c_str(), client.c_str()),
-                      referenceCheckReserved(address.c_str(), client.c_str()));
+                      checkReservedList(address.c_str(), client.c_str()));
         }
     }
 
@@ -601,7 +608,8 @@ TEST_F(ModuleTest, ExpiryPassMatchesTheLiteralPassOnTrickyLogs)
 // one another, some reserved, some records short or damaged.
 TEST_F(ModuleTest, ExpiryPassMatchesTheLiteralPassOnGeneratedLogs)
 {
-    const std::vector<std::string> expiries = {at(-7200), at(-100000), at(7200), "0", "1", "10", "abc", "expired", ""};
+    const std::vector<std::string> expiries = {at(-7200), at(-100000), at(7200), "0", "1", "10", "abc", "expired", "",
+                                               "4102444800", "99999999999999999999", "-99999999999999999999"};
     const std::vector<std::string> clients = {"a", "aa", "a:b", "00:01", ""};
     const std::vector<std::string> addresses = {"10.0.0.1", "10.0.0.10", "10.0.0.100", "2001:db8::1",
                                                 "2001:db8::10", "bad", "a"};

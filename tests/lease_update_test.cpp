@@ -55,12 +55,17 @@ TEST_F(ModuleTest, UpdateRewritesTheLogCanonically)
          "1 a 10.0.0.9 h e\n2 b 10.0.0.10 h e\n3 c 192.168.1.20 h e\n4 d 192.168.1.2 h e\n5 f 2001:db8::1 h e\n", "",
          "2 b 10.0.0.10 h e\n1 a 10.0.0.9 h e\n4 d 192.168.1.2 h e\n3 c 192.168.1.20 h e\n5 f 2001:db8::1 h e\n"},
         {__LINE__, "expiry numbers", "0012 a 10.0.0.1 h e\nabc b 10.0.0.2 h e\n-1 c 10.0.0.3 h e\n", "",
-         "12 a 10.0.0.1 h e\n0 b 10.0.0.2 h e\n4294967295 c 10.0.0.3 h e\n"},
-        {__LINE__, "expiry numbers clamp to 32 bits, sign and leading white space",
-         "99999999999 a 10.0.0.1 h e\n-99999999999 b 10.0.0.2 h e\n\t+7x c 10.0.0.3 h e\n- d 10.0.0.4 h e\n", "",
-         "2147483647 a 10.0.0.1 h e\n2147483648 b 10.0.0.2 h e\n7 c 10.0.0.3 h e\n0 d 10.0.0.4 h e\n"},
-        {__LINE__, "dnsmasq's expiry read by the same rule", "1 a 10.0.0.1 h e\n2 b 10.0.0.2 h e\n", "-5 x 10.0.0.1 y z\n007 x 10.0.0.2 y z\n",
-         "4294967291 a 10.0.0.1 h e\n7 b 10.0.0.2 h e\n"},
+         "12 a 10.0.0.1 h e\n0 b 10.0.0.2 h e\n-1 c 10.0.0.3 h e\n"},
+        {__LINE__, "expiry numbers are 64-bit and clamp there, sign and leading white space",
+         "99999999999 a 10.0.0.1 h e\n-99999999999 b 10.0.0.2 h e\n\t+7x c 10.0.0.3 h e\n- d 10.0.0.4 h e\n"
+         "99999999999999999999 e 10.0.0.5 h e\n-99999999999999999999 f 10.0.0.6 h e\n"
+         "9223372036854775807 g 10.0.0.7 h e\n-9223372036854775808 h 10.0.0.8 h e\n",
+         "",
+         "99999999999 a 10.0.0.1 h e\n-99999999999 b 10.0.0.2 h e\n7 c 10.0.0.3 h e\n0 d 10.0.0.4 h e\n"
+         "9223372036854775807 e 10.0.0.5 h e\n-9223372036854775808 f 10.0.0.6 h e\n"
+         "9223372036854775807 g 10.0.0.7 h e\n-9223372036854775808 h 10.0.0.8 h e\n"},
+        {__LINE__, "dnsmasq's expiry read by the same rule", "1 a 10.0.0.1 h e\n2 b 10.0.0.2 h e\n",
+         "-5 x 10.0.0.1 y z\n4102444800 x 10.0.0.2 y z\n", "-5 a 10.0.0.1 h e\n4102444800 b 10.0.0.2 h e\n"},
         {__LINE__, "an address listed twice by dnsmasq takes the later expiry", "1 a 10.0.0.1 h e\n",
          "300 x 10.0.0.1 y z\n200 x 10.0.0.1 y z\n", "200 a 10.0.0.1 h e\n"},
         {__LINE__, "last line without its line end", "1 a 10.0.0.2 h e\n2 b 10.0.0.1 h e", "",
@@ -73,6 +78,9 @@ TEST_F(ModuleTest, UpdateRewritesTheLogCanonically)
          "1 a 10.0.0.1 h e\n2 b 10.0.0.1", "", ""},
         {__LINE__, "a NUL ends the line's text", std::string("1 a 10.0.0.1 h e\0junk\n", 22), "",
          "1 a 10.0.0.1 h e\n"},
+        {__LINE__, "a longer expiry from dnsmasq cuts a record of 1023 characters, which loses its line end",
+         "1 a 10.0.0.1 " + std::string(1003, 'h') + " eth0\n", "1000 x 10.0.0.1 y z\n",
+         "1000 a 10.0.0.1 " + std::string(1003, 'h') + " eth\n"},
         {__LINE__, "empty host name and CR kept as bytes", "1 a 10.0.0.1  e\r\n", "9 x 10.0.0.1 y z\r\n",
          "9 a 10.0.0.1  e\r\n"},
     };
@@ -121,17 +129,30 @@ TEST_F(ModuleTest, UpdateMessages)
     EXPECT_EQ(orva_test::capturedLog().size(), 3u) << orva_test::logText();
 }
 
-// A line whose text is empty (it begins with a NUL) stops the load: the
-// update fails and the log is left as it was.
-TEST_F(ModuleTest, UpdateFailsOnALineWithoutFields)
+// A line whose text is empty (it begins with a NUL, as a crash can leave
+// it) cannot be read: the update goes on with the other lines and keeps it
+// as it is after the records, ended by a line end so that the next record
+// appended starts a line of its own; one message per update tells of all
+// such lines. Updated again, the log stays as it is: nothing is multiplied.
+TEST_F(ModuleTest, UpdateKeepsTheLinesItCannotRead)
 {
-    const std::string log = std::string("1 a 10.0.0.2 h e\n\0x\n", 20);
-    root.write(kLog, log);
-    root.write(kLeases, "");
-    EXPECT_EQ(ORVADHCPUpdateLease(), -1);
-    EXPECT_EQ(root.read(kLog), log);
-    EXPECT_EQ(countMessages(LOG_ERR, kUnit, "Parsing record error![  ]"), 1) << orva_test::logText();
-    EXPECT_EQ(countMessages(LOG_ERR, kUnit, "Failed to parse lease /etc/dhcpd/dhcpd-leases.log"), 1);
+    const std::string junk1 = std::string("\0\0\0", 3) + "5 z 10.0.0.9 h e\n";
+    const std::string junk2 = std::string("\0x", 2);
+    root.write(kLog, "1 a 10.0.0.2 h e\n" + junk1 + "2 b 10.0.0.1 h e\n" + junk2);
+    root.write(kLeases, "7 x 10.0.0.1 y z\n");
+    const std::string expected = "7 b 10.0.0.1 h e\n1 a 10.0.0.2 h e\n" + junk1 + junk2 + "\n";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        orva_test::clearLog();
+        EXPECT_EQ(ORVADHCPUpdateLease(), 0) << orva_test::logText();
+        EXPECT_EQ(root.read(kLog), expected);
+        EXPECT_EQ(countMessages(LOG_WARNING, kUnit,
+                                "2 unreadable lines of /etc/dhcpd/dhcpd-leases.log kept as they are, the first at "
+                                "line " + std::string(round == 0 ? "2" : "3")),
+                  1)
+            << orva_test::logText();
+        EXPECT_EQ(orva_test::capturedLog().size(), 1u) << orva_test::logText();
+    }
 }
 
 // rebuildLeaseRecord: the expiry always comes from the argument, the short

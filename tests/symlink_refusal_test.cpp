@@ -38,7 +38,7 @@ TEST_F(SymlinkRefusalTest, NoOpenFollowsALinkInTheFolder)
     } cases[] = {
         {"module read", file, [&] { return static_cast<bool>(orva::openStream(file, "r")); }},
         {"module append", file, [&] { return static_cast<bool>(orva::openStream(file, "a")); }},
-        {"lease log lock", DHCPD_LEASE_LOG_LOCK, [] { return orva::LeaseLogLock().held(); }},
+        {"lease log lock", DHCPD_LEASE_LOG_LOCK, [] { return orva::LeaseLogLock("symlink_refusal_test").held(); }},
         {"core touch", file, [&] { return OLIBCFileTouch(file) == 0; }},
         {"core add line", file, [&] { return OLIBCFileAddLine(file, 0, "added", 512) == 1; }},
         {"core get line", file,
@@ -71,7 +71,7 @@ TEST_F(SymlinkRefusalTest, RegularFilesAreOpened)
     }
     EXPECT_EQ(OLIBCFileAddLine(DHCPD_STATIC_FILE, 0, "more", 512), 1);
     EXPECT_EQ(root.read(DHCPD_STATIC_FILE), "line\nmore\n");
-    EXPECT_TRUE(orva::LeaseLogLock().held());
+    EXPECT_TRUE(orva::LeaseLogLock("symlink_refusal_test").held());
 }
 
 } // namespace

@@ -14,9 +14,8 @@
 
 #include "conf/activation.h"
 #include "conf/dhcp_server_conf.h"
-#include "lease/lease_log.h"
-#include "lease/lease_log_lock.h"
-#include "lease/lease_reading.h"
+#include "lease/lease_line.h"
+#include "lease/lease_refresh.h"
 #include "lease/lease_text.h"
 #include "lease/reservation_index.h"
 #include "olibc.h"
@@ -36,15 +35,6 @@ namespace {
 // The client and the IPv4 address are shown to at most 20 characters.
 constexpr size_t kShownChars = 20;
 
-// One record of the log, read into the buffers that readClientList fills.
-struct ClientRecord {
-    char client[orva::kLeaseClientCap];
-    char address[orva::kLeaseAddressCap];
-    char hostName[orva::kLeaseHostNameCap];
-    char expireText[orva::kExpireTextCap];
-    char ifName[orva::kLeaseIfNameCap];
-};
-
 // Keys and the fixed texts are static: a long list shares them instead of
 // holding a copy in every entry.
 const Json::StaticString kMac("mac");
@@ -56,12 +46,11 @@ const Json::StaticString kEmpty("");
 const Json::StaticString kExpired("expired");
 const Json::StaticString kUnlimited("unlimited");
 
-Json::Value textValue(const char* text, size_t maxChars)
+Json::Value textValue(std::string_view text)
 {
-    const size_t length = strnlen(text, maxChars);
-    if (length == 0)
+    if (text.empty())
         return Json::Value(kEmpty);
-    return Json::Value(text, text + length);
+    return Json::Value(text.data(), text.data() + text.size());
 }
 
 Json::Value expireValue(const char* text)
@@ -70,18 +59,28 @@ Json::Value expireValue(const char* text)
         return Json::Value(kExpired);
     if (strcmp(text, kUnlimited.c_str()) == 0)
         return Json::Value(kUnlimited);
-    return textValue(text, orva::kExpireTextCap);
+    return textValue(text);
 }
 
-Json::Value clientEntry(const Json::StaticString& clientKey, const ClientRecord& r, size_t shownChars)
+// One record as readClientList delivers it, its remaining time worked out.
+struct ClientRecord {
+    std::string_view client;
+    std::string_view address;
+    std::string_view hostName;
+    char addressText[orva::kLeaseAddressCap]; // the address as a C text
+    char expireText[orva::kExpireTextCap];
+};
+
+// The entry is built in its place in the array: each member is one node and
+// (unless it is a fixed text) one copy of its text, nothing more.
+void appendClient(Json::Value& array, const Json::StaticString& clientKey, const ClientRecord& r, size_t shownChars)
 {
-    Json::Value entry(Json::objectValue);
-    entry[clientKey] = textValue(r.client, shownChars);
-    entry[kIp] = textValue(r.address, shownChars);
-    entry[kHostname] = textValue(r.hostName, orva::kLeaseHostNameCap);
+    Json::Value& entry = array.append(Json::Value(Json::objectValue));
+    entry[clientKey] = textValue(orva::firstBytes(r.client, shownChars));
+    entry[kIp] = textValue(orva::firstBytes(r.address, shownChars));
+    entry[kHostname] = textValue(r.hostName);
     if (r.expireText[0] != '\0')
         entry[kExpire] = expireValue(r.expireText);
-    return entry;
 }
 
 Json::Value emptyClientList(LeaseV4Only)
@@ -115,114 +114,92 @@ ClientArrays clientArrays(LeaseV4V6, Json::Value& list)
 
 void addClient(LeaseV4Only, const ClientRecord& r, const ClientArrays& arrays)
 {
-    if (BlOLIBIsIpAddr(r.address) != 0)
-        arrays.ipv4->append(clientEntry(kMac, r, kShownChars));
+    if (BlOLIBIsIpAddr(r.addressText) != 0)
+        appendClient(*arrays.ipv4, kMac, r, kShownChars);
 }
 
 void addClient(LeaseV4V6, const ClientRecord& r, const ClientArrays& arrays)
 {
-    if (BlOLIBIsIpAddr(r.address) == 1)
-        arrays.ipv4->append(clientEntry(kClid, r, kShownChars));
-    else if (BlOLIBIsv6IpAddrValid(r.address) == 1)
-        arrays.ipv6->append(clientEntry(kClid, r, std::string::npos));
+    if (BlOLIBIsIpAddr(r.addressText) == 1)
+        appendClient(*arrays.ipv4, kClid, r, kShownChars);
+    else if (BlOLIBIsv6IpAddrValid(r.addressText) == 1)
+        appendClient(*arrays.ipv6, kClid, r, std::string::npos);
 }
 
-// The update and the expiry pass under one hold of the lease-log lock; log
-// ends as they left the file. The reply to send on failure goes
-// to *failure.
-bool refreshLeaseLog(orva::ReservationIndex& reservations, std::string& log, const char** failure)
-{
-    const orva::LeaseLogLock lock;
-    if (!lock.held()) {
-        LOG_ERROR("Failed to lock %s", DHCPD_LEASE_LOG_LOCK);
-        LOG_ERROR("Updating leasetime failed");
-        *failure = "updating leasetime failed";
-        return false;
-    }
-    // The log is read once: each step hands it on as it leaves it.
-    if (orva::updateLeaseLogHoldingLock(&log) < 0) {
-        LOG_ERROR("Updating leasetime failed");
-        *failure = "updating leasetime failed";
-        return false;
-    }
-    if (orva::removeExpiredLeasesHoldingLock(reservations, &log) < 0) {
-        LOG_ERROR("Cannot remove expired lease");
-        *failure = "cannot remove expired lease";
-        return false;
-    }
-    return true;
-}
-
+// The request, one refresh of the lease log, the reply.
 template <typename Version>
-void listClients(ORVA::APIRequest* request, ORVA::APIResponse* response)
+orva::Reply serveClientList(ORVA::APIRequest* request)
 {
-    const ORVA::APIParameter<std::string> ifname = request->GetAndCheckString("ifname", ORVA::PARAM_REQUIRED, nullptr);
+    const ORVA::APIParameter<std::string> ifname = request->GetAndCheckString("ifname", ORVA::PARAM_REQUIRED,
+                                                                              nullptr);
     if (ifname.IsInvalid() || ifname.Get().empty()) {
         LOG_ERROR("bad interface name");
-        orva::replyError(response, orva::kCodeBadRequest, "bad interface name");
-        return;
+        return orva::badRequest("bad interface name", "");
     }
     Json::Value body(Json::objectValue);
     if (!isDHCPGlobalEnable()) {
         body["clientList"] = emptyClientList(Version());
-        response->SetSuccess(std::move(body));
-        return;
+        return body;
     }
-
-    {
-        orva::ReservationIndex reservations;
-        std::string log;
-        const char* failure = nullptr;
-        if (!refreshLeaseLog(reservations, log, &failure)) {
-            orva::replyError(response, orva::kCodeOperationFailed, failure);
-            return;
-        }
-        body["clientList"] = clientListFromLog<Version>(log, ifname.Get(), reservations);
+    orva::ReservationIndex reservations;
+    orva::ClientLeases leases;
+    const orva::RefreshFailure failure = orva::refreshClientLeases(kLogUnit, reservations, leases);
+    if (failure == orva::RefreshFailure::Lock || failure == orva::RefreshFailure::Update) {
+        LOG_ERROR("Updating leasetime failed");
+        return orva::operationFailed("updating leasetime failed");
     }
-    // The log and the index are gone by now, and the reply is handed over
-    // without a copy: a list of many clients is the largest thing here.
-    response->SetSuccess(std::move(body));
+    if (failure == orva::RefreshFailure::Expiry) {
+        LOG_ERROR("Cannot remove expired lease");
+        return orva::operationFailed("cannot remove expired lease");
+    }
+    body["clientList"] = clientListOf<Version>(leases, ifname.Get(), reservations);
+    // The reply goes to the response without a copy: a list of many
+    // clients is the largest thing here.
+    return body;
 }
 
 } // namespace
 
 template <typename Version>
-Json::Value clientListFromLog(std::string_view log, const std::string& ifname, orva::ReservationIndex& reservations)
+Json::Value clientListOf(orva::ClientLeases& leases, const std::string& ifname, orva::ReservationIndex& reservations)
 {
     Json::Value list = emptyClientList(Version());
     const ClientArrays arrays = clientArrays(Version(), list);
-    std::vector<std::string_view> lines;
-    orva::splitLines(log, lines);
-    const time_t now = time(nullptr);
+    const std::string_view text = leases.table.text;
     ClientRecord r;
-    for (const std::string_view line : lines) {
-        // Emptied for every line: a line that cannot be read leaves an empty
-        // interface, which no request names, and no entry carries values
-        // of an earlier line.
-        r.client[0] = r.address[0] = r.hostName[0] = r.expireText[0] = r.ifName[0] = '\0';
-        orva::readLeaseRecord(r.client, r.address, r.hostName, r.expireText, r.ifName, line, reservations, now);
-        if (ifname != r.ifName)
+    for (size_t i = 0; i < leases.table.records.size(); ++i) {
+        orva::LeaseLine& record = leases.table.records[i];
+        // A line that cannot be read names no interface, and a request
+        // always names one.
+        if (!record.readable || (!leases.removed.empty() && leases.removed[i]))
             continue;
+        // Every record's time is worked out, so that a failed reservation
+        // check is told for each, whichever interface it is on.
+        r.expireText[0] = '\0';
+        orva::RemainingTimeFailure failure;
+        orva::recordTimeLeft(text, record, reservations, 0, leases.now, r.expireText, &failure);
+        orva::logRemainingTimeFailure(failure);
+        if (ifname != record.ifName)
+            continue;
+        r.client = orva::clientOf(text, record);
+        r.address = orva::addressOf(text, record);
+        r.hostName = orva::hostOf(text, record);
+        memcpy(r.addressText, r.address.data(), r.address.size());
+        r.addressText[r.address.size()] = '\0';
         addClient(Version(), r, arrays);
     }
     return list;
 }
 
-template Json::Value clientListFromLog<LeaseV4Only>(std::string_view, const std::string&, orva::ReservationIndex&);
-template Json::Value clientListFromLog<LeaseV4V6>(std::string_view, const std::string&, orva::ReservationIndex&);
+template Json::Value clientListOf<LeaseV4Only>(orva::ClientLeases&, const std::string&, orva::ReservationIndex&);
+template Json::Value clientListOf<LeaseV4V6>(orva::ClientLeases&, const std::string&, orva::ReservationIndex&);
 
 template <typename Version>
 void DHCPGetClientList(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
-    try {
-        listClients<Version>(request, response);
-    } catch (const std::exception&) {
-        // Memory ran short on a huge log: say so rather than take the host
-        // down. Every reply above is the last thing its path does, so none
-        // went through yet (the framework offers no way to ask).
-        LOG_ERROR("Failed to alloc memory.");
-        orva::replyError(response, orva::kCodeOperationFailed, "Failed to alloc memory.");
-    }
+    // Memory that runs short on a huge log is told as such, rather than
+    // taking the host down.
+    orva::runGuarded(response, "Failed to alloc memory.", [&] { return serveClientList<Version>(request); });
 }
 
 template void DHCPGetClientList<LeaseV4Only>(ORVA::APIRequest*, ORVA::APIResponse*);

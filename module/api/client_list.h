@@ -7,15 +7,16 @@
 #include <json/json.h>
 
 #include <string>
-#include <string_view>
 
 namespace orva {
+struct ClientLeases;
 struct ReservationIndex;
 }
 
-// The "clientList" member for the clients of ifname in the lease log's text:
-// version 1 an array of IPv4 entries, version 2 the "ipv4" and "ipv6" arrays.
+// The "clientList" member for the clients of ifname in the refreshed lease
+// log: version 1 an array of IPv4 entries, version 2 the "ipv4" and "ipv6"
+// arrays.
 template <typename Version>
-Json::Value clientListFromLog(std::string_view log, const std::string& ifname, orva::ReservationIndex& reservations);
+Json::Value clientListOf(orva::ClientLeases& leases, const std::string& ifname, orva::ReservationIndex& reservations);
 
 #endif

@@ -4,118 +4,25 @@
 #include "dhcp_server_conf.h"
 #include "util/file_io.h"
 #include "util/log.h"
-
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
+#include "util/process_run.h"
 
 // What the restart step logs is what the calls log.
 static constexpr const char* kLogUnit = "dhcp_base";
 
 namespace orva {
 
-namespace {
-
-constexpr size_t kKeptOutput = 4096;
-
-// The message as one line of bounded length for a "desc".
-std::string oneLine(const std::string& text)
-{
-    std::string line;
-    for (const char c : text) {
-        if (line.size() >= 1000)
-            break;
-        const unsigned char u = static_cast<unsigned char>(c);
-        line += (u < 0x20 || u == 0x7f) ? ' ' : c;
-    }
-    while (!line.empty() && line.back() == ' ')
-        line.pop_back();
-    while (!line.empty() && line.front() == ' ')
-        line.erase(0, 1);
-    return line;
-}
-
-} // namespace
-
 RestartResult runNetworkRestart()
 {
     RestartResult result;
     result.status = -1;
     const std::string script = resolvePath(ORVA_NETWORK_SCRIPT);
-    int out[2];
-    if (script.empty() || pipe2(out, O_CLOEXEC) != 0)
+    if (script.empty())
         return result;
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attr);
-    // The script gets the output pipe for both streams, nothing else of the
-    // caller's files (no sockets of the host) and default signal handling.
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    sigset_t none;
-    sigset_t defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    std::string arg0 = script;
-    std::string arg1 = ORVA_RESTART_DHCP_ARG;
-    char* argv[] = {&arg0[0], &arg1[0], nullptr};
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, script.c_str(), &actions, &attr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    close(out[1]);
-    if (spawned != 0) {
-        close(out[0]);
-        return result;
-    }
-    // Read until every writer is gone; a daemon the script leaves behind
-    // with the pipe open must not hold the call, so once the script itself
-    // has ended only what is already there is taken.
-    bool exited = false;
-    int status = 0;
-    for (;;) {
-        pollfd p{out[0], POLLIN, 0};
-        const int ready = poll(&p, 1, exited ? 0 : 100);
-        if (ready > 0) {
-            char buf[4096];
-            const ssize_t n = read(out[0], buf, sizeof(buf));
-            if (n > 0) {
-                if (result.message.size() < kKeptOutput)
-                    result.message.append(buf, std::min(static_cast<size_t>(n), kKeptOutput - result.message.size()));
-                continue;
-            }
-            if (n == 0 || errno != EINTR)
-                break;
-            continue;
-        }
-        if (exited)
-            break;
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            exited = true;
-        else if (done < 0 && errno != EINTR)
-            break;
-    }
-    close(out[0]);
-    if (!exited) {
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    noteRestartResult(result.status);
+    ProcessResult run = runProcess({script, ORVA_RESTART_DHCP_ARG});
+    result.status = run.status;
+    result.message = std::move(run.output);
+    if (result.status >= 0)
+        noteRestartResult(result.status);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "lease_list.h"
 
 #include "conf/static_hosts.h"
+#include "lease_clock.h"
 
 #include <algorithm>
 #include <ctime>
@@ -157,7 +158,7 @@ bool currentLeasePage(const std::vector<std::string>& interfaces, const LeaseQue
     std::vector<LeaseRecord> leases;
     if (!refreshedLeaseRecords(leases, failure))
         return false;
-    now = static_cast<int64_t>(time(nullptr));
+    now = leaseNow();
     page = leasePage(leases, storedReservations(), configuredRanges(interfaces), query, now);
     return true;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 extern "C" {
 
@@ -21,22 +22,30 @@ ORVA_EXPORT int ORVADHCPRemoveExpiredLease(void);
 
 // The record in canonical form with the given expiry; "" for an empty or
 // damaged record.
-std::string rebuildLeaseRecord(const std::string& record, uint32_t expiry);
+std::string rebuildLeaseRecord(const std::string& record, int64_t expiry);
 
 namespace orva {
 
-struct ReservationIndex;
+struct LeaseTable;
 
-// ORVADHCPUpdateLease and ORVADHCPRemoveExpiredLease for a caller that holds
-// the lease-log lock already (they take it themselves otherwise). The
-// expiry pass checks its leases against reservations.
-//
-// A caller that goes on with the log passes it along, so that one call reads
-// the file once: the update yields the log as it leaves it in *log, and the
-// expiry pass, given a log, works on that text instead of reading the file
-// and leaves the log as the pass leaves it there.
+// ORVADHCPUpdateLease for a caller that holds the lease-log lock already;
+// the log as the update leaves it goes to *log.
 int updateLeaseLogHoldingLock(std::string* log = nullptr);
-int removeExpiredLeasesHoldingLock(ReservationIndex& reservations, std::string* log = nullptr);
+
+// The steps of the update, for a caller that holds the lock and writes the
+// log itself. loadLeaseFile reads dnsmasq's lease file; loadLeaseLog creates a missing log and reads it (false, with
+// the messages, when it cannot); updateLeaseText works out the log that the
+// update leaves and reads it into updated (its text and records), logging
+// the damaged lines; logUnreadableLines tells, in one message, the lines
+// that cannot be read, which the update keeps as they are after the
+// records; saveUpdatedLog replaces the log, with the update's messages
+// (logSaveFailure) when it cannot.
+bool loadLeaseFile(std::string& leases);
+bool loadLeaseLog(std::string& log);
+void updateLeaseText(std::string_view leases, std::string_view log, LeaseTable& updated);
+void logUnreadableLines(const LeaseTable& table);
+bool saveUpdatedLog(const std::string& text);
+void logSaveFailure();
 
 } // namespace orva
 

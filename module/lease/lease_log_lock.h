@@ -12,7 +12,8 @@ namespace orva {
 // function that already holds it must not take it again.
 class LeaseLogLock {
 public:
-    LeaseLogLock();
+    // A lock that cannot be taken is logged under the caller's log unit.
+    explicit LeaseLogLock(const char* logUnit);
     ~LeaseLogLock();
     LeaseLogLock(const LeaseLogLock&) = delete;
     LeaseLogLock& operator=(const LeaseLogLock&) = delete;

@@ -2,10 +2,10 @@
 
 #include "conf/dhcp_server_conf.h"
 #include "conf/dnsmasq_values.h"
+#include "held_lease.h"
 #include "lease_log.h"
-#include "lease_log_lock.h"
+#include "lease_refresh.h"
 #include "lease_text.h"
-#include "reservation_index.h"
 #include "util/file_io.h"
 #include "util/log.h"
 
@@ -54,19 +54,15 @@ std::vector<LeaseRecord> parseLeaseRecords(std::string_view log)
 bool refreshedLeaseRecords(std::vector<LeaseRecord>& out, const char** failure)
 {
     std::string log;
-    {
-        const LeaseLogLock lock;
-        if (!lock.held()) {
-            LOG_ERROR("Failed to lock %s", DHCPD_LEASE_LOG_LOCK);
-            *failure = "cannot lock the lease log";
-            return false;
-        }
-        ReservationIndex reservations;
-        if (updateLeaseLogHoldingLock(&log) < 0 || removeExpiredLeasesHoldingLock(reservations, &log) < 0) {
-            LOG_ERROR("Updating the lease log failed");
-            *failure = "cannot update the lease log";
-            return false;
-        }
+    const RefreshFailure refreshed = refreshLeaseLog(kLogUnit, log);
+    if (refreshed == RefreshFailure::Lock) {
+        *failure = "cannot lock the lease log";
+        return false;
+    }
+    if (refreshed != RefreshFailure::None) {
+        LOG_ERROR("Updating the lease log failed");
+        *failure = "cannot update the lease log";
+        return false;
     }
     out = parseLeaseRecords(log);
     return true;
@@ -84,7 +80,8 @@ const LeaseRecord* findLease(const std::vector<LeaseRecord>& leases, const std::
                              const std::string& ip)
 {
     for (const LeaseRecord& r : leases) {
-        if (r.ifname == ifname && r.ip == ip)
+        // An IPv6 address has more than one spelling.
+        if (r.ifname == ifname && (r.ip == ip || (!r.ipv4 && sameIPv6(ip, r.ip))))
             return &r;
     }
     return nullptr;

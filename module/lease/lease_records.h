@@ -32,7 +32,7 @@ bool refreshedLeaseRecords(std::vector<LeaseRecord>& out, const char** failure);
 // The log as it stands, read without writing anything; no file, no leases.
 std::vector<LeaseRecord> storedLeaseRecords();
 
-// The record of ip on ifname, or nullptr.
+// The record of ip on ifname (an IPv6 address in any spelling), or nullptr.
 const LeaseRecord* findLease(const std::vector<LeaseRecord>& leases, const std::string& ifname,
                              const std::string& ip);
 

@@ -1,6 +1,7 @@
-// Ending a lease now: dnsmasq is told through its own release tool, sent on
-// the lease's interface as the client would send it, and the record leaves
-// the lease log.
+// Ending a lease now: dnsmasq is told through its own release tools
+// (dhcp_release for IPv4, dhcp_release6 for IPv6), sent on the lease's
+// interface as the client would send it, and the record leaves the lease
+// log.
 #ifndef ORVA_LEASE_LEASE_RELEASE_H
 #define ORVA_LEASE_LEASE_RELEASE_H
 
@@ -24,8 +25,8 @@ struct ReleaseResult {
 // Releases the lease that the log holds for ip on ifname.
 ReleaseResult releaseLease(const std::string& ifname, const std::string& ip);
 
-// Why the lease cannot be released at all (an IPv6 one: dhcp_release6 takes
-// more arguments than the platform's exec passes); "" when it can.
+// Why the lease cannot be released at all (a temporary IPv6 address, which
+// the release tool cannot name); "" when it can.
 std::string unreleasableReason(const LeaseRecord& lease);
 
 // Releases a lease of the log as read by the caller.

@@ -34,7 +34,7 @@ void splitAtSpaces(std::string_view text, LeaseFields& fields)
     }
 }
 
-int32_t parseExpiryNumber(std::string_view text)
+int64_t parseExpiryNumber(std::string_view text)
 {
     size_t i = 0;
     while (i < text.size() && isspace(static_cast<unsigned char>(text[i])))
@@ -44,19 +44,41 @@ int32_t parseExpiryNumber(std::string_view text)
         negative = text[i] == '-';
         ++i;
     }
-    // Accumulated as a magnitude that stops growing once it is beyond range.
-    constexpr int64_t kBeyond = int64_t(std::numeric_limits<int32_t>::max()) + 2;
-    int64_t magnitude = 0;
+    // Accumulated as a magnitude held at one past the largest value, which
+    // the lowest value needs and every longer number stays at.
+    constexpr uint64_t kLimit = uint64_t(std::numeric_limits<int64_t>::max()) + 1;
+    uint64_t magnitude = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (magnitude < kBeyond)
-            magnitude = magnitude * 10 + (text[i] - '0');
+        const uint64_t digit = static_cast<uint64_t>(text[i] - '0');
+        magnitude = magnitude > (kLimit - digit) / 10 ? kLimit : magnitude * 10 + digit;
     }
-    const int64_t value = negative ? -magnitude : magnitude;
-    if (value > std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    if (value < std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
+    if (!negative)
+        return magnitude >= kLimit ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(magnitude);
+    return magnitude >= kLimit ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
+}
+
+char* writeDigits(char* out, uint64_t value)
+{
+    char digits[20];
+    size_t n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0)
+        *out++ = digits[--n];
+    return out;
+}
+
+void appendDecimal(std::string& out, int64_t value)
+{
+    char text[21];
+    char* end = text;
+    if (value < 0)
+        *end++ = '-';
+    // The magnitude as unsigned: the lowest value has no positive twin.
+    end = writeDigits(end, value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value));
+    out.append(text, static_cast<size_t>(end - text));
 }
 
 void splitLines(std::string_view content, std::vector<std::string_view>& lines)

@@ -4,6 +4,7 @@
 
 #include "conf/dhcp_server_conf.h"
 #include "lease_log_lock.h"
+#include "lease_line.h"
 #include "lease_text.h"
 #include "olibc.h"
 #include "util/file_io.h"
@@ -26,25 +27,56 @@ constexpr int kQuotedLineChars = 1023;
 
 // One line of the log as loaded: its address (field 3), where its rebuilt
 // record stands in the map's texts, and its place in the file, so that the
-// later of two lines wins.
+// later of two lines wins. A record that was not cut is its expiry and the
+// four fields of the given lengths: the texts hold the fields (from the
+// space after the expiry), so that a new expiry copies nothing, and the
+// update hands the fields on as read.
 struct LeaseMapEntry {
     orva::TextHead head; // no address holds a NUL
     std::string_view address;
     size_t recordAt;
-    size_t recordLength; // 0: the line was damaged
-    size_t order;
+    uint32_t recordLength; // 0: the line was damaged
+    uint32_t order;
+    uint16_t clientLength;
+    uint16_t hostLength;
+    uint16_t ifNameLength;
+    bool cut; // longer than a record may be, and cut: the texts hold it whole
+    int64_t expiry;
 };
 
 // The lease map: entries in byte order of address, one per address. The
 // records stand one after another in texts rather than in a string each.
+// Lines whose text is empty (they begin with a NUL) cannot be read; they are
+// kept as they are, after the records.
 struct LeaseMap {
     std::vector<LeaseMapEntry> entries;
     std::string texts;
+    std::vector<std::string_view> unreadable;
+    size_t firstUnreadableLine = 0;
+    size_t cuts = 0; // records cut, at any step
 };
 
+// The record of a cut entry, the fields of one that is not.
 std::string_view recordOf(const LeaseMap& map, const LeaseMapEntry& entry)
 {
     return std::string_view(map.texts).substr(entry.recordAt, entry.recordLength);
+}
+
+size_t decimalLength(int64_t value)
+{
+    char text[24];
+    return static_cast<size_t>(
+               orva::writeDigits(text, value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value)) -
+               text) +
+           (value < 0 ? 1 : 0);
+}
+
+// The fields of a record that was just appended whole and not cut.
+void keepFieldsOnly(LeaseMapEntry& entry)
+{
+    const size_t digits = decimalLength(entry.expiry);
+    entry.recordAt += digits;
+    entry.recordLength -= static_cast<uint32_t>(digits);
 }
 
 int compareAddress(const orva::TextHead& ha, std::string_view a, const orva::TextHead& hb, std::string_view b)
@@ -56,42 +88,84 @@ int compareAddress(const orva::TextHead& ha, std::string_view a, const orva::Tex
     return a.compare(b);
 }
 
+// What appendRebuilt made.
+struct Rebuilt {
+    size_t length = 0; // 0: damaged
+    bool cut = false;
+};
+
 // Appends the record made of the fields in canonical form with the expiry,
-// cut at 1023 characters; yields its length, 0 for a damaged record.
-size_t appendRebuilt(std::string& out, const orva::LeaseFields& fields, uint32_t expiry)
+// cut at 1023 characters.
+Rebuilt appendRebuilt(std::string& out, const orva::LeaseFields& fields, int64_t expiry)
 {
+    Rebuilt made;
     if (fields.count != 4 && fields.count != 5) {
         LOG_ERROR("FILE dhcpd-lease.log be destroied.");
-        return 0;
+        return made;
     }
     const bool shortForm = fields.count == 4;
     const std::string_view hostName = shortForm ? std::string_view() : fields.field[3];
     const std::string_view ifName = shortForm ? fields.field[3] : fields.field[4];
     const size_t start = out.size();
-    char digits[16];
-    const int n = snprintf(digits, sizeof(digits), "%lu", static_cast<unsigned long>(expiry));
-    out.append(digits, static_cast<size_t>(n));
+    orva::appendDecimal(out, expiry);
     for (const std::string_view part : {fields.field[1], fields.field[2], hostName, ifName}) {
         out += ' ';
         out.append(part.data(), part.size());
     }
-    if (out.size() - start > kRecordMaxChars)
+    if (out.size() - start > kRecordMaxChars) {
         out.resize(start + kRecordMaxChars);
-    return out.size() - start;
+        made.cut = true;
+    }
+    made.length = out.size() - start;
+    return made;
 }
 
-LeaseMapEntry* findAddress(LeaseMap& map, std::string_view address)
-{
-    const orva::TextHead head = orva::textHead(address);
-    const auto it = std::lower_bound(map.entries.begin(), map.entries.end(), address,
-                                     [&](const LeaseMapEntry& e, std::string_view a) {
-                                         return compareAddress(e.head, e.address, head, a) < 0;
-                                     });
-    return it != map.entries.end() && it->address == address ? &*it : nullptr;
-}
+// The map's entries by address in an open-addressed table, for the lookups
+// of dnsmasq's lines: at 100,000 records they take 3 ms so and 14 ms by
+// binary search over the sorted entries, whose probes miss the cache.
+class AddressTable {
+public:
+    explicit AddressTable(const LeaseMap& map) : map_(map)
+    {
+        size_t size = 16;
+        while (size < 2 * map.entries.size())
+            size *= 2;
+        slots_.assign(size, kEmpty);
+        for (size_t i = 0; i < map.entries.size(); ++i)
+            slots_[slotOf(map.entries[i].head, map.entries[i].address)] = static_cast<uint32_t>(i);
+    }
 
-// Loads the log's lines into the map. False when a line yields no fields.
-bool loadLeaseMap(std::string_view log, LeaseMap& map)
+    // The entry of the address, or npos.
+    size_t find(std::string_view address) const
+    {
+        const uint32_t at = slots_[slotOf(orva::textHead(address), address)];
+        return at == kEmpty ? std::string_view::npos : at;
+    }
+
+private:
+    static constexpr uint32_t kEmpty = UINT32_MAX;
+
+    size_t slotOf(const orva::TextHead& head, std::string_view address) const
+    {
+        uint64_t h = (head.high ^ (head.low * 0x9e3779b97f4a7c15ull) ^ address.size()) * 0xff51afd7ed558ccdull;
+        h ^= h >> 29;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
+            const uint32_t at = slots_[i];
+            if (at == kEmpty)
+                return i;
+            const LeaseMapEntry& e = map_.entries[at];
+            if (e.head.high == head.high && e.head.low == head.low && e.address == address)
+                return i;
+        }
+    }
+
+    const LeaseMap& map_;
+    std::vector<uint32_t> slots_; // at most half used
+};
+
+// Loads the log's lines into the map.
+void loadLeaseMap(std::string_view log, LeaseMap& map)
 {
     std::vector<std::string_view> lines;
     orva::splitLines(log, lines);
@@ -102,15 +176,36 @@ bool loadLeaseMap(std::string_view log, LeaseMap& map)
         const std::string_view line = orva::cText(lines[i]);
         orva::splitAtSpaces(line, fields);
         if (fields.count == 0) {
-            LOG_ERROR("Parsing record error![ %.*s ]", static_cast<int>(line.size()), line.data());
-            return false;
+            if (map.unreadable.empty())
+                map.firstUnreadableLine = i + 1;
+            map.unreadable.push_back(lines[i]);
+            continue;
         }
         const size_t at = map.texts.size();
-        const size_t length =
-            appendRebuilt(map.texts, fields, static_cast<uint32_t>(orva::parseExpiryNumber(fields.field[0])));
+        const int64_t expiry = orva::parseExpiryNumber(fields.field[0]);
+        const Rebuilt made = appendRebuilt(map.texts, fields, expiry);
+        map.cuts += made.cut ? 1 : 0;
         // One or two fields name no address.
-        if (fields.count >= 3)
-            map.entries.push_back({orva::textHead(fields.field[2]), fields.field[2], at, length, i});
+        if (fields.count < 3)
+            continue;
+        LeaseMapEntry entry{orva::textHead(fields.field[2]),
+                            fields.field[2],
+                            at,
+                            static_cast<uint32_t>(made.length),
+                            static_cast<uint32_t>(i),
+                            0,
+                            0,
+                            0,
+                            made.cut,
+                            expiry};
+        if (made.length != 0 && !made.cut) {
+            const bool shortForm = fields.count == 4;
+            entry.clientLength = static_cast<uint16_t>(fields.field[1].size());
+            entry.hostLength = static_cast<uint16_t>(shortForm ? 0 : fields.field[3].size());
+            entry.ifNameLength = static_cast<uint16_t>(fields.field[shortForm ? 3 : 4].size());
+            keepFieldsOnly(entry);
+        }
+        map.entries.push_back(entry);
     }
     // The later line of an address replaces the earlier one, even when it is
     // damaged and its record empty.
@@ -119,9 +214,52 @@ bool loadLeaseMap(std::string_view log, LeaseMap& map)
         return byAddress != 0 ? byAddress < 0 : a.order < b.order;
     });
     const auto last = std::unique(map.entries.rbegin(), map.entries.rend(),
-                                  [](const LeaseMapEntry& a, const LeaseMapEntry& b) { return a.address == b.address; });
+                                  [](const LeaseMapEntry& a, const LeaseMapEntry& b) {
+                                      return a.address == b.address;
+                                  });
     map.entries.erase(map.entries.begin(), last.base());
-    return true;
+}
+
+// The entry's record with a new expiry, as rebuildLeaseRecord(record,
+// expiry) makes it: the record is text that this update composed, without a
+// NUL. One that was not cut splits into its expiry and the four fields, so
+// only the expiry changes; a cut one is split again, as it may have lost
+// fields.
+void setExpiry(LeaseMap& map, LeaseMapEntry& entry, int64_t expiry, std::string& scratch)
+{
+    if (!entry.cut && decimalLength(expiry) + entry.recordLength <= kRecordMaxChars) {
+        entry.expiry = expiry;
+        return;
+    }
+    const size_t at = map.texts.size();
+    if (entry.cut) {
+        // Copied out first, as the new record goes to the end of the texts.
+        scratch.assign(recordOf(map, entry));
+        orva::LeaseFields fields;
+        orva::splitAtSpaces(scratch, fields);
+        const Rebuilt made = appendRebuilt(map.texts, fields, expiry);
+        map.cuts += made.cut ? 1 : 0;
+        entry.recordAt = at;
+        entry.recordLength = static_cast<uint32_t>(made.length);
+        entry.cut = made.cut;
+        entry.expiry = expiry;
+        if (!made.cut && made.length != 0) {
+            entry.clientLength = static_cast<uint16_t>(fields.field[1].size());
+            entry.hostLength = static_cast<uint16_t>(fields.count == 4 ? 0 : fields.field[3].size());
+            entry.ifNameLength = static_cast<uint16_t>(fields.field[fields.count == 4 ? 3 : 4].size());
+            keepFieldsOnly(entry);
+        }
+        return;
+    }
+    // The new expiry makes the record too long: it is cut, and kept whole.
+    orva::appendDecimal(map.texts, expiry);
+    map.texts.append(map.texts, entry.recordAt, entry.recordLength);
+    map.texts.resize(at + kRecordMaxChars);
+    ++map.cuts;
+    entry.recordAt = at;
+    entry.recordLength = static_cast<uint32_t>(kRecordMaxChars);
+    entry.cut = true;
+    entry.expiry = expiry;
 }
 
 // Takes dnsmasq's expiry for every address that the map holds.
@@ -130,8 +268,8 @@ void foldLeaseFile(std::string_view leases, LeaseMap& map)
     std::vector<std::string_view> lines;
     orva::splitLines(leases, lines);
     orva::LeaseFields fields;
-    orva::LeaseFields recordFields;
-    std::string record;
+    std::string scratch;
+    const AddressTable addresses(map);
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = orva::cText(lines[i]);
         orva::splitAtSpaces(line, fields);
@@ -141,76 +279,95 @@ void foldLeaseFile(std::string_view leases, LeaseMap& map)
                      static_cast<int>(shown.size()), shown.data());
             continue;
         }
-        LeaseMapEntry* entry = findAddress(map, fields.field[2]);
-        if (entry == nullptr || entry->recordLength == 0)
+        const size_t at = addresses.find(fields.field[2]);
+        if (at == std::string_view::npos || map.entries[at].recordLength == 0)
             continue;
-        // As rebuildLeaseRecord(record, expiry): the record is text that this
-        // update composed, without a NUL. It is copied out first, as the new
-        // record goes to the end of the texts.
-        record.assign(recordOf(map, *entry));
-        orva::splitAtSpaces(record, recordFields);
-        entry->recordAt = map.texts.size();
-        entry->recordLength = appendRebuilt(map.texts, recordFields,
-                                            static_cast<uint32_t>(orva::parseExpiryNumber(fields.field[0])));
+        setExpiry(map, map.entries[at], orva::parseExpiryNumber(fields.field[0]), scratch);
     }
 }
 
-std::string renderLeaseMap(const LeaseMap& map, size_t sizeHint)
+// The records in order, each on a line, then the unreadable lines, each
+// ended by a line end so that a record appended later starts a line of
+// its own. Each record is read as it is written: a record that was not cut
+// is its expiry and its four fields as loaded.
+void renderLeaseMap(const LeaseMap& map, orva::LeaseTable& table)
 {
-    std::string out;
-    out.reserve(sizeHint + map.entries.size());
+    size_t size = 0;
+    size_t lines = map.unreadable.size();
+    for (const LeaseMapEntry& entry : map.entries) {
+        size += entry.recordLength + 21; // room for the expiry and the line end
+        lines += entry.recordLength != 0 ? 1 : 0;
+    }
+    for (const std::string_view line : map.unreadable)
+        size += line.size() + 1;
+    std::string& out = table.text;
+    out.clear();
+    out.reserve(size);
+    table.records.clear();
+    table.records.reserve(lines);
+    table.cutRecords = map.cuts;
     for (const LeaseMapEntry& entry : map.entries) {
         if (entry.recordLength == 0)
             continue;
         const std::string_view record = recordOf(map, entry);
+        const size_t at = out.size();
+        if (!entry.cut)
+            orva::appendDecimal(out, entry.expiry);
+        const size_t fieldsAt = out.size();
         out.append(record.data(), record.size());
         if (record.back() != '\n')
             out += '\n';
+        table.records.emplace_back();
+        orva::LeaseLine& read = table.records.back();
+        if (entry.cut) {
+            orva::readLeaseLine(out, at, out.size() - at, read);
+            continue;
+        }
+        // The expiry, then the fields, each after one space.
+        const std::string_view text = out;
+        size_t field = fieldsAt + 1;
+        const std::string_view client = text.substr(field, entry.clientLength);
+        field += entry.clientLength + 1;
+        const std::string_view address = text.substr(field, entry.address.size());
+        field += entry.address.size() + 1;
+        const std::string_view hostName = text.substr(field, entry.hostLength);
+        field += entry.hostLength + 1;
+        const std::string_view ifName = text.substr(field, entry.ifNameLength);
+        orva::placeLeaseFields(text, at, out.size() - at, entry.expiry, client, address, hostName, ifName, read);
     }
-    return out;
+    table.unreadable = map.unreadable.size();
+    table.firstUnreadableLine = map.firstUnreadableLine;
+    for (const std::string_view line : map.unreadable) {
+        const size_t at = out.size();
+        out.append(line.data(), line.size());
+        if (line.back() != '\n')
+            out += '\n';
+        table.records.emplace_back();
+        orva::readLeaseLine(out, at, out.size() - at, table.records.back());
+    }
 }
 
 int updateLeaseLog(std::string* logOut)
 {
     std::string leases;
-    if (!orva::loadFile(DHCPD_LEASE_FILE, leases)) {
-        LOG_ERROR("Can not open original DHCP lease file");
+    if (!orva::loadLeaseFile(leases))
         return -1;
-    }
-    if (OLIBCFileExist(DHCPD_LEASE_LOG) != 1 && OLIBCFileTouch(DHCPD_LEASE_LOG) < 0) {
-        LOG_ERROR("Failed to touch file %s", DHCPD_LEASE_LOG);
-        return -1;
-    }
     std::string log;
-    if (!orva::loadFile(DHCPD_LEASE_LOG, log)) {
-        LOG_ERROR("Failed to open %s", DHCPD_LEASE_LOG);
-        LOG_ERROR("Failed to parse lease %s", DHCPD_LEASE_LOG);
+    if (!orva::loadLeaseLog(log))
         return -1;
-    }
-    LeaseMap map;
-    if (!loadLeaseMap(log, map)) {
-        LOG_ERROR("Failed to parse lease %s", DHCPD_LEASE_LOG);
+    orva::LeaseTable updated;
+    orva::updateLeaseText(leases, log, updated);
+    orva::logUnreadableLines(updated);
+    if (updated.text != log && !orva::saveUpdatedLog(updated.text))
         return -1;
-    }
-    foldLeaseFile(leases, map);
-    leases.clear();
-    leases.shrink_to_fit();
-
-    std::string updated = renderLeaseMap(map, log.size());
-    // A log that already reads so is left alone: same bytes, no needless write.
-    if (updated != log && !orva::replaceFile(DHCPD_LEASE_LOG, updated)) {
-        LOG_ERROR("Failed to open %s", DHCPD_LEASE_LOG);
-        LOG_ERROR("Failed to save lease to %s", DHCPD_LEASE_LOG);
-        return -1;
-    }
     if (logOut != nullptr)
-        *logOut = std::move(updated);
+        *logOut = std::move(updated.text);
     return 0;
 }
 
 } // namespace
 
-std::string rebuildLeaseRecord(const std::string& record, uint32_t expiry)
+std::string rebuildLeaseRecord(const std::string& record, int64_t expiry)
 {
     if (record.empty())
         return std::string();
@@ -233,6 +390,57 @@ std::string rebuildLeaseRecord(const std::string& record, uint32_t expiry)
 
 namespace orva {
 
+bool loadLeaseFile(std::string& leases)
+{
+    if (loadFile(DHCPD_LEASE_FILE, leases))
+        return true;
+    LOG_ERROR("Can not open original DHCP lease file");
+    return false;
+}
+
+bool loadLeaseLog(std::string& log)
+{
+    if (OLIBCFileExist(DHCPD_LEASE_LOG) != 1 && OLIBCFileTouch(DHCPD_LEASE_LOG) < 0) {
+        LOG_ERROR("Failed to touch file %s", DHCPD_LEASE_LOG);
+        return false;
+    }
+    if (!loadFile(DHCPD_LEASE_LOG, log)) {
+        LOG_ERROR("Failed to open %s", DHCPD_LEASE_LOG);
+        LOG_ERROR("Failed to parse lease %s", DHCPD_LEASE_LOG);
+        return false;
+    }
+    return true;
+}
+
+void updateLeaseText(std::string_view leases, std::string_view log, LeaseTable& updated)
+{
+    LeaseMap map;
+    loadLeaseMap(log, map);
+    foldLeaseFile(leases, map);
+    renderLeaseMap(map, updated);
+}
+
+void logUnreadableLines(const LeaseTable& table)
+{
+    if (table.unreadable > 0)
+        LOG_WARN("%zu unreadable lines of %s kept as they are, the first at line %zu", table.unreadable,
+                 DHCPD_LEASE_LOG, table.firstUnreadableLine);
+}
+
+bool saveUpdatedLog(const std::string& text)
+{
+    if (replaceFile(DHCPD_LEASE_LOG, text))
+        return true;
+    logSaveFailure();
+    return false;
+}
+
+void logSaveFailure()
+{
+    LOG_ERROR("Failed to open %s", DHCPD_LEASE_LOG);
+    LOG_ERROR("Failed to save lease to %s", DHCPD_LEASE_LOG);
+}
+
 int updateLeaseLogHoldingLock(std::string* log)
 {
     try {
@@ -248,10 +456,8 @@ int updateLeaseLogHoldingLock(std::string* log)
 
 int ORVADHCPUpdateLease(void)
 {
-    const orva::LeaseLogLock lock;
-    if (!lock.held()) {
-        LOG_ERROR("Failed to lock %s", DHCPD_LEASE_LOG_LOCK);
+    const orva::LeaseLogLock lock(kLogUnit);
+    if (!lock.held())
         return -1;
-    }
     return orva::updateLeaseLogHoldingLock();
 }

@@ -21,9 +21,9 @@ struct Anchor {
 };
 
 struct FieldStat {
-    uint32_t count = 0;      // whole inner fields of the lines equal to it
-    bool anchor = false;     // some pattern is looked up through it
-    size_t firstSlot = 0;    // its occurrences in the table of places
+    uint32_t count = 0;   // whole inner fields of the lines equal to it
+    bool anchor = false;  // some pattern is looked up through it
+    size_t firstSlot = 0; // its occurrences in the table of places
     size_t nextSlot = 0;
 };
 
@@ -63,6 +63,12 @@ FieldStat* findField(FieldTable& table, std::string_view field)
     return slot.stat == UINT32_MAX ? nullptr : &table.stats[slot.stat];
 }
 
+// The stat of a field that the table holds: an inner field of a pattern.
+FieldStat& patternField(FieldTable& table, std::string_view field)
+{
+    return table.stats[slotOf(table, field, fieldHash(field)).stat];
+}
+
 void addField(FieldTable& table, std::string_view field)
 {
     const uint64_t hash = fieldHash(field);
@@ -95,15 +101,14 @@ void forEachInnerField(std::string_view text, Fn fn)
     }
 }
 
-} // namespace
-
-LineRemovalPlan planLineRemovals(const std::vector<std::string_view>& lines,
-                                 const std::vector<std::string_view>& patterns)
+// Phase 1: the inner fields of the patterns, each counted where it is a
+// whole inner field of a line.
+void countPatternFields(FieldTable& table, const std::vector<std::string_view>& lines,
+                        const std::vector<std::string_view>& patterns)
 {
     size_t innerFields = 0;
     for (const std::string_view pattern : patterns)
         forEachInnerField(pattern, [&](std::string_view, size_t) { ++innerFields; });
-    FieldTable table;
     size_t slots = 16;
     while (slots < 2 * innerFields)
         slots *= 2;
@@ -117,22 +122,31 @@ LineRemovalPlan planLineRemovals(const std::vector<std::string_view>& lines,
                 ++stat->count;
         });
     }
+}
 
-    // Each pattern is looked up through its rarest inner field.
+// Phase 2: each pattern is looked up through its rarest inner field.
+std::vector<Anchor> chooseAnchors(FieldTable& table, const std::vector<std::string_view>& patterns)
+{
     std::vector<Anchor> anchors(patterns.size());
     for (size_t k = 0; k < patterns.size(); ++k) {
         Anchor& best = anchors[k];
         uint32_t bestCount = 0;
         forEachInnerField(patterns[k], [&](std::string_view field, size_t offset) {
-            const uint32_t count = findField(table, field)->count;
+            const uint32_t count = patternField(table, field).count;
             if (!best.found || count < bestCount) {
                 best = {field, offset, true};
                 bestCount = count;
             }
         });
         if (best.found)
-            findField(table, best.field)->anchor = true;
+            patternField(table, best.field).anchor = true;
     }
+    return anchors;
+}
+
+// Phase 3: where each anchor field stands in the lines, grouped by field.
+std::vector<Place> placeAnchors(FieldTable& table, const std::vector<std::string_view>& lines)
+{
     size_t places = 0;
     for (FieldStat& stat : table.stats) {
         if (!stat.anchor)
@@ -148,7 +162,15 @@ LineRemovalPlan planLineRemovals(const std::vector<std::string_view>& lines,
                 placeTable[stat->nextSlot++] = {static_cast<uint32_t>(j), offset};
         });
     }
+    return placeTable;
+}
 
+// Phase 4: the removals in order, each trying only the lines where its
+// anchor stands (or every line, for a pattern without one).
+LineRemovalPlan applyRemovals(FieldTable& table, const std::vector<std::string_view>& lines,
+                              const std::vector<std::string_view>& patterns, const std::vector<Anchor>& anchors,
+                              const std::vector<Place>& placeTable)
+{
     // removedBy[j]: the first pattern whose removal takes line j.
     std::vector<uint32_t> removedBy(lines.size(), kKept);
     LineRemovalPlan plan;
@@ -160,7 +182,7 @@ LineRemovalPlan planLineRemovals(const std::vector<std::string_view>& lines,
             found = true;
         };
         if (anchors[k].found) {
-            const FieldStat& stat = *findField(table, anchors[k].field);
+            const FieldStat& stat = patternField(table, anchors[k].field);
             for (size_t s = stat.firstSlot; s < stat.firstSlot + stat.count; ++s) {
                 const Place place = placeTable[s];
                 if (removedBy[place.line] != kKept || place.offset < anchors[k].offset)
@@ -187,9 +209,21 @@ LineRemovalPlan planLineRemovals(const std::vector<std::string_view>& lines,
     plan.removed.resize(lines.size());
     for (size_t j = 0; j < lines.size(); ++j) {
         plan.removed[j] = removedBy[j] != kKept;
-        plan.removedCount += plan.removed[j] ? 1 : 0;
+        plan.removedCount += plan.removed[j] ? 1u : 0u;
     }
     return plan;
+}
+
+} // namespace
+
+LineRemovalPlan planLineRemovals(const std::vector<std::string_view>& lines,
+                                 const std::vector<std::string_view>& patterns)
+{
+    FieldTable table;
+    countPatternFields(table, lines, patterns);
+    const std::vector<Anchor> anchors = chooseAnchors(table, patterns);
+    const std::vector<Place> placeTable = placeAnchors(table, lines);
+    return applyRemovals(table, lines, patterns, anchors, placeTable);
 }
 
 } // namespace orva

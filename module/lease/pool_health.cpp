@@ -1,6 +1,7 @@
 #include "pool_health.h"
 
 #include "conf/dnsmasq_values.h"
+#include "lease_clock.h"
 
 #include <cmath>
 #include <ctime>
@@ -51,7 +52,7 @@ bool currentPoolHealth(const std::vector<std::string>& interfaces, std::vector<P
     std::vector<LeaseRecord> leases;
     if (!refreshedLeaseRecords(leases, failure))
         return false;
-    out = poolHealth(configuredRanges(interfaces), leases, storedReservations(), static_cast<int64_t>(time(nullptr)));
+    out = poolHealth(configuredRanges(interfaces), leases, storedReservations(), leaseNow());
     return true;
 }
 

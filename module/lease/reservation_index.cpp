@@ -32,13 +32,17 @@ void buildIndex(ReservationIndex& index)
         const std::string_view line = index.lines[i];
         for (size_t at = line.find(kHostKey); at != std::string_view::npos; at = line.find(kHostKey, at + 1)) {
             const std::string_view rest = firstBytes(line.substr(at + kHostKey.size()), kClientMaxChars);
-            index.keys.push_back({textHead(rest), rest, static_cast<uint32_t>(i)});
+            index.keys.push_back({rest, static_cast<uint32_t>(i)});
         }
     }
     std::sort(index.keys.begin(), index.keys.end(), [](const HostKey& a, const HostKey& b) {
         return a.rest != b.rest ? a.rest < b.rest : a.line < b.line;
     });
-    // A sparse table: the first line of any run of keys in two lookups.
+    // A sparse table: the first line of any run of keys in two lookups. A
+    // client that begins many keys (an empty client field begins them all)
+    // would otherwise scan its whole run: 100,000 checks against 10,000
+    // reservations take 13 ms with the table and 920 ms without
+    // (BM_ReservationLookupsOverLongRuns).
     std::vector<uint32_t> level(index.keys.size());
     for (size_t i = 0; i < index.keys.size(); ++i)
         level[i] = index.keys[i].line;
@@ -53,18 +57,11 @@ void buildIndex(ReservationIndex& index)
 }
 
 // The sign of comparing the key, cut to the client's length, with the
-// client. The heads decide where their first bytes differ: a byte of the
-// head that lies past the key's end is 0, below any byte of a client (a C
-// text), which is how a shorter key compares too.
-int compareKeyWithClient(const HostKey& key, std::string_view client, const TextHead& clientHead)
+// client. (Comparing the first 16 bytes as numbers first, as the update
+// does with addresses, bought nothing here: 100,000 checks take 13 ms
+// either way.)
+int compareKeyWithClient(const HostKey& key, std::string_view client)
 {
-    const size_t m = std::min<size_t>(client.size(), 16);
-    const uint64_t highMask = m >= 8 ? ~uint64_t(0) : m == 0 ? 0 : ~uint64_t(0) << (8 * (8 - m));
-    const uint64_t lowMask = m <= 8 ? 0 : m >= 16 ? ~uint64_t(0) : ~uint64_t(0) << (8 * (16 - m));
-    if ((key.head.high & highMask) != (clientHead.high & highMask))
-        return (key.head.high & highMask) < (clientHead.high & highMask) ? -1 : 1;
-    if ((key.head.low & lowMask) != (clientHead.low & lowMask))
-        return (key.head.low & lowMask) < (clientHead.low & lowMask) ? -1 : 1;
     return key.rest.substr(0, client.size()).compare(client);
 }
 
@@ -72,14 +69,10 @@ int compareKeyWithClient(const HostKey& key, std::string_view client, const Text
 size_t firstLineWithClient(const ReservationIndex& index, std::string_view client)
 {
     // The keys that begin with client form one run.
-    const TextHead head = textHead(client);
     const auto lo = std::lower_bound(index.keys.begin(), index.keys.end(), client,
-                                     [&](const HostKey& k, std::string_view c) {
-                                         return compareKeyWithClient(k, c, head) < 0;
-                                     });
-    const auto hi = std::upper_bound(lo, index.keys.end(), client, [&](std::string_view c, const HostKey& k) {
-        return compareKeyWithClient(k, c, head) > 0;
-    });
+                                     [](const HostKey& k, std::string_view c) { return compareKeyWithClient(k, c) < 0; });
+    const auto hi = std::upper_bound(lo, index.keys.end(), client,
+                                     [](std::string_view c, const HostKey& k) { return compareKeyWithClient(k, c) > 0; });
     if (lo == hi)
         return std::string_view::npos;
     const size_t from = static_cast<size_t>(lo - index.keys.begin());

@@ -3,8 +3,6 @@
 #ifndef ORVA_LEASE_RESERVATION_INDEX_H
 #define ORVA_LEASE_RESERVATION_INDEX_H
 
-#include "lease_text.h"
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,7 +13,6 @@ namespace orva {
 // Where a host line may begin a client: the text after one "dhcp-host=" of a
 // line, and the line.
 struct HostKey {
-    TextHead head;
     std::string_view rest;
     uint32_t line;
 };

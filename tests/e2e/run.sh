@@ -56,6 +56,8 @@ elif command -v busybox >/dev/null 2>&1; then
 else
     missing udhcpc
 fi
+# busybox has no DHCPv6 client: ISC's dhclient plays the IPv6 clients.
+command -v dhclient >/dev/null 2>&1 || missing dhclient
 if [ ! -x "$webapi" ]; then
     printf 'FAIL: no webapi program at %s (build first, or name the build directory)\n0 passed, 1 failed\n' "$webapi"
     exit 1
@@ -352,11 +354,18 @@ check "GET /metrics shows the same figures" \
     grep -qxF 'dhcp_pool_leased{ifname="eth0",subnet="10.213.0.0/24",range="10.213.0.100-10.213.0.149",kind="dhcp"} 1' \
     <(metrics)
 
-call_ok "lease release" "$lease_api" 1 release "{\"ifname\":\"eth0\",\"ip\":\"$first_ip\"}"
-detail="dnsmasq leases: $(tr '\n' '|' <"$root/etc/dhcpd/dhcpd.conf.leases")"
-check "dnsmasq no longer holds the released lease" eval '! dnsmasq_holds "$first_ip"'
-detail="log: $(tr '\n' '|' <"$root/etc/dhcpd/dhcpd-leases.log")"
-check "the lease log no longer holds it" eval '! grep -q " ${first_ip//./\\.} " "$root/etc/dhcpd/dhcpd-leases.log"'
+# release_ok ADDRESS [LABEL]: the release call, and the address left in
+# neither dnsmasq's lease file nor the lease log.
+release_ok() {
+    local address=$1 label=${2:-}
+    call_ok "lease release$label" "$lease_api" 1 release "{\"ifname\":\"eth0\",\"ip\":\"$address\"}"
+    detail="dnsmasq leases: $(tr '\n' '|' <"$root/etc/dhcpd/dhcpd.conf.leases")"
+    check "dnsmasq no longer holds the released lease$label" eval '! dnsmasq_holds "$address"'
+    detail="log: $(tr '\n' '|' <"$root/etc/dhcpd/dhcpd-leases.log")"
+    check "the lease log no longer holds it$label" eval '! grep -q " ${address//./\\.} " "$root/etc/dhcpd/dhcpd-leases.log"'
+}
+
+release_ok "$first_ip"
 set_client_mac "$second_mac"
 dhcp -r "$first_ip" -x hostname:e2e-second
 detail="got $(lease_summary) $(cat "$work/udhcpc.err")"
@@ -391,6 +400,106 @@ check "the lease list shows the lease as reserved" matches "$entry" --arg ip "$o
 pool=$(pool_entry)
 detail="pool: $pool"
 check "the pool figures count the reserved address once" matches "$pool" '.leased == 2 and .reserved == 1 and .free == 48'
+
+# --- IPv6: release and reserve through dhcp_release6 ---------------------
+
+# The module writes no IPv6 range; a fragment of the test's own, which the
+# network script passes on as it passes the module's, has dnsmasq serve
+# DHCPv6 on eth0. One address only: a second client gets it only once the
+# first client's lease has ended.
+readonly ip6=fd00:213::100
+readonly v6_fragment=$root/etc/dhcpd/e2e-dhcpv6
+in_app ip addr add fd00:213::1/64 dev eth0 nodad
+printf 'dhcp-range=%s,%s,64,3600\n' "$ip6" "$ip6" >"$v6_fragment.conf"
+printf 'enable="yes"\n' >"$v6_fragment.info"
+cat >"$work/dhclient-report" <<'REPORT'
+#!/bin/sh
+case $reason in BOUND6 | RENEW6 | REBIND6 | REBOOT6) ;; *) exit 0 ;; esac
+printf 'ip=%s\nlife=%s\n' "$new_ip6_address" "$new_max_life" >"${0%/*}/lease6"
+REPORT
+chmod 0755 "$work/dhclient-report"
+
+# dhcp6 NAME: one DHCPv6 exchange by the client whose DUID is kept in
+# $work/NAME.leases (made from the client's MAC address at its first run);
+# what it was handed is in $work/lease6. The client forgets its lease first:
+# with one it would only confirm it and keep the lifetimes it had.
+dhcp6() {
+    local pid leases=$work/$1.leases
+    rm -f "$work/lease6"
+    if [ -f "$leases" ]; then
+        grep '^default-duid' "$leases" >"$leases.duid"
+        mv -f "$leases.duid" "$leases"
+    fi
+    ip netns exec "$cli" timeout 30 dhclient -6 -1 -cf /dev/null -lf "$leases" -pf "$work/$1.pid" \
+        -sf "$work/dhclient-report" eth0 >"$work/dhclient.err" 2>&1
+    # Bound, dhclient stays as a daemon to renew: it is not needed.
+    pid=$(cat "$work/$1.pid" 2>/dev/null) && [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    rm -f "$work/$1.pid"
+}
+got6() { # NAME: its value from the last DHCPv6 exchange
+    sed -n "s/^$1=//p" "$work/lease6" 2>/dev/null | head -n 1
+}
+lease6_summary() {
+    printf '%s %s' "$(tr '\n' ' ' 2>/dev/null <"$work/lease6")" "$(tail -n 2 "$work/dhclient.err" 2>/dev/null)"
+}
+duid_of() { # ADDRESS: the client DUID of dnsmasq's lease of it
+    awk -v ip="$1" 'seen && $3 == ip { print $5 } $1 == "duid" { seen = 1 }' "$root/etc/dhcpd/dhcpd.conf.leases"
+}
+log_gets_lease6() { # ADDRESS: waits up to 5 s for a record of it
+    local tenths=50
+    until grep -q " $1 .* eth0\$" "$root/etc/dhcpd/dhcpd-leases.log" 2>/dev/null; do
+        [ "$tenths" -gt 0 ] || return 1
+        sleep 0.1
+        tenths=$((tenths - 1))
+    done
+}
+
+# dnsmasq answers the client's link-local address, which stays when the MAC
+# address changes: the appliance must not keep sending to the old one.
+set_client_mac6() {
+    set_client_mac "$1" && in_app ip neigh flush dev eth0
+}
+
+call_ok "server settings set with an IPv6 range beside" "$settings_api" 1 set "$(server_settings true)"
+set_client_mac6 "$client_mac"
+dhcp6 first6
+detail="got $(lease6_summary)"
+check "an IPv6 client gets the address" [ "$(got6 ip)" = "$ip6" ]
+first_duid=$(duid_of "$ip6")
+log_gets_lease6 "$ip6"
+entry=$(lease_entry "$ip6")
+detail="entry: $entry, dnsmasq's DUID of it: $first_duid"
+check "the lease list shows the IPv6 lease by the client's DUID" matches "$entry" --arg duid "$first_duid" \
+    '.client == $duid and .clientType == "clid" and .state == "active"'
+
+release_ok "$ip6" " (IPv6)"
+set_client_mac6 "$second_mac"
+dhcp6 second6
+second_duid=$(duid_of "$ip6")
+detail="got $(lease6_summary)"
+check "after the release a second IPv6 client is handed the address" \
+    eval '[ "$(got6 ip)" = "$ip6" ] && [ -n "$second_duid" ] && [ "$second_duid" != "$first_duid" ]'
+log_gets_lease6 "$ip6"
+
+call_ok "lease reserve of the IPv6 lease" "$lease_api" 1 reserve "{\"ifname\":\"eth0\",\"ip\":\"$ip6\"}"
+detail="static hosts: $(cat "$root/etc/dhcpd/dhcpdStatic.ori" 2>/dev/null)"
+check "the reservation is stored by the client's DUID" \
+    grep -qxF "dhcp-host=id:$second_duid,,[$ip6],86400" "$root/etc/dhcpd/dhcpdStatic.ori"
+check "dnsmasq no longer holds the dynamic IPv6 lease" eval '! dnsmasq_holds "$ip6"'
+dhcp6 second6
+detail="got $(lease6_summary)"
+# dnsmasq grants the lifetime that dhclient asks for (7500 s) when it is
+# shorter than the host line's 86400 s; the range would cap it at 3600 s.
+check "at its next request the IPv6 client gets the reserved address" \
+    eval '[ "$(got6 ip)" = "$ip6" ] && [ "$(got6 life)" -gt 3600 ]'
+log_gets_lease6 "$ip6"
+entry=$(lease_entry "$ip6")
+detail="entry: $entry"
+check "the lease list shows the IPv6 lease as reserved" matches "$entry" --arg ip "$ip6" \
+    '.reserved == true and .reservedIp == $ip'
+# The next restart drops the IPv6 range again.
+rm -f "$v6_fragment.conf" "$v6_fragment.info"
+set_client_mac6 "$client_mac"
 
 # --- a reservation --------------------------------------------------------
 

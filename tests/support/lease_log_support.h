@@ -5,11 +5,15 @@
 
 #include "module_test.h"
 
+#include "lease/lease_clock.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -28,6 +32,33 @@ inline std::string at(long long secondsFromNow)
 {
     return std::to_string(static_cast<long long>(time(nullptr)) + secondsFromNow);
 }
+
+// The module's lease clock held at a time the test sets, for as long as it
+// lives; at() then counts from that time.
+class FakeLeaseClock {
+public:
+    explicit FakeLeaseClock(int64_t now)
+    {
+        set(now);
+        previous_ = orva::setLeaseClock([] { return value().load(); });
+    }
+    ~FakeLeaseClock() { orva::setLeaseClock(previous_); }
+    FakeLeaseClock(const FakeLeaseClock&) = delete;
+    FakeLeaseClock& operator=(const FakeLeaseClock&) = delete;
+
+    void set(int64_t now) { value() = now; }
+    int64_t now() const { return value(); }
+    // An expiry field secondsFromNow seconds from the fake now.
+    std::string at(int64_t secondsFromNow) const { return std::to_string(now() + secondsFromNow); }
+
+private:
+    static std::atomic<int64_t>& value()
+    {
+        static std::atomic<int64_t> now{0};
+        return now;
+    }
+    orva::LeaseClock previous_ = nullptr;
+};
 
 // "<unit>:<line> <text>" as "<unit> <text>", so that runs can be compared.
 inline std::string withoutLineNumber(const std::string& message)

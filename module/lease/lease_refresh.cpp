@@ -1,0 +1,166 @@
+#include "lease_refresh.h"
+
+#include "conf/dhcp_server_conf.h"
+#include "lease_clock.h"
+#include "lease_expiry.h"
+#include "lease_log.h"
+#include "lease_log_lock.h"
+#include "lease_state.h"
+#include "lease_text.h"
+#include "olibc.h"
+#include "reservation_index.h"
+#include "util/file_io.h"
+
+#include <limits>
+#include <new>
+#include <string>
+
+namespace orva {
+
+namespace {
+
+// The static-host file's hash as the reservation index would read it: a
+// missing file is created empty by the first check.
+bool hostsHash(uint64_t* hash)
+{
+    if (OLIBCFileExist(DHCPD_STATIC_FILE) != 1) {
+        *hash = contentHash("");
+        return true;
+    }
+    std::string hosts;
+    if (!loadFile(DHCPD_STATIC_FILE, hosts))
+        return false;
+    *hash = contentHash(hosts);
+    return true;
+}
+
+// Whether the state holds for these files at now.
+bool refreshIsNoOp(const LeaseRefreshState& state, std::string_view leases, std::string_view log, int64_t now)
+{
+    if (now == -1 || now >= state.nextLimit || state.leasesHash != contentHash(leases) ||
+        state.logHash != contentHash(log))
+        return false;
+    uint64_t hosts = 0;
+    return !state.hostsUsed || (hostsHash(&hosts) && hosts == state.hostsHash);
+}
+
+// The earliest time at which a record that stays and is not reserved
+// reaches the end of its grace hour.
+int64_t nextLimit(const ClientLeases& leases)
+{
+    int64_t limit = std::numeric_limits<int64_t>::max();
+    for (size_t i = 0; i < leases.table.records.size(); ++i) {
+        const LeaseLine& r = leases.table.records[i];
+        if (r.readable && r.reserved == 0 && (leases.removed.empty() || !leases.removed[i])) {
+            const int64_t end = addSeconds(r.expiry, kExpiryGraceSeconds);
+            limit = end < limit ? end : limit;
+        }
+    }
+    return limit;
+}
+
+// The state that the call leaves, when a refresh of the files as the call
+// leaves them would change nothing: the log was left as it was, or it was
+// rewritten with records that all read back as written (none cut), so that
+// an update of it finds nothing to change and the pass nothing to remove
+// before the next limit.
+void keepState(const LeaseRefreshState& before, bool haveBefore, std::string_view leases, std::string_view written,
+               bool changed, const ClientLeases& result, const ExpiryPlan& plan, const ReservationIndex& reservations)
+{
+    if (!plan.unworked.empty() || (changed && result.table.cutRecords > 0) ||
+        (reservations.built && !reservations.readable))
+        return;
+    LeaseRefreshState state;
+    state.leasesHash = contentHash(leases);
+    state.logHash = contentHash(written);
+    state.hostsUsed = reservations.built;
+    state.hostsHash = reservations.built ? contentHash(reservations.content) : 0;
+    state.nextLimit = nextLimit(result);
+    if (!haveBefore || !(state == before))
+        writeRefreshState(state);
+}
+
+RefreshFailure refresh(ReservationIndex& reservations, ClientLeases& leases)
+{
+    leases.now = leaseNow();
+    std::string leaseFile;
+    if (!loadLeaseFile(leaseFile))
+        return RefreshFailure::Update;
+    std::string log;
+    if (!loadLeaseLog(log))
+        return RefreshFailure::Update;
+    // Places in the text are 32-bit.
+    if (log.size() > kLeaseTableMaxBytes)
+        throw std::bad_alloc();
+
+    LeaseRefreshState before;
+    const bool haveBefore = readRefreshState(before);
+    if (haveBefore && refreshIsNoOp(before, leaseFile, log, leases.now)) {
+        leases.table.text = std::move(log);
+        readLeaseTable(leases.table);
+        logUnreadableLines(leases.table);
+        removeLeftoverCopy();
+        return RefreshFailure::None;
+    }
+
+    LeaseTable& table = leases.table;
+    updateLeaseText(leaseFile, log, table);
+    logUnreadableLines(table);
+    const ExpiryPlan plan = planExpiry(table, reservations, leases.now);
+    const bool updateChanged = table.text != log;
+    std::string kept;
+    if (plan.removals.removedCount > 0)
+        kept = keptText(table, plan);
+    const std::string& written = plan.removals.removedCount > 0 ? kept : table.text;
+    const bool changed = written != log;
+    // One write for both steps. It fails as the step that first changed
+    // the log would have failed, and leaves the log as it was.
+    if (changed && !replaceFile(DHCPD_LEASE_LOG, written)) {
+        if (updateChanged) {
+            logSaveFailure();
+            return RefreshFailure::Update;
+        }
+        reportExpiry(plan, false);
+        removeLeftoverCopy();
+        return RefreshFailure::Expiry;
+    }
+    const int result = reportExpiry(plan, true);
+    removeLeftoverCopy();
+    if (result != 0)
+        return RefreshFailure::Expiry;
+    if (plan.removals.removedCount > 0)
+        leases.removed = plan.removals.removed;
+    keepState(before, haveBefore, leaseFile, written, changed, leases, plan, reservations);
+    return RefreshFailure::None;
+}
+
+} // namespace
+
+RefreshFailure refreshClientLeases(const char* logUnit, ReservationIndex& reservations, ClientLeases& leases)
+{
+    const LeaseLogLock lock(logUnit);
+    if (!lock.held())
+        return RefreshFailure::Lock;
+    return refresh(reservations, leases);
+}
+
+RefreshFailure refreshLeaseLog(const char* logUnit, std::string& log)
+{
+    ReservationIndex reservations;
+    ClientLeases leases;
+    const RefreshFailure failure = refreshClientLeases(logUnit, reservations, leases);
+    if (failure != RefreshFailure::None)
+        return failure;
+    if (leases.removed.empty()) {
+        log = std::move(leases.table.text);
+        return failure;
+    }
+    log.clear();
+    for (size_t i = 0; i < leases.table.records.size(); ++i) {
+        if (!leases.removed[i])
+            log += lineOf(leases.table.text, leases.table.records[i]);
+    }
+    return failure;
+}
+
+} // namespace orva
