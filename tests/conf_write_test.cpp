@@ -163,6 +163,11 @@ protected:
         }
         auto disk = std::make_unique<SmallConfDisk>();
         disk->dir = dir;
+        struct statfs fs {};
+        if (statfs(dir.c_str(), &fs) != 0 || fs.f_type != TMPFS_MAGIC) {
+            ADD_FAILURE() << dir << " is not the test's tmpfs";
+            return nullptr;
+        }
         for (const auto& entry : std::filesystem::directory_iterator(stash))
             std::filesystem::copy(entry.path(), dir + "/" + entry.path().filename().string());
         return disk;
@@ -274,7 +279,7 @@ TEST_F(ConfWriteTest, FailedRestartThatCannotPutBackSaysSo)
     ASSERT_TRUE(disk);
     // The restart fills the folder, then fails.
     root.write("/etc/rc.network", "#!/bin/sh\n"
-                                  "dd if=/dev/zero of='" + disk->dir + "/filler' bs=4096 2>/dev/null\n"
+                                  "dd if=/dev/zero of='" + disk->dir + "/filler' bs=4096 count=256 2>/dev/null\n"
                                   "echo 'dnsmasq: failed to start' >&2\nexit 1\n");
     chmod(root.path("/etc/rc.network").c_str(), 0755);
     const orva_test::ApiReply reply = call(kWpad);
