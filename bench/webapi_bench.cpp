@@ -74,10 +74,12 @@ Spawned spawn(const std::vector<std::string>& argv, const std::string& root, con
         if (strncmp(*e, "ORVA_ROOT=", 10) != 0)
             env.emplace_back(*e);
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (const std::string& e : env)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
@@ -126,7 +128,7 @@ Finished run(const std::vector<std::string>& argv, const std::string& root)
 // as the pristine copy that each benchmark copies.
 std::string pristineRoot(int n)
 {
-    const std::string dir = "/tmp/orva-webapi-bench-" + std::to_string(getpid()) + "-" + std::to_string(n);
+    std::string dir = "/tmp/orva-webapi-bench-" + std::to_string(getpid()) + "-" + std::to_string(n);
     if (!fs::exists(dir)) {
         fs::create_directories(dir);
         const Finished made = run({buildDir() + "/client_list_bench", "--write-root=" + dir, std::to_string(n)}, dir);

@@ -14,7 +14,8 @@ std::atomic<bool> gForward{false};
 
 using SyslogFn = void (*)(int, const char*, ...);
 
-std::string formatMessage(const char* format, va_list args)
+// The format attribute lets the callers' formats be checked in their place.
+__attribute__((format(printf, 1, 0))) std::string formatMessage(const char* format, va_list args)
 {
     va_list copy;
     va_copy(copy, args);
@@ -34,7 +35,7 @@ std::string formatMessage(const char* format, va_list args)
     return message;
 }
 
-void deliver(int priority, const char* format, va_list args)
+__attribute__((format(printf, 2, 0))) void deliver(int priority, const char* format, va_list args)
 {
     const std::string message = formatMessage(format, args);
     if (orva::SyslogSink sink = gSink.load())
@@ -65,6 +66,11 @@ void setSyslogForward(bool forward)
 // These definitions take the place of the C library's for every object in
 // the process, the dlopen'ed module included (the host exports them).
 extern "C" {
+
+// glibc declares these only in fortified builds; they are defined below in
+// every build, since the module may have been built fortified.
+__attribute__((format(printf, 3, 4))) void __syslog_chk(int priority, int flag, const char* format, ...);
+__attribute__((format(printf, 3, 0))) void __vsyslog_chk(int priority, int flag, const char* format, va_list args);
 
 void syslog(int priority, const char* format, ...)
 {

@@ -264,7 +264,7 @@ void installRoutes(httplib::Server& server, ServeContext& context)
                                       const httplib::ContentReader& reader) { handleWebapi(context, req, res, reader); });
     installPageRoutes(server, context);
     server.set_error_handler(httplib::Server::HandlerWithResponse(fillErrorReply));
-    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, const std::exception_ptr&) {
         sendReply(res, 500, frameworkErrorReply(kHandlerFailed));
     });
     server.set_logger(logAccess);

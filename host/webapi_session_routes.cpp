@@ -84,8 +84,9 @@ void signIn(ServeContext& context, const httplib::Request& req, httplib::Respons
     Json::Value body;
     std::string error;
     const Json::Value* token = nullptr;
+    const std::string key = "token";
     if (parseJson(req.body, body, error) && body.isObject())
-        token = body.find("token", "token" + strlen("token"));
+        token = body.find(key.data(), key.data() + key.size());
     if (token == nullptr || !token->isString()) {
         sendJson(res, 400, frameworkErrorReply(kMalformedRequest));
         return;

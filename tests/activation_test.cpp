@@ -43,12 +43,6 @@ constexpr const char* kApConfText = "interface=lbr0\n"
                                     "dhcp-option=tag:lbr0,option:router,192.168.100.1\n"
                                     "dhcp-option=tag:lbr0,option:dns-server,192.168.100.1\n";
 
-// Exactly one message "<unit>:<line> <text>" at that priority.
-bool loggedExactly(int priority, const std::string& unit, const std::string& text)
-{
-    return orva_test::countUnitMessages(priority, unit, text) == 1;
-}
-
 } // namespace
 
 // The interface is on as soon as one subnet says exactly "yes"; the walk stops at the
@@ -221,7 +215,7 @@ TEST_F(ModuleTest, RestartRunsTheNetworkScript)
         root.installRecordingNetworkScript(k.exitCode);
         EXPECT_EQ(restartDHCPServer(), k.exitCode);
         EXPECT_EQ(root.networkScriptRuns(), ++runs);
-        EXPECT_EQ(loggedExactly(LOG_ERR, "orvadhcp", "Failed to restart DHCP SERVER"), k.logs)
+        EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "orvadhcp", "Failed to restart DHCP SERVER"), k.logs ? 1 : 0)
             << orva_test::logText();
         EXPECT_EQ(orva_test::capturedLog().size(), k.logs ? 1u : 0u);
     }

@@ -1,53 +1,62 @@
 // The API table: the thirteen original rows in their order, the rows added
-// after them, the closing null row,
-// and requests outside the table reaching no handler.
+// after them, the closing null row; each of the thirteen reaching the
+// handler of its method and version (told apart by what each one does on
+// one appliance), and requests outside the table reaching no handler.
 #include "module_test.h"
+#include "subnet_fixture.h"
 
 #include "api/api_table.h"
-#include "api/handlers.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
 using orva_test::callApi;
 using orva_test::ModuleTest;
+using orva_test::parseJson;
+using orva_test::TestRoot;
 
 struct Row {
     const char* api;
     int version;
     const char* method;
-    APIHandler handler = nullptr;
 };
 
 const Row kRows[] = {
-    {"ORVA.Core.Network.DHCPServer", 1, "get", DHCPGet},
-    {"ORVA.Core.Network.DHCPServer", 1, "set", DHCPSet},
-    {"ORVA.Core.Network.DHCPServer.WPAD", 1, "get", DHCPWpadGet},
-    {"ORVA.Core.Network.DHCPServer.WPAD", 1, "set", DHCPWpadSet},
-    {"ORVA.Core.Network.DHCPServer.Reservation", 1, "get", DHCPGetAddressReservation<LeaseV4Only>},
-    {"ORVA.Core.Network.DHCPServer.Reservation", 2, "get", DHCPGetAddressReservation<LeaseV4V6>},
-    {"ORVA.Core.Network.DHCPServer.Reservation", 1, "set", DHCPSetAddressReservation},
-    {"ORVA.Core.Network.DHCPServer.PXE", 1, "get", DHCPGetPXEConfig},
-    {"ORVA.Core.Network.DHCPServer.PXE", 1, "set", DHCPSetPXEConfig},
-    {"ORVA.Core.Network.DHCPServer.PXE", 1, "list", DHCPListPXEConfig},
-    {"ORVA.Core.Network.DHCPServer.PXE", 2, "list", DHCPListPXEConfig_v2},
-    {"ORVA.Core.Network.DHCPServer.ClientList", 1, "list", DHCPGetClientList<LeaseV4Only>},
-    {"ORVA.Core.Network.DHCPServer.ClientList", 2, "list", DHCPGetClientList<LeaseV4V6>},
+    {"ORVA.Core.Network.DHCPServer", 1, "get"},
+    {"ORVA.Core.Network.DHCPServer", 1, "set"},
+    {"ORVA.Core.Network.DHCPServer.WPAD", 1, "get"},
+    {"ORVA.Core.Network.DHCPServer.WPAD", 1, "set"},
+    {"ORVA.Core.Network.DHCPServer.Reservation", 1, "get"},
+    {"ORVA.Core.Network.DHCPServer.Reservation", 2, "get"},
+    {"ORVA.Core.Network.DHCPServer.Reservation", 1, "set"},
+    {"ORVA.Core.Network.DHCPServer.PXE", 1, "get"},
+    {"ORVA.Core.Network.DHCPServer.PXE", 1, "set"},
+    {"ORVA.Core.Network.DHCPServer.PXE", 1, "list"},
+    {"ORVA.Core.Network.DHCPServer.PXE", 2, "list"},
+    {"ORVA.Core.Network.DHCPServer.ClientList", 1, "list"},
+    {"ORVA.Core.Network.DHCPServer.ClientList", 2, "list"},
     // Added after the thirteen, which keep their places.
-    {"ORVA.Core.Network.DHCPServer.Interface", 1, "list", DHCPListInterfaces},
-    {"ORVA.Core.Network.DHCPServer.Lease", 1, "list", DHCPListLeases},
-    {"ORVA.Core.Network.DHCPServer.Lease", 1, "release", DHCPReleaseLease},
-    {"ORVA.Core.Network.DHCPServer.Lease", 1, "reserve", DHCPReserveLease},
-    {"ORVA.Core.Network.DHCPServer.Pool", 1, "list", DHCPListPools},
-    {"ORVA.Core.Network.DHCPServer", 1, "check", DHCPCheck},
-    {"ORVA.Core.Network.DHCPServer.Reservation", 1, "check", DHCPCheckAddressReservation},
-    {"ORVA.Core.Network.DHCPServer.PXE", 1, "check", DHCPCheckPXEConfig},
+    {"ORVA.Core.Network.DHCPServer.Interface", 1, "list"},
+    {"ORVA.Core.Network.DHCPServer.Lease", 1, "list"},
+    {"ORVA.Core.Network.DHCPServer.Lease", 1, "release"},
+    {"ORVA.Core.Network.DHCPServer.Lease", 1, "reserve"},
+    {"ORVA.Core.Network.DHCPServer.Pool", 1, "list"},
+    {"ORVA.Core.Network.DHCPServer", 1, "check"},
+    {"ORVA.Core.Network.DHCPServer.Reservation", 1, "check"},
+    {"ORVA.Core.Network.DHCPServer.PXE", 1, "check"},
 };
+constexpr size_t kOriginalRows = 13;
 
-// The thirteen rows in their order, then the added ones, each with its own
-// handler, then the all-null row.
-TEST(ApiTable, HoldsTheThirteenRowsThenTheNullRow)
+std::string rowName(const Row& r)
+{
+    return std::string(r.api) + " " + std::to_string(r.version) + " " + r.method;
+}
+
+// The thirteen rows come first, in their order, the added ones after them;
+// the walk that every caller does ends at a row whose members are all null.
+TEST(ApiTable, HoldsTheThirteenRowsThenTheAddedOnesThenTheNullRow)
 {
     const API_TABLE_ROW* table = GetAPITable();
     ASSERT_EQ(table, gTable);
@@ -56,15 +65,135 @@ TEST(ApiTable, HoldsTheThirteenRowsThenTheNullRow)
         ++served;
     ASSERT_EQ(served, sizeof(kRows) / sizeof(kRows[0]));
     for (size_t i = 0; i < served; ++i) {
-        SCOPED_TRACE(i + 1);
+        SCOPED_TRACE(rowName(kRows[i]));
         EXPECT_STREQ(table[i].api, kRows[i].api);
         EXPECT_EQ(table[i].version, kRows[i].version);
         EXPECT_STREQ(table[i].method, kRows[i].method);
-        EXPECT_EQ(table[i].handler, kRows[i].handler);
+        EXPECT_NE(table[i].handler, nullptr);
     }
     EXPECT_EQ(table[served].version, 0);
     EXPECT_EQ(table[served].method, nullptr);
     EXPECT_EQ(table[served].handler, nullptr);
+}
+
+// One appliance: eth0 with the worked example's subnet, an IPv4 and an IPv6
+// reservation, both leased, the server switched on.
+void writeAppliance(const TestRoot& root)
+{
+    root.setInterfaces({{"eth0", 0}});
+    root.installRecordingNetworkScript();
+    root.write(orva_test::subnetConfFile("eth0", "eth00"), orva_test::kExampleSubnetConf);
+    root.write(orva_test::subnetInfoFile("eth0", "eth00"), orva_test::kEnabledInfo);
+    root.write(orva_test::kStaticHostsFile, "dhcp-host=aa:aa:aa:aa:aa:01,res,192.168.1.5,86400\n"
+                                            "dhcp-host=id:00:01:00:01:aa:03,v6,[2001:db8::3],86400\n");
+    root.write("/etc/dhcpd/dhcpd-leases.log", "0 aa:aa:aa:aa:aa:01 192.168.1.5 res eth0\n"
+                                              "0 00:01:00:01:aa:03 2001:db8::3 v6 eth0\n");
+    root.write("/etc/dhcpd/dhcpd.conf.leases", "");
+    root.write("/etc/dhcpd/dhcpd.info", "enable=\"yes\"\n");
+}
+
+// Each of the thirteen, called on that appliance, does its own handler's
+// work (the added rows have tests of their own): the versions differ where
+// the two forms differ (IPv6 only in version 2, the list wrapped in an
+// object), and each write leaves its own file.
+TEST(ApiTable, EachOriginalRowDoesItsOwnHandlersWork)
+{
+    struct Case {
+        Row row;
+        const char* params;
+        std::function<void(const orva_test::ApiReply&, const TestRoot&)> check;
+    };
+    const Case cases[] = {
+        {kRows[0], R"({"ifname": "eth0"})",
+         [](const orva_test::ApiReply& r, const TestRoot&) {
+             EXPECT_EQ(r.body["subnetList"].size(), 1u) << r.body;
+             EXPECT_EQ(r.body["subnetList"][0]["startip"], "192.168.1.100") << r.body;
+         }},
+        {kRows[1],
+         R"({"ifname": "eth0", "enable": true, "leasetime": 60, "pdns": "192.168.7.1", "sdns": "", "domain": "",
+             "subnetData": [{"activated": true, "startip": "192.168.7.100", "endip": "192.168.7.200",
+                             "netmask": "255.255.255.0", "gateway": "192.168.7.1"}]})",
+         [](const orva_test::ApiReply& r, const TestRoot& root) {
+             EXPECT_TRUE(r.body.isNull()) << r.body;
+             EXPECT_NE(root.read(orva_test::subnetConfFile("eth0", "eth00")).find("192.168.7.100"),
+                       std::string::npos);
+             EXPECT_EQ(root.networkScriptRuns(), 1);
+         }},
+        {kRows[2], R"({"ifname": "eth0"})",
+         [](const orva_test::ApiReply& r, const TestRoot&) {
+             EXPECT_EQ(r.body, parseJson(R"({"enable": false, "url": ""})"));
+         }},
+        {kRows[3], R"({"ifname": "eth0", "enable": true, "url": "http://wpad.lan/wpad.dat"})",
+         [](const orva_test::ApiReply& r, const TestRoot& root) {
+             EXPECT_TRUE(r.body.isNull()) << r.body;
+             EXPECT_NE(root.read("/etc/dhcpd/wpad-eth0.conf").find("http://wpad.lan/wpad.dat"), std::string::npos);
+         }},
+        {kRows[4], "{}",
+         [](const orva_test::ApiReply& r, const TestRoot&) {
+             EXPECT_EQ(r.body, parseJson(R"({"reservationList": [
+                 {"mac": "aa:aa:aa:aa:aa:01", "ip": "192.168.1.5", "hostname": "res"}]})"));
+         }},
+        {kRows[5], "{}",
+         [](const orva_test::ApiReply& r, const TestRoot&) {
+             EXPECT_EQ(r.body, parseJson(R"({"reservationList": {
+                 "ipv4": [{"clid": "aa:aa:aa:aa:aa:01", "ip": "192.168.1.5", "hostname": "res"}],
+                 "ipv6": [{"clid": "00:01:00:01:aa:03", "ip": "2001:db8::3", "hostname": "v6"}]}})"));
+         }},
+        {kRows[6], R"({"reservationData": [{"mac": "aa:aa:aa:aa:aa:09", "ip": "192.168.1.9", "hostname": "pc"}]})",
+         [](const orva_test::ApiReply& r, const TestRoot& root) {
+             EXPECT_TRUE(r.body.isNull()) << r.body;
+             EXPECT_NE(root.read(orva_test::kStaticHostsFile).find("aa:aa:aa:aa:aa:09"), std::string::npos);
+         }},
+        {kRows[7], R"({"ifname": "eth0"})",
+         [](const orva_test::ApiReply& r, const TestRoot&) {
+             EXPECT_EQ(r.body["ifname"], "eth0") << r.body;
+             EXPECT_EQ(r.body["enable"], false) << r.body;
+             EXPECT_TRUE(r.body.isMember("bootloader")) << r.body;
+         }},
+        {kRows[8],
+         R"({"ifname": "eth0", "enable": true, "startip": "192.168.1.100", "endip": "192.168.1.200",
+             "netmask": "255.255.255.0", "gateway": "192.168.1.1", "dns": "192.168.1.1", "bootloader": "netboot.0"})",
+         [](const orva_test::ApiReply& r, const TestRoot& root) {
+             EXPECT_TRUE(r.body.isNull()) << r.body;
+             EXPECT_NE(root.read(orva_test::subnetConfFile("eth0", "pxe")).find("netboot.0"), std::string::npos);
+         }},
+        {kRows[9], "{}",
+         [](const orva_test::ApiReply& r, const TestRoot&) {
+             ASSERT_TRUE(r.body.isArray()) << r.body;
+             ASSERT_EQ(r.body.size(), 1u) << r.body;
+             EXPECT_EQ(r.body[0]["ifname"], "eth0");
+         }},
+        {kRows[10], "{}",
+         [](const orva_test::ApiReply& r, const TestRoot&) {
+             ASSERT_TRUE(r.body.isObject()) << r.body;
+             ASSERT_EQ(r.body["pxeList"].size(), 1u) << r.body;
+             EXPECT_EQ(r.body["pxeList"][0]["ifname"], "eth0");
+         }},
+        {kRows[11], R"({"ifname": "eth0"})",
+         [](const orva_test::ApiReply& r, const TestRoot&) {
+             EXPECT_EQ(r.body, parseJson(R"({"clientList": [
+                 {"mac": "aa:aa:aa:aa:aa:01", "ip": "192.168.1.5", "hostname": "res", "expire": "unlimited"}]})"));
+         }},
+        {kRows[12], R"({"ifname": "eth0"})",
+         [](const orva_test::ApiReply& r, const TestRoot&) {
+             EXPECT_EQ(r.body, parseJson(R"({"clientList": {
+                 "ipv4": [{"clid": "aa:aa:aa:aa:aa:01", "ip": "192.168.1.5", "hostname": "res", "expire": "unlimited"}],
+                 "ipv6": [{"clid": "00:01:00:01:aa:03", "ip": "2001:db8::3", "hostname": "v6",
+                           "expire": "unlimited"}]}})"));
+         }},
+    };
+    static_assert(sizeof(cases) / sizeof(cases[0]) == kOriginalRows, "one case per original row");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(rowName(c.row));
+        TestRoot root;
+        writeAppliance(root);
+        orva_test::clearLog();
+        const orva_test::ApiReply reply = callApi(c.row.api, c.row.version, c.row.method, parseJson(c.params));
+        ASSERT_TRUE(reply.reached);
+        ASSERT_FALSE(reply.error) << reply.body << orva_test::logText();
+        EXPECT_EQ(reply.replies, 1);
+        c.check(reply, root);
+    }
 }
 
 class ApiTableCalls : public ModuleTest {};

@@ -16,7 +16,7 @@
 #include <vector>
 
 using orva_test::callApi;
-using orva_test::countMessages;
+using orva_test::countUnitMessages;
 using orva_test::ModuleTest;
 using orva_test::kLog;
 using orva_test::kLeases;
@@ -93,7 +93,7 @@ TEST_F(ModuleTest, ClientListRefusesABadInterfaceName)
             expectError(callApi(kApi, version, "list", parseJson(p)), 4302, "bad interface name");
         }
     }
-    EXPECT_EQ(countMessages(LOG_ERR, "dhcp_base", "bad interface name"), 16);
+    EXPECT_EQ(countUnitMessages(LOG_ERR, "dhcp_base", "bad interface name"), 16);
     EXPECT_EQ(root.read(kLog), "0 aa 10.0.0.1 h eth0\n");
     EXPECT_FALSE(root.exists(kLock));
 }
@@ -171,15 +171,17 @@ TEST_F(ModuleTest, ClientListFailures)
     switchOn(root);
     root.write(kLog, "0 aa 10.0.0.1 h eth0\n");
     expectError(callApi(kApi, 1, "list", ifname("eth0")), 4300, "updating leasetime failed");
-    EXPECT_EQ(countMessages(LOG_ERR, "dhcp_base", "Updating leasetime failed"), 1);
+    EXPECT_EQ(countUnitMessages(LOG_ERR, "dhcp_base", "Updating leasetime failed"), 1);
     EXPECT_EQ(root.read(kLog), "0 aa 10.0.0.1 h eth0\n");
 
     root.write(kLeases, "");
     root.write(kStatic, "");
-    root.write(kLog, "100 aa 10.0.0.1 \n100 aa 10.0.0.10 h eth0\n" + at(7200) + " bb 10.0.0.2 h eth0\n");
+    // One expiry for both: two readings of the clock may fall in two seconds.
+    const std::string kept = at(7200) + " bb 10.0.0.2 h eth0\n";
+    root.write(kLog, "100 aa 10.0.0.1 \n100 aa 10.0.0.10 h eth0\n" + kept);
     expectError(callApi(kApi, 2, "list", ifname("eth0")), 4300, "cannot remove expired lease");
-    EXPECT_EQ(countMessages(LOG_ERR, "dhcp_base", "Cannot remove expired lease"), 1);
-    EXPECT_EQ(root.read(kLog), at(7200) + " bb 10.0.0.2 h eth0\n");
+    EXPECT_EQ(countUnitMessages(LOG_ERR, "dhcp_base", "Cannot remove expired lease"), 1);
+    EXPECT_EQ(root.read(kLog), kept);
     EXPECT_FALSE(root.exists(kTmp));
 }
 
@@ -332,7 +334,7 @@ TEST_F(ModuleTest, ClientListWithAnUnreadableLine)
         ASSERT_FALSE(reply.error) << orva_test::logText();
         EXPECT_EQ(reply.body["clientList"]["ipv4"].size(), 2u);
         EXPECT_EQ(root.read(kLog), kept);
-        EXPECT_EQ(countMessages(LOG_WARNING, "orvadhcp_update_lease",
+        EXPECT_EQ(countUnitMessages(LOG_WARNING, "orvadhcp_update_lease",
                                 "1 unreadable lines of /etc/dhcpd/dhcpd-leases.log kept as they are, the first at "
                                 "line " + std::string(call == 0 ? "2" : "3")),
                   1)

@@ -60,11 +60,6 @@ protected:
     DHCPGetTest() { root.setInterfaces({{"eth0", 0}, {"eth1", 0}}); }
 };
 
-bool loggedExactly(int priority, const std::string& text)
-{
-    return orva_test::countUnitMessages(priority, "dhcp_base", text) == 1;
-}
-
 } // namespace
 
 // The worked example's subnet reads back as the administrator sees it.
@@ -102,7 +97,8 @@ TEST_F(DHCPGetTest, RefusesAMissingOrIllTypedIfname)
         SCOPED_TRACE(k.what);
         orva_test::clearLog();
         expectErrorReply(get(k.params), 4302, "no ifname parameter");
-        EXPECT_TRUE(loggedExactly(LOG_ERR, "no ifname parameter")) << orva_test::logText();
+        EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "no ifname parameter"), 1)
+            << orva_test::logText();
     }
 }
 
@@ -118,7 +114,7 @@ TEST_F(DHCPGetTest, RefusesUnknownAndUnsafeNames)
         SCOPED_TRACE(name);
         orva_test::clearLog();
         expectErrorReply(get(getFor(name)), 4302, "ifname not exist");
-        EXPECT_TRUE(loggedExactly(LOG_ERR, "ifname not exist")) << orva_test::logText();
+        EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "ifname not exist"), 1) << orva_test::logText();
     }
     orva_test::clearLog();
     expectErrorReply(get(getFor(std::string("eth0\0x", 6))), 4302, "ifname not exist");
@@ -132,7 +128,8 @@ TEST_F(DHCPGetTest, InterfaceWithoutSubnets)
     EXPECT_EQ(reply.body, orva_test::parseJson(R"({"enable": false, "leasetime": 600, "pdns": "", "sdns": "",
                                                    "domain": "", "subnetList": []})"))
         << reply.body.toStyledString();
-    EXPECT_TRUE(loggedExactly(LOG_DEBUG, "Cannot read Global setting on eth00 or pxe")) << orva_test::logText();
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_DEBUG, "dhcp_base", "Cannot read Global setting on eth00 or pxe"), 1)
+        << orva_test::logText();
     EXPECT_EQ(orva_test::capturedLog().size(), 1u) << orva_test::logText();
 }
 
@@ -228,7 +225,9 @@ TEST_F(DHCPGetTest, UnparsableSubnetFailsTheCall)
         bad.gateway = "";
         writeSubnet(root, bad);
         expectErrorReply(get(getFor("eth0")), 4300, "Cannot get dhcp server config!");
-        EXPECT_TRUE(loggedExactly(LOG_ERR, "Cannot get dhcp server config on interface:eth0"))
+        EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base",
+                                               "Cannot get dhcp server config on interface:eth0"),
+                  1)
             << orva_test::logText();
         // The reader says why.
         EXPECT_TRUE(orva_test::logged(LOG_ERR, "net_get_dhcp_server_conf:")) << orva_test::logText();

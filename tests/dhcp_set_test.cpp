@@ -106,11 +106,6 @@ void expectSuccess(const orva_test::ApiReply& reply)
     EXPECT_TRUE(reply.body.isNull()) << reply.body.toStyledString();
 }
 
-bool loggedExactly(const std::string& text)
-{
-    return orva_test::countUnitMessages(LOG_ERR, "dhcp_base", text) == 1;
-}
-
 // Every file of the root's configuration directory and the system settings file.
 std::map<std::string, std::string> snapshot(const orva_test::TestRoot& root)
 {
@@ -255,7 +250,7 @@ TEST_F(DHCPSetTest, PxeEntryInTheMiddle)
               "dhcp-boot=tag:pxe,netboot.0\n"
               "dhcp-vendorclass=set:pxe,PXEClient\n");
     EXPECT_EQ(root.read(subnetInfoFile("eth0", "pxe")), kEnabledInfo);
-    EXPECT_TRUE(loggedExactly("netboot.0")) << orva_test::logText();
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "netboot.0"), 1) << orva_test::logText();
 }
 
 // A PXE entry without a PXE pair fails the call before anything is written,
@@ -267,7 +262,7 @@ TEST_F(DHCPSetTest, PxeEntryWithoutPxePair)
     Json::Value request = exampleRequest();
     request["subnetData"].append(pxeEntry(true));
     expectErrorReply(set(request), 4300, "cannot read pxe setting");
-    EXPECT_TRUE(loggedExactly("Cannot read pxe setting on eth0")) << orva_test::logText();
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "Cannot read pxe setting on eth0"), 1) << orva_test::logText();
     EXPECT_EQ(withoutLock(snapshot(root)), before);
     EXPECT_EQ(root.networkScriptRuns(), 0);
 }
@@ -338,9 +333,9 @@ TEST_F(DHCPSetTest, BadRequestsChangeNothing)
     storeSubnet(root, "eth00", "192.168.9.10,192.168.9.20,255.255.255.0,60", true);
     storePxe(root, true);
     root.write("/etc/orvainfo.conf", "pxeenable=\"yes\"\n");
-    auto member = [](const char* key, Json::Value value) { return Edit([=](Json::Value& r) { r[key] = value; }); };
+    auto member = [](const char* key, const Json::Value& value) { return Edit([=](Json::Value& r) { r[key] = value; }); };
     auto without = [](const char* key) { return Edit([=](Json::Value& r) { r.removeMember(key); }); };
-    auto second = [](const char* key, Json::Value value) {
+    auto second = [](const char* key, const Json::Value& value) {
         return Edit([=](Json::Value& r) {
             r["subnetData"].append(subnet("192.168.2.100", "192.168.2.200", true, "192.168.2.1"));
             if (value.isNull())
@@ -349,7 +344,7 @@ TEST_F(DHCPSetTest, BadRequestsChangeNothing)
                 r["subnetData"][1][key] = value;
         });
     };
-    auto first = [](const char* key, Json::Value value) {
+    auto first = [](const char* key, const Json::Value& value) {
         return Edit([=](Json::Value& r) { r["subnetData"][0][key] = value; });
     };
     const Json::Value emptyArray(Json::arrayValue);
@@ -431,7 +426,7 @@ TEST_F(DHCPSetTest, BadRequestsChangeNothing)
             const Json::Value request = refusedRequest(switchOff, k.edit);
             orva_test::clearLog();
             expectErrorReply(set(request), 4302, k.desc);
-            EXPECT_TRUE(loggedExactly(k.log.empty() ? k.desc : k.log)) << orva_test::logText();
+            EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", k.log.empty() ? k.desc : k.log), 1) << orva_test::logText();
             EXPECT_EQ(snapshot(root), before);
             EXPECT_EQ(root.networkScriptRuns(), 0);
         }
@@ -464,7 +459,7 @@ TEST_F(DHCPSetTest, UnknownInterface)
     Json::Value request = exampleRequest();
     request["ifname"] = "eth9";
     expectErrorReply(set(request), 4302, "ifname not exist");
-    EXPECT_TRUE(loggedExactly("ifname not exist")) << orva_test::logText();
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "ifname not exist"), 1) << orva_test::logText();
     EXPECT_TRUE(pairFiles(root, "eth9").empty());
     EXPECT_EQ(root.networkScriptRuns(), 0);
 }
@@ -528,7 +523,7 @@ TEST_F(DHCPSetTest, InterfaceAndAccessPointRefusalsStandOverOtherFaults)
             const Json::Value request = refusedRequest(switchOff, k.edit);
             orva_test::clearLog();
             expectErrorReply(set(request), 4302, k.desc);
-            EXPECT_TRUE(loggedExactly(k.desc)) << orva_test::logText();
+            EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", k.desc), 1) << orva_test::logText();
             EXPECT_FALSE(root.exists(subnetConfFile("eth0", "eth00")));
             EXPECT_EQ(root.networkScriptRuns(), 0);
         }
@@ -573,7 +568,7 @@ TEST_F(DHCPSetTest, AccessPointSubnetClash)
         request["subnetData"].append(k.entry);
         orva_test::clearLog();
         expectErrorReply(set(request), 4302, "isSameApSubnet");
-        EXPECT_TRUE(loggedExactly("isSameApSubnet")) << orva_test::logText();
+        EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "isSameApSubnet"), 1) << orva_test::logText();
         // The access point's pair is read once per address tested: a pair that
         // cannot be parsed says so once, beside the refusal.
         const bool unparsable = k.apConf.find("option:router") == std::string::npos;
@@ -704,7 +699,7 @@ TEST_F(DHCPSetTest, SwitchOffPassErrorsAreTheReply)
         Json::Value request = exampleRequest();
         request["enable"] = false;
         expectErrorReply(set(request), 4300, k.desc);
-        EXPECT_TRUE(loggedExactly(k.log)) << orva_test::logText();
+        EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", k.log), 1) << orva_test::logText();
         EXPECT_EQ(withoutLock(snapshot(caseRoot)), before);
         EXPECT_EQ(caseRoot.networkScriptRuns(), 0);
     }
@@ -734,7 +729,7 @@ TEST_F(DHCPSetTest, PxeWriteFailure)
     Json::Value request = exampleRequest();
     request["subnetData"].append(pxeEntry(true));
     expectErrorReply(set(request), 4300, "write DHCP PXE Server Config Files failed");
-    EXPECT_TRUE(loggedExactly("Write DHCP Server Config Files failed!")) << orva_test::logText();
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "Write DHCP Server Config Files failed!"), 1) << orva_test::logText();
     EXPECT_FALSE(root.exists(subnetConfFile("eth0", "eth00")));
     EXPECT_EQ(root.read(subnetConfFile("eth0", "pxe")), kStoredPxeConf);
     EXPECT_EQ(root.networkScriptRuns(), 0);

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-using orva_test::countMessages;
+using orva_test::countUnitMessages;
 using orva_test::ModuleTest;
 using orva_test::kLog;
 using orva_test::kStatic;
@@ -240,20 +240,20 @@ TEST_F(ModuleTest, RemainingTimeFailures)
     EXPECT_EQ(getExpireTime(nullptr, 0, "a", "10.0.0.1"), -1);
     EXPECT_EQ(getExpireTime(text, 0, nullptr, "10.0.0.1"), -1);
     EXPECT_EQ(getExpireTime(text, 0, "a", nullptr), -1);
-    EXPECT_EQ(countMessages(LOG_ERR, "orvadhcp", "szExpireTime is null"), 1);
-    EXPECT_EQ(countMessages(LOG_ERR, "orvadhcp", "szMac is null"), 1);
-    EXPECT_EQ(countMessages(LOG_ERR, "orvadhcp", "szIP is null"), 1);
+    EXPECT_EQ(countUnitMessages(LOG_ERR, "orvadhcp", "szExpireTime is null"), 1);
+    EXPECT_EQ(countUnitMessages(LOG_ERR, "orvadhcp", "szMac is null"), 1);
+    EXPECT_EQ(countUnitMessages(LOG_ERR, "orvadhcp", "szIP is null"), 1);
 
     EXPECT_EQ(getExpireTime(text, 0, "a", "not-an-address"), -1);
     EXPECT_STREQ(text, "kept");
-    EXPECT_EQ(countMessages(LOG_ERR, "orvadhcp", "check reserved list fail"), 1);
+    EXPECT_EQ(countUnitMessages(LOG_ERR, "orvadhcp", "check reserved list fail"), 1);
 
     // The static-host file cannot be created where a directory stands.
     root.remove(kStatic);
     mkdir(root.path(kStatic).c_str(), 0755);
     EXPECT_EQ(getExpireTime(text, 0, "a", "10.0.0.1"), -1);
     EXPECT_STREQ(text, "kept");
-    EXPECT_EQ(countMessages(LOG_ERR, "orvadhcp", "check reserved list fail"), 2);
+    EXPECT_EQ(countUnitMessages(LOG_ERR, "orvadhcp", "check reserved list fail"), 2);
 }
 
 // readClientList: the short form has no host name, the interface is cut to
@@ -535,15 +535,15 @@ TEST_F(ModuleTest, ExpiryPassFailures)
     root.write(kLog, log);
     EXPECT_EQ(ORVADHCPRemoveExpiredLease(), 0);
     EXPECT_EQ(root.read(kLog), log);
-    EXPECT_EQ(countMessages(LOG_ERR, "orvadhcp", "check reserved list fail"), 2);
-    EXPECT_EQ(countMessages(LOG_ERR, kUnit, "Calculating expired time failed."), 2);
+    EXPECT_EQ(countUnitMessages(LOG_ERR, "orvadhcp", "check reserved list fail"), 2);
+    EXPECT_EQ(countUnitMessages(LOG_ERR, kUnit, "Calculating expired time failed."), 2);
     EXPECT_FALSE(root.exists(kTmp));
 
     orva_test::clearLog();
     root.remove(kLog);
     EXPECT_EQ(ORVADHCPRemoveExpiredLease(), -1);
-    EXPECT_EQ(countMessages(LOG_ERR, kUnit, "Can not open DHCP lease file"), 1);
-    EXPECT_EQ(countMessages(LOG_ERR, kUnit, "Generating temporary lease file failed"), 1);
+    EXPECT_EQ(countUnitMessages(LOG_ERR, kUnit, "Can not open DHCP lease file"), 1);
+    EXPECT_EQ(countUnitMessages(LOG_ERR, kUnit, "Generating temporary lease file failed"), 1);
     EXPECT_FALSE(root.exists(kTmp));
 }
 

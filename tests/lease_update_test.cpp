@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-using orva_test::countMessages;
+using orva_test::countUnitMessages;
 using orva_test::ModuleTest;
 using orva_test::kLog;
 using orva_test::kLeases;
@@ -106,7 +106,7 @@ TEST_F(ModuleTest, UpdateWithMissingFiles)
     root.remove(kLeases);
     EXPECT_EQ(ORVADHCPUpdateLease(), -1);
     EXPECT_FALSE(root.exists(kLog));
-    EXPECT_EQ(countMessages(LOG_ERR, kUnit, "Can not open original DHCP lease file"), 1);
+    EXPECT_EQ(countUnitMessages(LOG_ERR, kUnit, "Can not open original DHCP lease file"), 1);
 
     root.write(kLog, "1000 aa 10.0.0.1 h eth0\n");
     EXPECT_EQ(ORVADHCPUpdateLease(), -1);
@@ -121,10 +121,11 @@ TEST_F(ModuleTest, UpdateMessages)
     root.write(kLeases, "3 x 10.0.0.2 y z\nduid 00:01:00:01\n4 x 10.0.0.2 y z\n");
     EXPECT_EQ(ORVADHCPUpdateLease(), 0);
     EXPECT_EQ(root.read(kLog), "4 b 10.0.0.2 h e\n");
-    EXPECT_EQ(countMessages(LOG_ERR, kUnit, "FILE dhcpd-lease.log be destroied."), 2) << orva_test::logText();
-    EXPECT_EQ(countMessages(LOG_WARNING, kUnit,
-                            "Spliting failed on /etc/dhcpd/dhcpd.conf.leases line 2, skip [buf=duid 00:01:00:01]"),
-              1)
+    EXPECT_EQ(countUnitMessages(LOG_ERR, kUnit, "FILE dhcpd-lease.log be destroied."), 2) << orva_test::logText();
+    EXPECT_EQ(
+        countUnitMessages(LOG_WARNING, kUnit,
+                          "Spliting failed on /etc/dhcpd/dhcpd.conf.leases line 2, skip [buf=duid 00:01:00:01]"),
+        1)
         << orva_test::logText();
     EXPECT_EQ(orva_test::capturedLog().size(), 3u) << orva_test::logText();
 }
@@ -146,7 +147,7 @@ TEST_F(ModuleTest, UpdateKeepsTheLinesItCannotRead)
         orva_test::clearLog();
         EXPECT_EQ(ORVADHCPUpdateLease(), 0) << orva_test::logText();
         EXPECT_EQ(root.read(kLog), expected);
-        EXPECT_EQ(countMessages(LOG_WARNING, kUnit,
+        EXPECT_EQ(countUnitMessages(LOG_WARNING, kUnit,
                                 "2 unreadable lines of /etc/dhcpd/dhcpd-leases.log kept as they are, the first at "
                                 "line " + std::string(round == 0 ? "2" : "3")),
                   1)
@@ -164,7 +165,7 @@ TEST_F(ModuleTest, RebuildLeaseRecord)
     EXPECT_EQ(rebuildLeaseRecord("1 a 10.0.0.1 h eth0\n", 4294967295u), "4294967295 a 10.0.0.1 h eth0\n");
     EXPECT_EQ(rebuildLeaseRecord("1 a 10.0.0.1 eth0", 0), "0 a 10.0.0.1  eth0");
     EXPECT_EQ(rebuildLeaseRecord("1 a 10.0.0.1", 0), "");
-    EXPECT_EQ(countMessages(LOG_ERR, kUnit, "FILE dhcpd-lease.log be destroied."), 1);
+    EXPECT_EQ(countUnitMessages(LOG_ERR, kUnit, "FILE dhcpd-lease.log be destroied."), 1);
 
     const std::string longHost(2000, 'h');
     const std::string rebuilt = rebuildLeaseRecord("1 a 10.0.0.1 " + longHost + " eth0\n", 12);
@@ -211,12 +212,13 @@ TEST_F(ModuleTest, UnreadableLogIsNotTakenForAnEmptyOne)
     root.write(kLeases, "2000 aa 10.0.0.1 h 01:aa\n");
     root.write(std::string(kLog) + "/x", "");
     EXPECT_EQ(ORVADHCPUpdateLease(), -1);
-    EXPECT_EQ(countMessages(LOG_ERR, kUnit, "Failed to open /etc/dhcpd/dhcpd-leases.log"), 1) << orva_test::logText();
-    EXPECT_EQ(countMessages(LOG_ERR, kUnit, "Failed to parse lease /etc/dhcpd/dhcpd-leases.log"), 1);
+    EXPECT_EQ(countUnitMessages(LOG_ERR, kUnit, "Failed to open /etc/dhcpd/dhcpd-leases.log"), 1)
+        << orva_test::logText();
+    EXPECT_EQ(countUnitMessages(LOG_ERR, kUnit, "Failed to parse lease /etc/dhcpd/dhcpd-leases.log"), 1);
 
     orva_test::clearLog();
     EXPECT_EQ(ORVADHCPRemoveExpiredLease(), -1);
-    EXPECT_EQ(countMessages(LOG_ERR, "orvadhcp_remove_expired_lease", "Can not open DHCP lease file"), 1)
+    EXPECT_EQ(countUnitMessages(LOG_ERR, "orvadhcp_remove_expired_lease", "Can not open DHCP lease file"), 1)
         << orva_test::logText();
     EXPECT_TRUE(root.exists(std::string(kLog) + "/x"));
 }
@@ -227,6 +229,6 @@ TEST_F(ModuleTest, UnreadableLeaseFileFailsTheUpdate)
     root.write(kLog, "1000 aa 10.0.0.1 h eth0\n");
     root.write(std::string(kLeases) + "/x", "");
     EXPECT_EQ(ORVADHCPUpdateLease(), -1);
-    EXPECT_EQ(countMessages(LOG_ERR, kUnit, "Can not open original DHCP lease file"), 1) << orva_test::logText();
+    EXPECT_EQ(countUnitMessages(LOG_ERR, kUnit, "Can not open original DHCP lease file"), 1) << orva_test::logText();
     EXPECT_EQ(root.read(kLog), "1000 aa 10.0.0.1 h eth0\n");
 }

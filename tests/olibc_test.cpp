@@ -1,12 +1,18 @@
 // The stand-in core library: the results that the module relies on.
 #include "module_test.h"
+#include "child_report.h"
 
 #include "olibc_standin.h"
 #include "orva_network.h"
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,6 +23,7 @@ namespace {
 std::vector<std::string> items(const OLIBC_SZLIST* list)
 {
     std::vector<std::string> out;
+    out.reserve(static_cast<size_t>(list->nCount));
     for (int i = 0; i < list->nCount; ++i)
         out.push_back(OLIBCSzListGet(list, i));
     return out;
@@ -166,13 +173,54 @@ TEST_F(ModuleTest, InterfaceListFromFile)
     EXPECT_EQ(OLIBNetGetInterfaceInfo(recs, 32, 2), 32);
 }
 
-// Without a list file the running system's interfaces are listed, loopback left out.
+namespace {
+
+// The system's interfaces as the list reports them: "NAME TYPE" lines, run
+// in a child process inside a network namespace of its own (with its own
+// sysfs) where the interfaces are made with ip(8). "skip: why" when that
+// cannot be set up.
+std::string systemInterfacesInANamespace(const std::vector<std::string>& ipCommands)
+{
+    return orva_test::reportFromChild([&]() -> std::string {
+        if (unshare(CLONE_NEWNET | CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("sysfs", "/sys", "sysfs", 0, nullptr) != 0)
+            return std::string("skip: no network namespace: ") + strerror(errno);
+        for (const std::string& c : ipCommands) {
+            if (system(("ip " + c + " >/dev/null 2>&1").c_str()) != 0)
+                return "skip: ip " + c + " failed";
+        }
+        std::string text;
+        OLIB_NETIF recs[32];
+        const int n = OLIBNetGetInterfaceInfo(recs, 32, 2);
+        for (int i = 0; i < n; ++i) {
+            text += std::string(recs[i].szIfName) + " " + std::to_string(recs[i].iType) + " " +
+                    std::to_string(SDK::Network::GetIfType(recs[i].szIfName, nullptr)) + "\n";
+        }
+        return text;
+    });
+}
+
+} // namespace
+
+// Without a list file the running system's interfaces are listed in index
+// order (not name order), loopback left out, bridges as type 4 and veth
+// devices as Ethernet; GetIfType agrees with the list.
 TEST_F(ModuleTest, InterfaceListFromSystem)
 {
-    OLIB_NETIF recs[32];
-    const int n = OLIBNetGetInterfaceInfo(recs, 32, 2);
-    for (int i = 0; i < n; ++i)
-        EXPECT_STRNE(recs[i].szIfName, "lo");
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a network namespace needs root";
+    const std::string listed = systemInterfacesInANamespace({
+        "link add br1 index 20 type bridge",
+        "link add br0 index 10 type bridge",
+        "link add eth7 index 30 type veth peer name eth6 index 40",
+    });
+    if (listed.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << listed;
+    EXPECT_EQ(listed, "br0 4 4\n"
+                      "br1 4 4\n"
+                      "eth7 0 0\n"
+                      "eth6 0 0\n");
 }
 
 // Address tests.

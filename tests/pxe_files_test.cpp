@@ -74,11 +74,6 @@ DHCP_PXE_SERVER_CONF variantRecord(const Variant& v)
     return record;
 }
 
-bool loggedExactly(const std::string& text)
-{
-    return orva_test::countUnitMessages(LOG_ERR, "orvadhcp", text) == 1;
-}
-
 class PxeFilesTest : public ModuleTest {};
 
 } // namespace
@@ -204,7 +199,10 @@ TEST_F(PxeFilesTest, ReadingMissingFiles)
     const DHCP_PXE_SERVER_CONF before = exampleRecord();
     DHCP_PXE_SERVER_CONF untouched = before;
     EXPECT_EQ(ORVANetGetDhcpPXEServerConf("pxe", "eth0", &untouched), 0);
-    EXPECT_TRUE(loggedExactly("File [/etc/dhcpd/dhcpd-eth0-pxe.conf] does not exist.")) << orva_test::logText();
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "orvadhcp",
+                                           "File [/etc/dhcpd/dhcpd-eth0-pxe.conf] does not exist."),
+              1)
+        << orva_test::logText();
     EXPECT_EQ(memcmp(&untouched, &before, sizeof(untouched)), 0) << "a failed read changed the record";
 
     root.write(kConf, kExampleConf);
@@ -231,14 +229,19 @@ TEST_F(PxeFilesTest, ReadingMissingFiles)
 TEST_F(PxeFilesTest, WriteFailures)
 {
     EXPECT_EQ(ORVANetSetDhcpPXEServerConfigFiles(nullptr, 1), 0);
-    EXPECT_TRUE(loggedExactly("Bad parameters.")) << orva_test::logText();
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "orvadhcp", "Bad parameters."), 1) << orva_test::logText();
 
     const DHCP_PXE_SERVER_CONF record = exampleRecord();
     std::filesystem::create_directories(root.path(kConf));
     orva_test::clearLog();
     EXPECT_EQ(ORVANetSetDhcpPXEServerConfigFiles(&record, 1), 0);
-    EXPECT_TRUE(loggedExactly("Failed to open file [/etc/dhcpd/dhcpd-eth0-pxe.conf].")) << orva_test::logText();
-    EXPECT_TRUE(loggedExactly("Failed to set config file of dhcp server [eth0].")) << orva_test::logText();
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "orvadhcp",
+                                           "Failed to open file [/etc/dhcpd/dhcpd-eth0-pxe.conf]."),
+              1)
+        << orva_test::logText();
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "orvadhcp", "Failed to set config file of dhcp server [eth0]."),
+              1)
+        << orva_test::logText();
     EXPECT_EQ(root.read(kInfo), "enable=\"yes\"\n");
     std::filesystem::remove(root.path(kConf));
 
@@ -247,14 +250,18 @@ TEST_F(PxeFilesTest, WriteFailures)
     std::filesystem::create_directories(root.path(kInfo));
     orva_test::clearLog();
     EXPECT_EQ(ORVANetSetDhcpPXEServerConfigFiles(&record, 1), 0);
-    EXPECT_TRUE(loggedExactly("Failed to open file [/etc/dhcpd/dhcpd-eth0-pxe.info].")) << orva_test::logText();
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "orvadhcp",
+                                           "Failed to open file [/etc/dhcpd/dhcpd-eth0-pxe.info]."),
+              1)
+        << orva_test::logText();
     EXPECT_EQ(root.read(kConf), "old\n");
 
     std::filesystem::remove_all(root.path("/etc/dhcpd"));
     root.write("/etc/dhcpd", "a file where the directory belongs\n");
     orva_test::clearLog();
     EXPECT_EQ(ORVANetSetDhcpPXEServerConfigFiles(&record, 1), 0);
-    EXPECT_TRUE(loggedExactly("Failed to mkdir [/etc/dhcpd]")) << orva_test::logText();
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "orvadhcp", "Failed to mkdir [/etc/dhcpd]"), 1)
+        << orva_test::logText();
 }
 
 // A missing configuration directory is made before the pair is written.

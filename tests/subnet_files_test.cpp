@@ -34,12 +34,6 @@ void expectSameSettings(const DHCP_SERVER_CONF& got, const DHCP_SERVER_CONF& wan
     EXPECT_STREQ(got.szTag, want.szTag);
 }
 
-// Exactly one message "<unit>:<line> <text>" at that priority.
-bool loggedExactly(int priority, const std::string& unit, const std::string& text)
-{
-    return orva_test::countUnitMessages(priority, unit, text) == 1;
-}
-
 } // namespace
 
 // The worked example is written byte for byte, the .info first line "yes".
@@ -194,7 +188,8 @@ TEST_F(ModuleTest, MissingLinesFailTheRead)
         root.write(kConf, text);
         DHCP_SERVER_CONF got = {};
         EXPECT_EQ(ORVADHCPGetDhcpServerConf("eth00", "eth0", &got), 0);
-        EXPECT_TRUE(loggedExactly(LOG_ERR, "net_get_dhcp_server_conf", k.message)) << orva_test::logText();
+        EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "net_get_dhcp_server_conf", k.message), 1)
+            << orva_test::logText();
         EXPECT_EQ(orva_test::capturedLog().size(), 1u) << orva_test::logText();
     }
 }
@@ -272,7 +267,7 @@ TEST_F(ModuleTest, OptionValueIsTheLastItem)
     EXPECT_STREQ(value, "untouched");
     EXPECT_TRUE(orva_test::capturedLog().empty()) << orva_test::logText();
     EXPECT_EQ(getDhcpOptionValue(kConf, "option:router", value, sizeof(value)), 0);
-    EXPECT_TRUE(loggedExactly(LOG_ERR, "net_get_dhcp_server_conf", "Failed to get key dhcp-option"))
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "net_get_dhcp_server_conf", "Failed to get key dhcp-option"), 1)
         << orva_test::logText();
 }
 
@@ -281,7 +276,7 @@ TEST_F(ModuleTest, WriterFailures)
 {
     constexpr const char* unit = "net_set_dhcp_server_config_files";
     EXPECT_EQ(ORVADHCPSetDhcpServerConfigFiles(nullptr, 1), 0);
-    EXPECT_TRUE(loggedExactly(LOG_ERR, unit, "Bad parameters.")) << orva_test::logText();
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, unit, "Bad parameters."), 1) << orva_test::logText();
 
     const DHCP_SERVER_CONF c = exampleSubnetRecord();
 
@@ -290,9 +285,10 @@ TEST_F(ModuleTest, WriterFailures)
     std::filesystem::create_directory(root.path(kConf));
     EXPECT_EQ(ORVADHCPSetDhcpServerConfigFiles(&c, 1), 0);
     EXPECT_EQ(root.read(kInfo), "enable=\"yes\"\n");
-    EXPECT_TRUE(loggedExactly(LOG_ERR, unit, "Failed to open file [/etc/dhcpd/dhcpd-eth0-eth00.conf]."))
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, unit, "Failed to open file [/etc/dhcpd/dhcpd-eth0-eth00.conf]."),
+              1)
         << orva_test::logText();
-    EXPECT_TRUE(loggedExactly(LOG_ERR, unit, "Failed to set config file of dhcp server [eth0]."));
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, unit, "Failed to set config file of dhcp server [eth0]."), 1);
     std::filesystem::remove(root.path(kConf));
 
     // The .info cannot be replaced: the .conf keeps its old contents.
@@ -302,7 +298,8 @@ TEST_F(ModuleTest, WriterFailures)
     std::filesystem::create_directory(root.path(kInfo));
     EXPECT_EQ(ORVADHCPSetDhcpServerConfigFiles(&c, 1), 0);
     EXPECT_EQ(root.read(kConf), "old\n");
-    EXPECT_TRUE(loggedExactly(LOG_ERR, unit, "Failed to open file [/etc/dhcpd/dhcpd-eth0-eth00.info]."))
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, unit, "Failed to open file [/etc/dhcpd/dhcpd-eth0-eth00.info]."),
+              1)
         << orva_test::logText();
     EXPECT_EQ(orva_test::capturedLog().size(), 1u);
     EXPECT_EQ(ORVADHCPSetDhcpServerConfigFiles(&c, 0), 0);
@@ -323,7 +320,9 @@ TEST_F(ModuleTest, WriterMakesTheDirectory)
     std::filesystem::remove_all(root.path("/etc/dhcpd"));
     root.write("/etc/dhcpd", "a file in the way\n");
     EXPECT_EQ(ORVADHCPSetDhcpServerConfigFiles(&c, 1), 0);
-    EXPECT_TRUE(loggedExactly(LOG_ERR, "net_set_dhcp_server_config_files", "Failed to mkdir [/etc/dhcpd]"))
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "net_set_dhcp_server_config_files",
+                                           "Failed to mkdir [/etc/dhcpd]"),
+              1)
         << orva_test::logText();
     EXPECT_EQ(root.read("/etc/dhcpd"), "a file in the way\n");
 }

@@ -48,6 +48,7 @@ Child spawnWebapi(const std::vector<std::string>& args, const std::string& stder
     std::vector<std::string> words{kWebapi};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& w : words)
         argv.push_back(&w[0]);
     argv.push_back(nullptr);
@@ -314,11 +315,7 @@ protected:
     HttpReply postWithToken(const std::string& body) { return post(body, "Bearer " + token_); }
 
     std::string logPath() const { return root.dir() + "/serve.log"; }
-    std::string serverLog() const
-    {
-        std::ifstream in(logPath());
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
+    std::string serverLog() const { return root.read("/serve.log"); }
 
     Child server_;
     int port_ = 0;
@@ -501,6 +498,7 @@ TEST_F(WebapiServeTest, HandlerCallsRunOneAtATime)
     const std::string request = R"({"api":"Test.Echo","version":1,"method":"overlap"})";
     std::vector<HttpReply> replies(4);
     std::vector<std::thread> threads;
+    threads.reserve(replies.size());
     for (HttpReply& reply : replies)
         threads.emplace_back([&, target = &reply] { *target = postWithToken(request); });
     for (std::thread& t : threads)
@@ -582,8 +580,7 @@ TEST_F(WebapiServeModuleTest, ServesTheOpenApiDocument)
     const httplib::Result result = get("/openapi.json", true);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 200);
-    std::ifstream in(std::string(ORVA_SOURCE_DIR) + "/docs/openapi.json");
-    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string file = orva_test::readFileText(std::string(ORVA_SOURCE_DIR) + "/docs/openapi.json");
     EXPECT_EQ(orva_test::parseJson(result->body), orva_test::parseJson(file));
 }
 

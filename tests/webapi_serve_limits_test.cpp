@@ -152,6 +152,7 @@ protected:
                                          0600);
         std::vector<std::string> words{kWebapi, "serve", "--port", "0", "--module", kEchoModule};
         std::vector<char*> argv;
+        argv.reserve(words.size() + 1);
         for (std::string& w : words)
             argv.push_back(&w[0]);
         argv.push_back(nullptr);
@@ -229,11 +230,7 @@ protected:
     }
 
     std::string logPath() const { return root.dir() + "/serve.log"; }
-    std::string serverLog() const
-    {
-        std::ifstream in(logPath());
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
+    std::string serverLog() const { return root.read("/serve.log"); }
 
     pid_t pid_ = -1;
     int port_ = 0;

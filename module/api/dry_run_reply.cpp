@@ -12,7 +12,7 @@ void addProblem(std::vector<Problem>& problems, const Problem& p)
 
 std::string refusalPath(const std::string& desc, const std::vector<std::string>& members)
 {
-    const std::string first = desc.substr(0, desc.find_first_of(" :"));
+    std::string first = desc.substr(0, desc.find_first_of(" :"));
     if (first.rfind("subnetData[", 0) == 0 || first.rfind("reservationData[", 0) == 0)
         return first;
     if (std::find(members.begin(), members.end(), first) != members.end())
@@ -27,7 +27,8 @@ std::string refusalPath(const std::string& desc, const std::vector<std::string>&
 
 std::string descOf(const Json::Value& body, const std::string& fallback)
 {
-    const Json::Value* desc = body.isObject() ? body.find("desc", "desc" + 4) : nullptr;
+    const std::string key = "desc";
+    const Json::Value* desc = body.isObject() ? body.find(key.data(), key.data() + key.size()) : nullptr;
     return desc != nullptr && desc->isString() ? desc->asString() : fallback;
 }
 

@@ -44,7 +44,7 @@ std::array<unsigned char, 17> ipKey(const LeaseRecord& r)
     std::array<unsigned char, 17> key{};
     if (r.ipv4) {
         for (int i = 0; i < 4; ++i)
-            key[static_cast<size_t>(13 + i)] = static_cast<unsigned char>(r.address >> (24 - 8 * i));
+            key[13 + static_cast<size_t>(i)] = static_cast<unsigned char>(r.address >> (24 - 8 * i));
         return key;
     }
     key[0] = 1;

@@ -149,7 +149,7 @@ ReleaseResult releaseRecord(const LeaseRecord& lease)
         return result(ReleaseStatus::Refused, reason);
     const HeldLease held = heldLease(lease.ip, lease.ipv4);
     if (held.found) {
-        const ReleaseResult told = lease.ipv4 ? releaseIPv4(lease, held) : releaseIPv6(lease, held);
+        ReleaseResult told = lease.ipv4 ? releaseIPv4(lease, held) : releaseIPv6(lease, held);
         if (told.status != ReleaseStatus::Released)
             return told;
     }

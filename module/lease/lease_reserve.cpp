@@ -28,7 +28,8 @@ ReleaseResult refused(const std::string& desc)
 // The "desc" of an error reply, or fallback for one without.
 std::string descOf(const ErrorReply& reply, const char* fallback)
 {
-    const Json::Value* desc = reply.body.isObject() ? reply.body.find("desc", "desc" + 4) : nullptr;
+    const std::string key = "desc";
+    const Json::Value* desc = reply.body.isObject() ? reply.body.find(key.data(), key.data() + key.size()) : nullptr;
     return desc != nullptr && desc->isString() ? desc->asString() : fallback;
 }
 
@@ -119,7 +120,7 @@ ReleaseResult reserveLease(const std::string& ifname, const std::string& ip,
     if (const Outcome notStored = storeReservationsHoldingLock(hostLines))
         return failed(descOf(*notStored, "cannot write the reservations"));
 
-    const ReleaseResult released = releaseRecord(*lease);
+    ReleaseResult released = releaseRecord(*lease);
     if (released.status == ReleaseStatus::Released)
         return released;
     // Not released: the reservation goes again, so that the call changed nothing.

@@ -47,6 +47,7 @@ pid_t spawn(const std::vector<std::string>& args, int outFd)
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     std::vector<std::string> copies = args;
     std::vector<char*> argv;
+    argv.reserve(copies.size() + 1);
     for (std::string& a : copies)
         argv.push_back(&a[0]);
     argv.push_back(nullptr);

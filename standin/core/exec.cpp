@@ -40,6 +40,7 @@ extern "C" int OLIBCExec(const char* prog, const char* a1, const char* a2, const
         if (a.empty())
             return -1;
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args)
         argv.push_back(&a[0]);
     argv.push_back(nullptr);

@@ -73,6 +73,7 @@ std::vector<OLIB_NETIF> systemInterfaces()
     closedir(dir);
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<OLIB_NETIF> out;
+    out.reserve(found.size());
     for (const auto& f : found)
         out.push_back(f.second);
     return out;

@@ -21,19 +21,24 @@ bool lineValue(const std::string& line, const char* key, std::string& value)
     return true;
 }
 
-// Only formats that take the key and the value as two texts are accepted.
-bool isKeyValueFormat(const char* fmt)
+// The line that fmt, a format with exactly two "%s" and no other
+// conversion, makes of key and value; "" for any other format. Expanded by
+// hand so that a caller's format never reaches printf.
+std::string keyValueLine(const char* fmt, const char* key, const char* value)
 {
+    std::string line;
     int conversions = 0;
     for (const char* p = fmt; *p != '\0'; ++p) {
-        if (*p != '%')
+        if (*p != '%') {
+            line += *p;
             continue;
-        if (p[1] != 's')
-            return false;
-        ++conversions;
+        }
+        if (p[1] != 's' || conversions == 2)
+            return std::string();
+        line += conversions++ == 0 ? key : value;
         ++p;
     }
-    return conversions == 2;
+    return conversions == 2 ? line : std::string();
 }
 
 } // namespace
@@ -54,15 +59,10 @@ extern "C" int OLIBCFileSetKeyValue(const char* path, const char* key, const cha
         return -1;
     if (fmt == nullptr)
         fmt = "%s=%s\n";
-    if (!isKeyValueFormat(fmt))
+    std::string newLine = keyValueLine(fmt, key, value);
+    if (newLine.empty())
         return -1;
-    const int n = snprintf(nullptr, 0, fmt, key, value);
-    if (n < 0)
-        return -1;
-    std::string newLine(static_cast<size_t>(n) + 1, '\0');
-    snprintf(&newLine[0], newLine.size(), fmt, key, value);
-    newLine.resize(static_cast<size_t>(n));
-    if (newLine.empty() || newLine.back() != '\n')
+    if (newLine.back() != '\n')
         newLine += '\n';
 
     const std::string real = olibc::rooted(path);

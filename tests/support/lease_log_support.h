@@ -1,9 +1,11 @@
 // Shared helpers of the lease-log tests: captured messages without their
-// line numbers, and the lease-log lock taken from outside the module.
+// line numbers (to compare runs), and the lease-log lock taken from outside
+// the module. Single messages are matched with countUnitMessages.
 #ifndef ORVA_TESTS_LEASE_LOG_SUPPORT_H
 #define ORVA_TESTS_LEASE_LOG_SUPPORT_H
 
 #include "module_test.h"
+#include "unit_log.h"
 
 #include "lease/lease_clock.h"
 
@@ -79,15 +81,6 @@ inline std::vector<std::string> loggedMessages()
     for (const LogLine& l : capturedLog())
         out.push_back(std::to_string(l.priority) + " " + withoutLineNumber(l.message));
     return out;
-}
-
-// How many captured messages of that priority read exactly "<unit>:<line> <text>".
-inline int countMessages(int priority, const std::string& unit, const std::string& text)
-{
-    int n = 0;
-    for (const std::string& m : loggedMessages())
-        n += m == std::to_string(priority) + " " + unit + " " + text ? 1 : 0;
-    return n;
 }
 
 // The lease-log lock as the platform's writer takes it (flock on the lock file).

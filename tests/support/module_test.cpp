@@ -74,12 +74,19 @@ TestRoot::TestRoot()
     dir_ = pattern;
     std::filesystem::create_directories(dir_ + "/etc/dhcpd");
     std::filesystem::create_directories(dir_ + "/etc/orva");
+    if (const char* previous = getenv("ORVA_ROOT")) {
+        hadRoot_ = true;
+        previousRoot_ = previous;
+    }
     setenv("ORVA_ROOT", dir_.c_str(), 1);
 }
 
 TestRoot::~TestRoot()
 {
-    unsetenv("ORVA_ROOT");
+    if (hadRoot_)
+        setenv("ORVA_ROOT", previousRoot_.c_str(), 1);
+    else
+        unsetenv("ORVA_ROOT");
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }
@@ -101,10 +108,7 @@ void TestRoot::write(const std::string& appliancePath, const std::string& conten
 
 std::string TestRoot::read(const std::string& appliancePath) const
 {
-    std::ifstream in(path(appliancePath), std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return readFileText(path(appliancePath));
 }
 
 bool TestRoot::exists(const std::string& appliancePath) const
@@ -167,6 +171,14 @@ ApiReply callApi(const std::string& api, int version, const std::string& method,
         break;
     }
     return reply;
+}
+
+std::string readFileText(const std::string& realPath)
+{
+    std::ifstream in(realPath, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
 }
 
 Json::Value parseJson(const std::string& text)

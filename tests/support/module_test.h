@@ -25,7 +25,9 @@ bool logged(int priority, const std::string& text);
 // Every captured message, one per line, for failure output.
 std::string logText();
 
-// A fresh root directory, set as ORVA_ROOT while it lives.
+// A fresh root directory, set as ORVA_ROOT while it lives. When it goes,
+// ORVA_ROOT is given back the value it found (a root made inside another
+// leaves the outer one in force), or unset when it found none.
 class TestRoot {
 public:
     TestRoot();
@@ -54,6 +56,8 @@ public:
 
 private:
     std::string dir_;
+    bool hadRoot_ = false;
+    std::string previousRoot_;
 };
 
 // The reply of one call through the module's API table.
@@ -68,6 +72,8 @@ struct ApiReply {
 
 ApiReply callApi(const std::string& api, int version, const std::string& method,
                  const Json::Value& params = Json::Value(Json::objectValue));
+// The content of a file named by its real path; "" when it cannot be read.
+std::string readFileText(const std::string& realPath);
 // Parses JSON text; fails the test on bad text.
 Json::Value parseJson(const std::string& text);
 
