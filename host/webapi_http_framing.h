@@ -24,9 +24,6 @@ public:
     // How many bytes may be read next without passing the end of the body.
     size_t readable(size_t wanted) const;
     bool complete() const { return state_ == State::Done; }
-    // A chunked body that broke its framing; its end cannot be found.
-    bool broken() const { return state_ == State::Broken; }
-    bool chunked() const { return chunked_; }
     bool reusable() const { return reusable_; }
     // What is left of a body of declared length (0 for a chunked one).
     uint64_t declaredLength() const { return chunked_ ? 0 : left_; }

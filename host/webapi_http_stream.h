@@ -41,7 +41,6 @@ public:
     bool skipBody();
 
     const BodyFraming& framing() const { return framing_; }
-    bool inBody() const { return inBody_; }
     ReadStop readStop() const { return stop_; }
     bool writeFailed() const { return writeFailed_; }
     // The client waits for a 100 Continue that it has not been sent.

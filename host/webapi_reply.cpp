@@ -26,13 +26,6 @@ std::string oneLine(const std::string& text)
 
 } // namespace
 
-std::string compactJson(const Json::Value& value)
-{
-    ReplyWriter out;
-    writeCompactJson(value, out);
-    return out.take();
-}
-
 void writeSuccessReply(const Json::Value& body, ReplyWriter& out)
 {
     out.append("{\"success\": true, \"data\": ");

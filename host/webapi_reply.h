@@ -31,9 +31,6 @@ std::string errorReply(int code, const Json::Value& body);
 // {"success": false, "error": {"code": CODE}}
 std::string frameworkErrorReply(FrameworkCode code);
 
-// One line of JSON, no indentation (writeCompactJson into a string).
-std::string compactJson(const Json::Value& value);
-
 // Strict parse of a whole text: one JSON value and nothing after it.
 bool parseJson(const std::string& text, Json::Value& out, std::string& error);
 

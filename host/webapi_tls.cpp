@@ -145,16 +145,6 @@ bool rootPair(const std::string& name, std::string& certFile, std::string& keyFi
 
 } // namespace
 
-bool isLoopback(const std::string& address)
-{
-    return address == "localhost" || address == "::1" || address.compare(0, 4, "127.") == 0;
-}
-
-bool needsTls(const ServeArgs& args)
-{
-    return !isLoopback(args.listen) || !args.tlsCert.empty();
-}
-
 bool makeSelfSignedPair(const std::string& name, const std::string& certFile, const std::string& keyFile,
                         std::string& error)
 {

@@ -21,7 +21,8 @@ class ServeServer;
 constexpr const char* kTlsCertPath = "/etc/orva/webapi-tls.crt";
 constexpr const char* kTlsKeyPath = "/etc/orva/webapi-tls.key";
 
-// 127.0.0.0/8, ::1 and "localhost".
+// 127.0.0.0/8, ::1 (also as ::ffff:127.x.y.z) and "localhost" (webapi_tls_address.cpp).
+// Any other host name is not: what it resolves to is not known here.
 bool isLoopback(const std::string& address);
 
 // True when the server for args speaks HTTPS.

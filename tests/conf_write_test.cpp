@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -144,6 +145,34 @@ protected:
         return snapshot();
     }
 
+    // The configuration folder moved, with its files, onto a small tmpfs
+    // that the test can fill; unmounted when the result goes. Needs root.
+    struct SmallConfDisk {
+        std::string dir;
+        ~SmallConfDisk() { umount2(dir.c_str(), MNT_DETACH); }
+    };
+    std::unique_ptr<SmallConfDisk> moveConfDirToSmallDisk(const char* size = "64k") const
+    {
+        const std::string dir = root.path("/etc/dhcpd");
+        const std::string stash = root.path("/stash");
+        std::filesystem::rename(dir, stash);
+        std::filesystem::create_directories(dir);
+        if (mount("tmpfs", dir.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) != 0) {
+            ADD_FAILURE() << "cannot mount a tmpfs: " << strerror(errno);
+            return nullptr;
+        }
+        auto disk = std::make_unique<SmallConfDisk>();
+        disk->dir = dir;
+        struct statfs fs {};
+        if (statfs(dir.c_str(), &fs) != 0 || fs.f_type != TMPFS_MAGIC) {
+            ADD_FAILURE() << dir << " is not the test's tmpfs";
+            return nullptr;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(stash))
+            std::filesystem::copy(entry.path(), dir + "/" + entry.path().filename().string());
+        return disk;
+    }
+
     // Names of the temporary files that killed calls left (none once a
     // writer has taken the lock).
     std::vector<std::string> leftovers() const
@@ -151,7 +180,7 @@ protected:
         std::vector<std::string> names;
         for (const char* dir : {"/etc/dhcpd", "/etc"})
             for (const std::string& name : root.list(dir))
-                if (name.rfind(".orva-", 0) == 0 && name != ".orva-journal")
+                if ((name.rfind(".orva-", 0) == 0 || name.rfind("..orva-", 0) == 0) && name != ".orva-journal")
                     names.push_back(name);
         return names;
     }
@@ -190,17 +219,9 @@ TEST_F(ConfWriteTest, FullDiskChangesNothing)
         GTEST_SKIP() << "mounting a small tmpfs needs root (CI runs the tests as root)";
     storeStartingFiles();
     const Files before = snapshot();
-    const std::string dir = root.path("/etc/dhcpd");
-    const std::string stash = root.path("/stash");
-    std::filesystem::rename(dir, stash);
-    std::filesystem::create_directories(dir);
-    ASSERT_EQ(mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k"), 0) << strerror(errno);
-    struct Unmount {
-        std::string dir;
-        ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
-    } unmount{dir};
-    for (const auto& entry : std::filesystem::directory_iterator(stash))
-        std::filesystem::copy(entry.path(), dir + "/" + entry.path().filename().string());
+    const auto disk = moveConfDirToSmallDisk();
+    ASSERT_TRUE(disk);
+    const std::string& dir = disk->dir;
     // The lock file exists before the disk is full (it takes no data).
     ASSERT_TRUE(orva::ConfigLock().held());
     {
@@ -244,6 +265,29 @@ TEST_F(ConfWriteTest, FailedRestartPutsEveryFileBack)
         EXPECT_EQ(snapshot(), before);
         EXPECT_TRUE(leftovers().empty());
     }
+}
+
+// A restart that fails after the disk filled up: the previous files cannot
+// be put back, and the reply says so instead of claiming they are back.
+TEST_F(ConfWriteTest, FailedRestartThatCannotPutBackSaysSo)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root (CI runs the tests as root)";
+    storeStartingFiles();
+    const Files before = snapshot();
+    const auto disk = moveConfDirToSmallDisk("256k");
+    ASSERT_TRUE(disk);
+    // The restart fills the folder, then fails.
+    root.write("/etc/rc.network", "#!/bin/sh\n"
+                                  "dd if=/dev/zero of='" + disk->dir + "/filler' bs=4096 count=256 2>/dev/null\n"
+                                  "echo 'dnsmasq: failed to start' >&2\nexit 1\n");
+    chmod(root.path("/etc/rc.network").c_str(), 0755);
+    const orva_test::ApiReply reply = call(kWpad);
+    EXPECT_EQ(reply.code, 4300);
+    const std::string desc = reply.body["desc"].asString();
+    EXPECT_EQ(desc.find("is back"), std::string::npos) << desc;
+    EXPECT_NE(desc.find("could not be put back: dnsmasq: failed to start"), std::string::npos) << desc;
+    EXPECT_NE(snapshot(), before);
 }
 
 // A call killed at spread-out moments leaves, once the next writer has taken
@@ -333,6 +377,9 @@ TEST_F(ConfWriteTest, InterruptedChangeIsCompleted)
     root.write("/etc/dhcpd/.orva-tmp-a.conf-AAAAAA", "new a\n");
     root.write("/etc/dhcpd/.orva-tmp-left-BBBBBB", "half");
     root.write("/etc/.orva-tmp-orvainfo.conf-1", "half");
+    // The platform's writer replaces a scratch copy through a temporary of its own.
+    root.write("/etc/..orva-tmp-orvainfo.conf-1.Q1w2E3", "half");
+    root.write("/etc/dhcpd/..orva-tmp-wpad-7.Z9y8X7", "half");
     root.write("/etc/dhcpd/.orva-journal", "R\n" + root.path("/etc/dhcpd/.orva-tmp-a.conf-AAAAAA") + "\n" +
                                                root.path("/etc/dhcpd/a.conf") + "\nD\n" +
                                                root.path("/etc/dhcpd/b.conf") + "\n");

@@ -35,6 +35,15 @@ std::string subnet(const std::string& start, const std::string& end, const std::
            R"(", "netmask": "255.255.255.0", "gateway": ")" + gateway + "\"}";
 }
 
+// count copies of an entry, comma separated.
+std::string repeated(const std::string& entry, int count)
+{
+    std::string list;
+    for (int i = 0; i < count; ++i)
+        list += (i == 0 ? "" : ",") + entry;
+    return list;
+}
+
 const char* kSettingsApi = "ORVA.Core.Network.DHCPServer";
 const char* kReservationApi = "ORVA.Core.Network.DHCPServer.Reservation";
 const char* kPxeApi = "ORVA.Core.Network.DHCPServer.PXE";
@@ -74,6 +83,12 @@ std::vector<Case> cases()
          {{"warning", "subnetData[0].startip", "the range holds the network address 10.213.0.0"},
           {"warning", "subnetData[0].endip", "the range holds the broadcast address 10.213.0.255"},
           {"warning", "subnetData[0].startip", "the range holds the appliance's own address 10.213.0.1"}}},
+        // The set refuses such a list at once; checking each entry against
+        // the whole list would cost the square of a list that fills the
+        // request size limit.
+        {"more subnets than an interface may have", kSettingsApi,
+         keep(settings(repeated(subnet("10.213.0.100", "10.213.0.149", "gw"), 65))),
+         {{"error", "subnetData", "subnetData holds more than 64 subnets"}}},
         {"good reservations", kReservationApi,
          R"({"reservationData": [{"mac": "02:13:00:00:00:20", "ip": "10.213.0.20"}]})", {}},
         {"every refused reservation at once", kReservationApi,

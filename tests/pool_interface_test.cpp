@@ -94,4 +94,25 @@ TEST_F(InterfaceListTest, ListsTypesAddressesAndWhatIsSwitchedOn)
     EXPECT_EQ(lo["addresses"][0], "127.0.0.1/8") << lo.toStyledString();
 }
 
+// A subnet behind a gap in the indexes is served all the same: the list
+// says DHCP is on, as it is; a .info saying "yes" without its .conf serves
+// nothing.
+TEST_F(InterfaceListTest, DhcpIsOnForASubnetBehindAGap)
+{
+    root.write("/etc/orva/interfaces", "eth0 0 10.213.0.1/24\neth1 0 10.9.0.1/24\neth2 0 10.8.0.1/24\n");
+    root.remove(subnetConfFile("eth0", "eth00"));
+    root.remove(subnetInfoFile("eth0", "eth00"));
+    root.write(subnetConfFile("eth1", "eth12"),
+               subnetConfText("eth1", "eth12", "10.9.0.100,10.9.0.149,255.255.255.0,600", "10.9.0.1", "10.9.0.1"));
+    root.write(subnetInfoFile("eth1", "eth12"), kEnabledInfo);
+    root.write(subnetInfoFile("eth2", "eth20"), kEnabledInfo);
+    const ApiReply reply = callApi("ORVA.Core.Network.DHCPServer.Interface", 1, "list");
+    ASSERT_FALSE(reply.error);
+    const Json::Value& list = reply.body["interfaceList"];
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0]["dhcp"], false);
+    EXPECT_EQ(list[1]["dhcp"], true);
+    EXPECT_EQ(list[2]["dhcp"], false);
+}
+
 } // namespace

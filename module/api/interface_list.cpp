@@ -12,6 +12,7 @@
 #include "conf/interface_addresses.h"
 #include "orva_network.h"
 #include "conf/interfaces.h"
+#include "conf/subnet_set.h"
 #include "request_params.h"
 
 #include <string>
@@ -35,7 +36,7 @@ Json::Value interfaceEntry(const std::string& ifname)
     for (const orva::InterfaceAddress& a : orva::interfaceAddresses(ifname))
         addresses.append(a.text);
     entry["addresses"] = addresses;
-    entry["dhcp"] = isDHCPDActivate(ifname.c_str()) == 0;
+    entry["dhcp"] = orva::anySubnetOn(ifname);
     entry["pxe"] = isIfTagEnable(ifname.c_str(), DHCPD_PXE_TAG) == 0;
     entry["pxeCapable"] = isPXEIfType(ifname);
     return entry;

@@ -80,7 +80,10 @@ std::string knownInterface(const Json::Value& params)
 }
 
 // Every entry is checked on its own as well, so that one bad entry hides
-// neither the errors nor the warnings of the others.
+// neither the errors nor the warnings of the others. A list longer than the
+// set takes is only refused as a whole: each entry's check copies the
+// request, and the overlap test compares every pair of ranges, so a list
+// that fills the request size limit would hold the API for minutes.
 orva::Reply serveSettingsCheck(const Json::Value& params)
 {
     std::vector<orva::Problem> problems;
@@ -90,7 +93,8 @@ orva::Reply serveSettingsCheck(const Json::Value& params)
     const std::string ifname = knownInterface(params);
     const Json::Value* list = orva::findMember(params, "subnetData");
     std::vector<orva::ProposedRange> proposed;
-    if (!ifname.empty() && list != nullptr && list->isArray()) {
+    const bool checkEntries = list != nullptr && list->isArray() && list->size() <= orva::kMaxSubnetsPerInterface;
+    if (!ifname.empty() && checkEntries) {
         for (Json::ArrayIndex i = 0; i < list->size(); ++i) {
             if (std::optional<orva::Problem> p = checkEntry(params, i, proposed))
                 orva::addProblem(problems, *p);

@@ -191,14 +191,6 @@ void ConfChange::remove(const std::string& path)
     files_[path] = std::nullopt;
 }
 
-std::optional<std::string> ConfChange::finalContent(const std::string& path) const
-{
-    const auto planned = files_.find(path);
-    if (planned != files_.end())
-        return planned->second;
-    return readConfFile(path);
-}
-
 std::optional<std::string> readConfFile(const std::string& path)
 {
     std::string content;
@@ -271,7 +263,11 @@ void recoverInterruptedChange()
         if (d == nullptr)
             continue;
         while (const dirent* entry = readdir(d)) {
-            if (strncmp(entry->d_name, kTempPrefix, strlen(kTempPrefix)) == 0)
+            // A scratch copy of this module's is replaced whole by the
+            // platform's writers, through a hidden temporary of its own
+            // name: ".<scratch name>.XXXXXX".
+            const char* name = entry->d_name[0] == '.' && entry->d_name[1] == '.' ? entry->d_name + 1 : entry->d_name;
+            if (strncmp(name, kTempPrefix, strlen(kTempPrefix)) == 0)
                 unlinkat(dirfd(d), entry->d_name, 0);
         }
         closedir(d);

@@ -21,10 +21,6 @@ public:
     void write(const std::string& path, std::string content);
     void remove(const std::string& path);
 
-    // The content the file ends with: as planned, or as it is now; nullopt
-    // when it ends missing (or cannot be read).
-    std::optional<std::string> finalContent(const std::string& path) const;
-
     // Every planned file: its final content, nullopt for a deletion.
     const std::map<std::string, std::optional<std::string>>& files() const { return files_; }
 

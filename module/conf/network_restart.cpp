@@ -38,7 +38,8 @@ Outcome commitAndRestart(const ConfChange& change, const WriteFailure& writeFail
     // The service is down or serves what it had: put the previous files back
     // and start it with them.
     ConfChange ignored;
-    if (commitChange(previous, ignored))
+    const bool restored = !commitChange(previous, ignored);
+    if (!restored)
         LOG_ERROR("Cannot put the previous configuration back");
     const RestartResult again = runNetworkRestart();
     if (again.status != 0)
@@ -51,7 +52,11 @@ Outcome commitAndRestart(const ConfChange& change, const WriteFailure& writeFail
     } else {
         const std::string message = oneLine(restart.message);
         LOG_ERROR("Restarting the DHCP service failed (exit %d): %s", restart.status, message.c_str());
-        desc = "restarting the DHCP service failed, the previous configuration is back: " +
+        // The reply says which files the service now has: the previous
+        // ones, or (a disk that filled meanwhile) still this call's.
+        desc = std::string("restarting the DHCP service failed, ") +
+               (restored ? "the previous configuration is back: "
+                         : "and the previous configuration could not be put back: ") +
                (message.empty() ? "the network script exited " + std::to_string(restart.status) : message);
     }
     return operationFailed(desc);

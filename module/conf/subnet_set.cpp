@@ -1,5 +1,6 @@
 #include "subnet_set.h"
 
+#include "activation.h"
 #include "pxe_files.h"
 #include "subnet_files.h"
 #include "util/file_io.h"
@@ -67,6 +68,17 @@ std::vector<int> storedOrdinaryIndexes(const std::string& ifname)
     }
     closedir(d);
     return std::vector<int>(indexes.begin(), indexes.end());
+}
+
+bool anySubnetOn(const std::string& ifname)
+{
+    const auto on = [&ifname](const std::string& tag) {
+        return hasSubnetConf(ifname, tag) && isIfTagEnable(ifname.c_str(), tag.c_str()) == 0;
+    };
+    for (const int index : storedOrdinaryIndexes(ifname))
+        if (on(ordinaryTag(ifname.c_str(), index)))
+            return true;
+    return on(DHCPD_PXE_TAG);
 }
 
 Outcome forEachOrdinarySubnet(const std::string& ifname, const char* readDesc,

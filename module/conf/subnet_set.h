@@ -24,6 +24,10 @@ bool hasSubnetConf(const std::string& ifname, const std::string& tag);
 // order, those behind a gap included.
 std::vector<int> storedOrdinaryIndexes(const std::string& ifname);
 
+// True when a subnet of ifname, its PXE subnet or one behind a gap included,
+// has its .conf and a .info saying "yes": what the network script serves.
+bool anySubnetOn(const std::string& ifname);
+
 // Calls visit with each ordinary subnet of ifname whose .conf can be read,
 // in index order, and its tag. A subnet behind a gap is visited too and
 // reported in the log. A subnet that cannot be read ends the walk with 4300
