@@ -155,14 +155,29 @@ bool loadFile(const char* path, std::string& content)
         content.resize(used + chunk);
         const ssize_t n = read(fd, &content[used], chunk);
         content.resize(used + (n > 0 ? static_cast<size_t>(n) : 0));
-        if (n == 0)
-            break;
+        if (n < 0 && errno == EINTR)
+            continue;
         // A read error is no end of file: what was read is not the whole
         // file, and the log is rewritten from it.
-        if (n < 0 && errno != EINTR) {
-            whole = false;
+        if (n <= 0) {
+            whole = n == 0;
             break;
         }
+        if (static_cast<size_t>(n) == chunk)
+            continue;
+        // Short of what was asked: most likely the end, which a read into a
+        // small buffer tells without growing the text (growing it would
+        // double its size, and the peak of a large call).
+        char probe[4096];
+        ssize_t more;
+        do
+            more = read(fd, probe, sizeof(probe));
+        while (more < 0 && errno == EINTR);
+        if (more <= 0) {
+            whole = more == 0;
+            break;
+        }
+        content.append(probe, static_cast<size_t>(more));
     }
     close(fd);
     return whole;
