@@ -38,9 +38,9 @@ namespace {
 constexpr const char* kLog = "/etc/dhcpd/dhcpd-leases.log";
 
 struct Fixture {
-    std::string log;      // as the writer appends it: in lease order, not sorted
-    std::string updated;  // as the update leaves it
-    std::string pruned;   // as the expiry pass leaves it
+    std::string log;     // as the writer appends it: in lease order, not sorted
+    std::string updated; // as the update leaves it
+    std::string pruned;  // as the expiry pass leaves it
     std::string leases;
     std::string hosts;
 };
@@ -234,8 +234,9 @@ void BM_ExpiryPass(benchmark::State& state)
         if (ORVADHCPRemoveExpiredLease() != 0)
             state.SkipWithError("expiry pass failed");
     }
-    state.counters["removed"] = static_cast<double>(std::count(r.fixture.updated.begin(), r.fixture.updated.end(), '\n') -
-                                                    std::count(r.fixture.pruned.begin(), r.fixture.pruned.end(), '\n'));
+    state.counters["removed"] = static_cast<double>(
+        std::count(r.fixture.updated.begin(), r.fixture.updated.end(), '\n') -
+        std::count(r.fixture.pruned.begin(), r.fixture.pruned.end(), '\n'));
 }
 
 // The listing step: the pruned log read, turned into the reply and handed
@@ -311,7 +312,8 @@ int callOnce(const std::string& dir)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    printf("entries %zu  wall %.3f s  peak RSS %.1f MiB\n", entries, seconds, static_cast<double>(usage.ru_maxrss) / 1024.0);
+    printf("entries %zu  wall %.3f s  peak RSS %.1f MiB\n", entries, seconds,
+           static_cast<double>(usage.ru_maxrss) / 1024.0);
     return 0;
 }
 

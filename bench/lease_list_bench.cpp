@@ -99,8 +99,8 @@ void BM_LeaseListCall(benchmark::State& state)
     log.close();
     leases.close();
     const API_TABLE_ROW* row = GetAPITable();
-    while (row->api != nullptr && !(strcmp(row->api, "ORVA.Core.Network.DHCPServer.Lease") == 0 &&
-                                    strcmp(row->method, "list") == 0))
+    while (row->api != nullptr &&
+           !(strcmp(row->api, "ORVA.Core.Network.DHCPServer.Lease") == 0 && strcmp(row->method, "list") == 0))
         ++row;
     Json::Value params(Json::objectValue);
     params["sort"] = "remaining";

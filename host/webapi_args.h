@@ -13,7 +13,7 @@ constexpr const char* kDefaultListen = "127.0.0.1";
 struct CallArgs {
     std::string modulePath; // empty: the module beside the executable
     std::string api;
-    std::string version;    // checked by parseVersion
+    std::string version; // checked by parseVersion
     std::string method;
     std::string params = "{}";
     bool help = false;

@@ -21,8 +21,8 @@ DispatchOutcome dispatch(const API_TABLE_ROW* table, const ApiRequest& request)
     const API_TABLE_ROW* row = findRow(table, request.api, request.version, request.method);
     if (row == nullptr)
         return frameworkRefusal(kNoSuchMethod, "no method \"" + request.method + "\" in version " +
-                                                   std::to_string(request.version) + " of API \"" +
-                                                   request.api + "\"");
+                                                   std::to_string(request.version) + " of API \"" + request.api +
+                                                   "\"");
 
     ORVA::APIRequest apiRequest(request.params);
     auto apiResponse = std::make_unique<ORVA::APIResponse>();

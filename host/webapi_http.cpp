@@ -53,24 +53,34 @@ void sendReply(httplib::Response& res, int status, const std::string& replyText)
 int httpStatusOf(const DispatchOutcome& outcome)
 {
     switch (outcome.frameworkCode) {
-    case 0: return 200;
-    case kNoSuchMethod: return 404;
+    case 0:
+        return 200;
+    case kNoSuchMethod:
+        return 404;
     case kParamsNotObject:
-    case kMalformedRequest: return 400;
-    case kUnauthorized: return 401;
-    case kRequestTooLarge: return 413;
-    default: return 500;
+    case kMalformedRequest:
+        return 400;
+    case kUnauthorized:
+        return 401;
+    case kRequestTooLarge:
+        return 413;
+    default:
+        return 500;
     }
 }
 
 FrameworkCode frameworkCodeOfStatus(int status)
 {
     switch (status) {
-    case 401: return kUnauthorized;
+    case 401:
+        return kUnauthorized;
     case 404:
-    case 405: return kNoSuchMethod;
-    case 413: return kRequestTooLarge;
-    default: return status >= 500 ? kHandlerFailed : kMalformedRequest;
+    case 405:
+        return kNoSuchMethod;
+    case 413:
+        return kRequestTooLarge;
+    default:
+        return status >= 500 ? kHandlerFailed : kMalformedRequest;
     }
 }
 
@@ -98,7 +108,8 @@ void sendHandlerReply(httplib::Response& res, int status, std::string text,
     const auto reply = std::make_shared<const std::string>(std::move(text));
     res.status = status;
     res.set_content_provider(reply->size(), "application/json",
-                             [reply, kept = std::move(keptResponse)](size_t offset, size_t length, httplib::DataSink& sink) {
+                             [reply, kept = std::move(keptResponse)](size_t offset, size_t length,
+                                                                     httplib::DataSink& sink) {
                                  return sink.write(reply->data() + offset,
                                                    std::min(length, ReplyWriter::kPieceBytes));
                              });
@@ -209,9 +220,12 @@ httplib::Server::HandlerResponse checkToken(ServeContext& context, const httplib
     if (isAuthorized(req.get_header_value("Authorization"), context.token))
         return httplib::Server::HandlerResponse::Unhandled;
     switch (admitWithoutToken(context, req, res)) {
-    case Admission::Admitted: return httplib::Server::HandlerResponse::Unhandled;
-    case Admission::Refused: return httplib::Server::HandlerResponse::Handled;
-    case Admission::NoCredentials: break;
+    case Admission::Admitted:
+        return httplib::Server::HandlerResponse::Unhandled;
+    case Admission::Refused:
+        return httplib::Server::HandlerResponse::Handled;
+    case Admission::NoCredentials:
+        break;
     }
     res.set_header("WWW-Authenticate", "Bearer");
     sendReply(res, 401, frameworkErrorReply(kUnauthorized));
@@ -247,9 +261,9 @@ void logAccess(const httplib::Request& req, const httplib::Response& res)
         snprintf(buf, sizeof(buf), "%.3fms", static_cast<double>(micros) / 1000.0);
         time = buf;
     }
-    logLine("access " + printable(req.method, 16) + " " + printable(req.path, kLogTextBytes) +
-            " api=" + tTrace.api + " version=" + tTrace.version + " method=" + tTrace.method +
-            " status=" + std::to_string(res.status) + " time=" + time);
+    logLine("access " + printable(req.method, 16) + " " + printable(req.path, kLogTextBytes) + " api=" + tTrace.api +
+            " version=" + tTrace.version + " method=" + tTrace.method + " status=" + std::to_string(res.status) +
+            " time=" + time);
     tTrace = RequestTrace();
 }
 
@@ -272,8 +286,9 @@ void installRoutes(httplib::Server& server, ServeContext& context)
     });
     server.set_pre_routing_handler(
         [&context](const httplib::Request& req, httplib::Response& res) { return checkToken(context, req, res); });
-    server.Post("/webapi", [&context](const httplib::Request& req, httplib::Response& res,
-                                      const httplib::ContentReader& reader) { handleWebapi(context, req, res, reader); });
+    server.Post("/webapi",
+                [&context](const httplib::Request& req, httplib::Response& res,
+                           const httplib::ContentReader& reader) { handleWebapi(context, req, res, reader); });
     installPageRoutes(server, context);
     server.set_error_handler(httplib::Server::HandlerWithResponse(fillErrorReply));
     server.set_exception_handler([](const httplib::Request&, httplib::Response& res, const std::exception_ptr&) {

@@ -17,7 +17,8 @@ bool declaredTooLarge(const httplib::Request& req)
 
 BodyRefusal tooLargeRefusal()
 {
-    return {413, kRequestTooLarge, "the request body is over the limit of " + std::to_string(kMaxBodyBytes) + " bytes"};
+    return {413, kRequestTooLarge,
+            "the request body is over the limit of " + std::to_string(kMaxBodyBytes) + " bytes"};
 }
 
 bool stoppedReadRefusal(BodyRefusal& refusal)
@@ -25,8 +26,11 @@ bool stoppedReadRefusal(BodyRefusal& refusal)
     const ConnectionStream* connection = currentConnection();
     switch (connection != nullptr ? connection->readStop() : ReadStop::None) {
     case ReadStop::None:
-    case ReadStop::Closed: return false;
-    case ReadStop::BodyTooLarge: refusal = tooLargeRefusal(); return true;
+    case ReadStop::Closed:
+        return false;
+    case ReadStop::BodyTooLarge:
+        refusal = tooLargeRefusal();
+        return true;
     case ReadStop::HeadTooLarge:
         refusal = {431, kMalformedRequest,
                    "the request line and headers are over " + std::to_string(kMaxHeadBytes) + " bytes"};

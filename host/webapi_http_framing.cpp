@@ -135,9 +135,12 @@ size_t BodyFraming::readable(size_t wanted) const
 {
     switch (state_) {
     case State::Done:
-    case State::Broken: return 0;
-    case State::Data: return static_cast<size_t>(std::min<uint64_t>(left_, wanted));
-    default: return wanted > 0 ? 1 : 0; // framing bytes: one at a time, to stop at the body's end
+    case State::Broken:
+        return 0;
+    case State::Data:
+        return static_cast<size_t>(std::min<uint64_t>(left_, wanted));
+    default:
+        return wanted > 0 ? 1 : 0; // framing bytes: one at a time, to stop at the body's end
     }
 }
 

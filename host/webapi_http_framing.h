@@ -35,8 +35,8 @@ private:
     State state_ = State::Done;
     bool chunked_ = false;
     bool reusable_ = true;
-    uint64_t left_ = 0;      // bytes of the body (or of the current chunk) still to come
-    bool sizeDigits_ = false; // the size line has a digit
+    uint64_t left_ = 0;        // bytes of the body (or of the current chunk) still to come
+    bool sizeDigits_ = false;  // the size line has a digit
     bool trailerText_ = false; // the trailer line has a character
 };
 

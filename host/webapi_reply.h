@@ -13,13 +13,13 @@
 namespace webapi {
 
 enum FrameworkCode {
-    kNoSuchMethod = 101,      // no row for the API name, version and method
-    kParamsNotObject = 102,   // PARAMS is not JSON, or not a JSON object
-    kModuleNotLoaded = 103,   // the module cannot be loaded or has no table
-    kMalformedRequest = 104,  // bad arguments, a VERSION that is no integer, a body that is no request
-    kHandlerFailed = 105,     // the handler threw or set no reply
-    kUnauthorized = 106,      // serve: missing or wrong token
-    kRequestTooLarge = 107,   // serve: body over the limit
+    kNoSuchMethod = 101,     // no row for the API name, version and method
+    kParamsNotObject = 102,  // PARAMS is not JSON, or not a JSON object
+    kModuleNotLoaded = 103,  // the module cannot be loaded or has no table
+    kMalformedRequest = 104, // bad arguments, a VERSION that is no integer, a body that is no request
+    kHandlerFailed = 105,    // the handler threw or set no reply
+    kUnauthorized = 106,     // serve: missing or wrong token
+    kRequestTooLarge = 107,  // serve: body over the limit
 };
 
 // {"success": true, "data": BODY}

@@ -11,8 +11,12 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 
 void appendUnicodeEscape(ReplyWriter& out, unsigned unit)
 {
-    const char text[6] = {'\\', 'u', kHexDigits[(unit >> 12) & 0xf], kHexDigits[(unit >> 8) & 0xf],
-                          kHexDigits[(unit >> 4) & 0xf], kHexDigits[unit & 0xf]};
+    const char text[6] = {'\\',
+                          'u',
+                          kHexDigits[(unit >> 12) & 0xf],
+                          kHexDigits[(unit >> 8) & 0xf],
+                          kHexDigits[(unit >> 4) & 0xf],
+                          kHexDigits[unit & 0xf]};
     out.append(text, sizeof(text));
 }
 
@@ -57,14 +61,29 @@ unsigned decodeUtf8(const unsigned char*& p, const unsigned char* end)
 void appendEscaped(const unsigned char*& p, const unsigned char* end, ReplyWriter& out)
 {
     switch (*p) {
-    case '"': out.append("\\\"", 2); return;
-    case '\\': out.append("\\\\", 2); return;
-    case '\b': out.append("\\b", 2); return;
-    case '\f': out.append("\\f", 2); return;
-    case '\n': out.append("\\n", 2); return;
-    case '\r': out.append("\\r", 2); return;
-    case '\t': out.append("\\t", 2); return;
-    default: break;
+    case '"':
+        out.append("\\\"", 2);
+        return;
+    case '\\':
+        out.append("\\\\", 2);
+        return;
+    case '\b':
+        out.append("\\b", 2);
+        return;
+    case '\f':
+        out.append("\\f", 2);
+        return;
+    case '\n':
+        out.append("\\n", 2);
+        return;
+    case '\r':
+        out.append("\\r", 2);
+        return;
+    case '\t':
+        out.append("\\t", 2);
+        return;
+    default:
+        break;
     }
     if (*p < 0x20) {
         appendUnicodeEscape(out, *p);
@@ -132,11 +151,21 @@ bool ReplyWriter::finish()
 void writeCompactJson(const Json::Value& value, ReplyWriter& out)
 {
     switch (value.type()) {
-    case Json::nullValue: out.append("null", 4); return;
-    case Json::intValue: writeInteger(value.asLargestInt(), out); return;
-    case Json::uintValue: writeInteger(value.asLargestUInt(), out); return;
-    case Json::realValue: out.append(Json::valueToString(value.asDouble())); return;
-    case Json::booleanValue: value.asBool() ? out.append("true", 4) : out.append("false", 5); return;
+    case Json::nullValue:
+        out.append("null", 4);
+        return;
+    case Json::intValue:
+        writeInteger(value.asLargestInt(), out);
+        return;
+    case Json::uintValue:
+        writeInteger(value.asLargestUInt(), out);
+        return;
+    case Json::realValue:
+        out.append(Json::valueToString(value.asDouble()));
+        return;
+    case Json::booleanValue:
+        value.asBool() ? out.append("true", 4) : out.append("false", 5);
+        return;
     case Json::stringValue: {
         const char* begin = nullptr;
         const char* end = nullptr;

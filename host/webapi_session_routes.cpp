@@ -133,15 +133,13 @@ void installPageRoutes(httplib::Server& server, ServeContext& context)
 {
     server.set_default_headers(securityHeaders(context.https));
     server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) { addNoStore(res); });
-    server.Post("/session", [&context](const httplib::Request& req, httplib::Response& res) {
-        signIn(context, req, res);
-    });
+    server.Post("/session",
+                [&context](const httplib::Request& req, httplib::Response& res) { signIn(context, req, res); });
     server.Get("/session", [&context](const httplib::Request&, httplib::Response& res) {
         sendJson(res, 200, successText(sessionData(context)));
     });
-    server.Delete("/session", [&context](const httplib::Request& req, httplib::Response& res) {
-        signOut(context, req, res);
-    });
+    server.Delete("/session",
+                  [&context](const httplib::Request& req, httplib::Response& res) { signOut(context, req, res); });
     context.files.installRoutes(server);
 }
 

@@ -89,22 +89,22 @@ X509Ptr selfSigned(EVP_PKEY* key, const std::string& name, std::string& error)
     }
     serial[0] &= 0x7f; // a positive serial number
     BIGNUM* serialNumber = BN_bin2bn(serial, sizeof(serial), nullptr);
-    const bool serialSet = serialNumber != nullptr && BN_to_ASN1_INTEGER(serialNumber, X509_get_serialNumber(cert.get()));
+    const bool serialSet = serialNumber != nullptr &&
+                           BN_to_ASN1_INTEGER(serialNumber, X509_get_serialNumber(cert.get()));
     BN_free(serialNumber);
     X509_NAME* subject = X509_get_subject_name(cert.get());
     const std::string cn = name.size() < 64 ? name : std::string("orva appliance");
-    const bool ok =
-        serialSet && X509_set_version(cert.get(), 2) == 1 &&
-        X509_gmtime_adj(X509_getm_notBefore(cert.get()), -60L * 60L) != nullptr &&
-        X509_gmtime_adj(X509_getm_notAfter(cert.get()), kValidDays * 24L * 60L * 60L) != nullptr &&
-        X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(cn.c_str()),
-                                   -1, -1, 0) == 1 &&
-        X509_set_issuer_name(cert.get(), subject) == 1 && X509_set_pubkey(cert.get(), key) == 1 &&
-        addExtension(cert.get(), NID_basic_constraints, "critical,CA:FALSE") &&
-        addExtension(cert.get(), NID_key_usage, "critical,digitalSignature") &&
-        addExtension(cert.get(), NID_ext_key_usage, "serverAuth") &&
-        addExtension(cert.get(), NID_subject_alt_name, subjectAltNames(name)) &&
-        X509_sign(cert.get(), key, EVP_sha256()) > 0;
+    const bool ok = serialSet && X509_set_version(cert.get(), 2) == 1 &&
+                    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -60L * 60L) != nullptr &&
+                    X509_gmtime_adj(X509_getm_notAfter(cert.get()), kValidDays * 24L * 60L * 60L) != nullptr &&
+                    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_UTF8,
+                                               reinterpret_cast<const unsigned char*>(cn.c_str()), -1, -1, 0) == 1 &&
+                    X509_set_issuer_name(cert.get(), subject) == 1 && X509_set_pubkey(cert.get(), key) == 1 &&
+                    addExtension(cert.get(), NID_basic_constraints, "critical,CA:FALSE") &&
+                    addExtension(cert.get(), NID_key_usage, "critical,digitalSignature") &&
+                    addExtension(cert.get(), NID_ext_key_usage, "serverAuth") &&
+                    addExtension(cert.get(), NID_subject_alt_name, subjectAltNames(name)) &&
+                    X509_sign(cert.get(), key, EVP_sha256()) > 0;
     if (!ok) {
         error = opensslError("cannot make the certificate");
         return nullptr;

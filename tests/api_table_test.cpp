@@ -234,7 +234,8 @@ TEST_F(ApiTableCalls, EveryRowServesAndErrorsCarryTheirBody)
         EXPECT_TRUE(reply.set);
         if (!reply.error)
             continue;
-        if (std::strcmp(r.api, "ORVA.Core.Network.DHCPServer.Reservation") == 0 && std::strcmp(r.method, "set") == 0) {
+        if (std::strcmp(r.api, "ORVA.Core.Network.DHCPServer.Reservation") == 0 &&
+            std::strcmp(r.method, "set") == 0) {
             EXPECT_TRUE(reply.body.isNull()) << reply.body;
         } else {
             ASSERT_TRUE(reply.body.isObject()) << reply.body;

@@ -85,8 +85,14 @@ TEST_F(ModuleTest, ClientListRefusesABadInterfaceName)
     switchOn(root);
     root.write(kLog, "0 aa 10.0.0.1 h eth0\n");
     root.write(kLeases, "");
-    const char* params[] = {"{}", R"({"ifname": ""})", R"({"ifname": 5})", R"({"ifname": null})",
-                            R"({"ifname": ["eth0"]})", R"({"ifname": {"a": 1}})", "[]", "\"eth0\""};
+    const char* params[] = {"{}",
+                            R"({"ifname": ""})",
+                            R"({"ifname": 5})",
+                            R"({"ifname": null})",
+                            R"({"ifname": ["eth0"]})",
+                            R"({"ifname": {"a": 1}})",
+                            "[]",
+                            "\"eth0\""};
     for (const char* p : params) {
         for (int version : {1, 2}) {
             SCOPED_TRACE(testing::Message() << p << " version " << version);
@@ -107,15 +113,15 @@ TEST_F(ModuleTest, ClientListBothVersions)
     root.write(kStatic, "dhcp-host=aa:aa:aa:aa:aa:01,res,192.168.1.5,86400\n"
                         "dhcp-host=id:00:01:00:01:aa:03,,[2001:db8::3],86400\n");
     const std::string longMac = "01:02:03:04:05:06:07:08:09";
-    root.write(kLog, at(-100000) + " aa:aa:aa:aa:aa:02 192.168.1.9 gone eth0\n" +  // over for more than an hour
+    root.write(kLog, at(-100000) + " aa:aa:aa:aa:aa:02 192.168.1.9 gone eth0\n" +     // over for more than an hour
                          at(-600) + " aa:aa:aa:aa:aa:03 192.168.1.10 recent eth0\n" + //
-                         "0 aa:aa:aa:aa:aa:01 192.168.1.5 res eth0\n" +            //
-                         "1 aa:aa:aa:aa:aa:04 192.168.1.20 eth0\n" +               // dnsmasq renews it
-                         at(90061 + 40) + " " + longMac + " 192.168.1.100 long eth0\n" +
-                         at(90061 + 40) + " aa:aa:aa:aa:aa:05 192.168.1.30 vlan eth0.5\n" +
-                         at(90061 + 40) + " aa:aa:aa:aa:aa:06 192.168.1.31 other eth1\n" +
-                         "0 00:01:00:01:aa:03 2001:db8::3 v6res eth0\n" +
-                         at(7200 + 40) + " 00:01:00:01:aa:04:00:01:00:01:aa:04 2001:db8::4 v6 eth0\n");
+                         "0 aa:aa:aa:aa:aa:01 192.168.1.5 res eth0\n" +               //
+                         "1 aa:aa:aa:aa:aa:04 192.168.1.20 eth0\n" +                  // dnsmasq renews it
+                         at(90061 + 40) + " " + longMac + " 192.168.1.100 long eth0\n" + at(90061 + 40) +
+                         " aa:aa:aa:aa:aa:05 192.168.1.30 vlan eth0.5\n" + at(90061 + 40) +
+                         " aa:aa:aa:aa:aa:06 192.168.1.31 other eth1\n" +
+                         "0 00:01:00:01:aa:03 2001:db8::3 v6res eth0\n" + at(7200 + 40) +
+                         " 00:01:00:01:aa:04:00:01:00:01:aa:04 2001:db8::4 v6 eth0\n");
     root.write(kLeases, at(2 * 86400 + 3 * 3600 + 4 * 60 + 40) + " aa:aa:aa:aa:aa:04 192.168.1.20 * 01:aa\n");
 
     const orva_test::ApiReply v1 = callApi(kApi, 1, "list", ifname("eth0"));
@@ -196,8 +202,8 @@ TEST_F(ModuleTest, ConcurrentClientListsLeaveWhatOneCallLeaves)
     for (int i = 0; i < 3000; ++i) {
         const std::string address = "10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250);
         const std::string mac = "aa:00:00:00:" + std::to_string(i / 100) + ":" + std::to_string(i % 100);
-        log += (i % 5 == 0 ? at(-100000) : at(-50000 + i)) + " " + mac + " " + address + " h" +
-               std::to_string(i) + " eth0\n";
+        log += (i % 5 == 0 ? at(-100000) : at(-50000 + i)) + " " + mac + " " + address + " h" + std::to_string(i) +
+               " eth0\n";
         // Half a minute past a whole minute: the remaining-time texts stay
         // the same while the test runs.
         if (i % 3 == 0)
@@ -334,10 +340,12 @@ TEST_F(ModuleTest, ClientListWithAnUnreadableLine)
         ASSERT_FALSE(reply.error) << orva_test::logText();
         EXPECT_EQ(reply.body["clientList"]["ipv4"].size(), 2u);
         EXPECT_EQ(root.read(kLog), kept);
-        EXPECT_EQ(countUnitMessages(LOG_WARNING, "orvadhcp_update_lease",
-                                "1 unreadable lines of /etc/dhcpd/dhcpd-leases.log kept as they are, the first at "
-                                "line " + std::string(call == 0 ? "2" : "3")),
-                  1)
+        EXPECT_EQ(
+            countUnitMessages(LOG_WARNING, "orvadhcp_update_lease",
+                              "1 unreadable lines of /etc/dhcpd/dhcpd-leases.log kept as they are, the first at "
+                              "line " +
+                                  std::string(call == 0 ? "2" : "3")),
+            1)
             << orva_test::logText();
         EXPECT_EQ(orva_test::capturedLog().size(), 1u) << orva_test::logText();
     }

@@ -279,8 +279,10 @@ TEST_F(ConfWriteTest, FailedRestartThatCannotPutBackSaysSo)
     ASSERT_TRUE(disk);
     // The restart fills the folder, then fails.
     root.write("/etc/rc.network", "#!/bin/sh\n"
-                                  "dd if=/dev/zero of='" + disk->dir + "/filler' bs=4096 count=256 2>/dev/null\n"
-                                  "echo 'dnsmasq: failed to start' >&2\nexit 1\n");
+                                  "dd if=/dev/zero of='" +
+                                      disk->dir +
+                                      "/filler' bs=4096 count=256 2>/dev/null\n"
+                                      "echo 'dnsmasq: failed to start' >&2\nexit 1\n");
     chmod(root.path("/etc/rc.network").c_str(), 0755);
     const orva_test::ApiReply reply = call(kWpad);
     EXPECT_EQ(reply.code, 4300);

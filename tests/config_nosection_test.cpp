@@ -144,15 +144,14 @@ TEST_F(ConfigNoSectionTest, FailuresYieldBelowZero)
 // Files of other writers: plain values, comments, blank and damaged lines, CRLF.
 TEST_F(ConfigNoSectionTest, ReadsThePlainFormOfOtherWriters)
 {
-    root.write("/etc/dhcpd/dhcpd-proxyserver-options.info",
-               "# proxy options\r\n"
-               "\r\n"
-               "enable=yes\r\n"
-               "garbage line\r\n"
-               "url = http://proxy.lan/wpad.dat \r\n"
-               "broken=\"no end\r\n"
-               "url=\"http://second/\"\r\n"
-               "quoted=\"a b\" # trailing\r\n");
+    root.write("/etc/dhcpd/dhcpd-proxyserver-options.info", "# proxy options\r\n"
+                                                            "\r\n"
+                                                            "enable=yes\r\n"
+                                                            "garbage line\r\n"
+                                                            "url = http://proxy.lan/wpad.dat \r\n"
+                                                            "broken=\"no end\r\n"
+                                                            "url=\"http://second/\"\r\n"
+                                                            "quoted=\"a b\" # trailing\r\n");
     ConfigNoSection in;
     in.SetName("/etc/dhcpd/dhcpd-proxyserver-options.info");
     ASSERT_GE(in.Read(), 0);

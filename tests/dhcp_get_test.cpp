@@ -136,7 +136,8 @@ TEST_F(DHCPGetTest, InterfaceWithoutSubnets)
 // With only a PXE subnet the interface-wide values come from it and it is listed last.
 TEST_F(DHCPGetTest, OnlyAPxeSubnet)
 {
-    writeSubnet(root, {"pxe", "no", "10.0.0.10,10.0.0.20,255.255.255.0,7200", "10.0.0.1", "10.0.0.2,10.0.0.3", "boot"});
+    writeSubnet(root,
+                {"pxe", "no", "10.0.0.10,10.0.0.20,255.255.255.0,7200", "10.0.0.1", "10.0.0.2,10.0.0.3", "boot"});
     expectQuietSuccess(get(getFor("eth0")), R"({
         "enable": false, "leasetime": 120, "pdns": "10.0.0.2", "sdns": "10.0.0.3", "domain": "boot",
         "subnetList": [{"activated": false, "startip": "10.0.0.10", "endip": "10.0.0.20",
@@ -174,8 +175,8 @@ TEST_F(DHCPGetTest, ListsEverySubnetThenPxe)
 {
     Subnet first{"eth00", "no"};
     first.domain = "";
-    Subnet second{"eth01", "no", "192.168.2.100,192.168.2.200,255.255.255.0,600", "192.168.2.1", "9.9.9.9,8.8.8.8",
-                  "other"};
+    Subnet second{"eth01",           "no",   "192.168.2.100,192.168.2.200,255.255.255.0,600", "192.168.2.1",
+                  "9.9.9.9,8.8.8.8", "other"};
     Subnet behindGap{"eth03", "yes", "192.168.3.100,192.168.3.200,255.255.255.0,600"};
     Subnet pxe{"pxe", "yes", "192.168.4.100,192.168.4.200,255.255.255.0,600", "192.168.4.1"};
     for (const Subnet& s : {first, second, behindGap, pxe})

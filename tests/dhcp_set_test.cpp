@@ -262,7 +262,8 @@ TEST_F(DHCPSetTest, PxeEntryWithoutPxePair)
     Json::Value request = exampleRequest();
     request["subnetData"].append(pxeEntry(true));
     expectErrorReply(set(request), 4300, "cannot read pxe setting");
-    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "Cannot read pxe setting on eth0"), 1) << orva_test::logText();
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "Cannot read pxe setting on eth0"), 1)
+        << orva_test::logText();
     EXPECT_EQ(withoutLock(snapshot(root)), before);
     EXPECT_EQ(root.networkScriptRuns(), 0);
 }
@@ -333,7 +334,9 @@ TEST_F(DHCPSetTest, BadRequestsChangeNothing)
     storeSubnet(root, "eth00", "192.168.9.10,192.168.9.20,255.255.255.0,60", true);
     storePxe(root, true);
     root.write("/etc/orvainfo.conf", "pxeenable=\"yes\"\n");
-    auto member = [](const char* key, const Json::Value& value) { return Edit([=](Json::Value& r) { r[key] = value; }); };
+    auto member = [](const char* key, const Json::Value& value) {
+        return Edit([=](Json::Value& r) { r[key] = value; });
+    };
     auto without = [](const char* key) { return Edit([=](Json::Value& r) { r.removeMember(key); }); };
     auto second = [](const char* key, const Json::Value& value) {
         return Edit([=](Json::Value& r) {
@@ -412,8 +415,7 @@ TEST_F(DHCPSetTest, BadRequestsChangeNothing)
         {"pxe number", first("pxe", 1), "subnetData[0].pxe is not a boolean", ""},
         {"startip number", first("startip", 5), "subnetData[0].startip is not a string", ""},
         {"gateway object", first("gateway", emptyObject), "subnetData[0].gateway is not a string", ""},
-        {"PXE entry netmask array",
-         Edit([&](Json::Value& r) {
+        {"PXE entry netmask array", Edit([&](Json::Value& r) {
              r["subnetData"].append(pxeEntry(true));
              r["subnetData"][1]["netmask"] = emptyArray;
          }),
@@ -426,7 +428,8 @@ TEST_F(DHCPSetTest, BadRequestsChangeNothing)
             const Json::Value request = refusedRequest(switchOff, k.edit);
             orva_test::clearLog();
             expectErrorReply(set(request), 4302, k.desc);
-            EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", k.log.empty() ? k.desc : k.log), 1) << orva_test::logText();
+            EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", k.log.empty() ? k.desc : k.log), 1)
+                << orva_test::logText();
             EXPECT_EQ(snapshot(root), before);
             EXPECT_EQ(root.networkScriptRuns(), 0);
         }
@@ -576,7 +579,8 @@ TEST_F(DHCPSetTest, AccessPointSubnetClash)
         EXPECT_EQ(snapshot(root), before);
     }
     EXPECT_EQ(root.networkScriptRuns(), 0);
-    root.write(ap, subnetConfText("lbr0", "lbr0", "10.10.0.10,10.10.0.20,255.255.255.0,60", "10.10.0.1", "10.10.0.1"));
+    root.write(ap,
+               subnetConfText("lbr0", "lbr0", "10.10.0.10,10.10.0.20,255.255.255.0,60", "10.10.0.1", "10.10.0.1"));
     expectSuccess(set(exampleRequest()));
 }
 
@@ -729,7 +733,8 @@ TEST_F(DHCPSetTest, PxeWriteFailure)
     Json::Value request = exampleRequest();
     request["subnetData"].append(pxeEntry(true));
     expectErrorReply(set(request), 4300, "write DHCP PXE Server Config Files failed");
-    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "Write DHCP Server Config Files failed!"), 1) << orva_test::logText();
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "Write DHCP Server Config Files failed!"), 1)
+        << orva_test::logText();
     EXPECT_FALSE(root.exists(subnetConfFile("eth0", "eth00")));
     EXPECT_EQ(root.read(subnetConfFile("eth0", "pxe")), kStoredPxeConf);
     EXPECT_EQ(root.networkScriptRuns(), 0);
@@ -836,8 +841,8 @@ TEST_F(DHCPSetTest, PairsBehindAGapAreSwitchedOffAndDeleted)
         storeSubnet(root, tag, "192.168.9.10,192.168.9.20,255.255.255.0,60", true);
     // The switch-off pass alone, as a restart sees it: a network script that
     // keeps what the first restart found.
-    root.write("/etc/rc.network", "#!/bin/sh\necho \"$*\" >> '" + root.path("/etc/rc.network.runs") +
-                                      "'\n[ -e '" + root.path("/pass.info") + "' ] || cp '" +
+    root.write("/etc/rc.network", "#!/bin/sh\necho \"$*\" >> '" + root.path("/etc/rc.network.runs") + "'\n[ -e '" +
+                                      root.path("/pass.info") + "' ] || cp '" +
                                       root.path(subnetInfoFile("eth0", "eth03")) + "' '" + root.path("/pass.info") +
                                       "'\nexit 0\n");
     chmod(root.path("/etc/rc.network").c_str(), 0755);

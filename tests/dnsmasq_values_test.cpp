@@ -16,25 +16,33 @@ struct TextCase {
 };
 
 const TextCase kAddresses[] = {
-    {"192.168.1.1", true},   {"0.0.0.0", true},        {"255.255.255.255", true}, {"10.0.0.010", false},
-    {"010.1.1.1", false},    {"1.2.3.256", false},     {"1.2.3", false},          {"1.2.3.4.5", false},
-    {"1.2.3.4.", false},     {".1.2.3.4", false},      {"1..2.3", false},         {"abc", false},
-    {"", false},             {" 1.2.3.4", false},      {"1.2.3.4 ", false},       {"1.2.3.4,5.6.7.8", false},
-    {"1.2.3.-4", false},     {"1.2.3.+4", false},      {"1.2.3.4\n", false},      {"1234.1.1.1", false},
-    {"0x1.2.3.4", false},    {"::1", false},           {"1.2.3.0004", false},     {"99999999999.1.1.1", false},
+    {"192.168.1.1", true}, {"0.0.0.0", true},    {"255.255.255.255", true}, {"10.0.0.010", false},
+    {"010.1.1.1", false},  {"1.2.3.256", false}, {"1.2.3", false},          {"1.2.3.4.5", false},
+    {"1.2.3.4.", false},   {".1.2.3.4", false},  {"1..2.3", false},         {"abc", false},
+    {"", false},           {" 1.2.3.4", false},  {"1.2.3.4 ", false},       {"1.2.3.4,5.6.7.8", false},
+    {"1.2.3.-4", false},   {"1.2.3.+4", false},  {"1.2.3.4\n", false},      {"1234.1.1.1", false},
+    {"0x1.2.3.4", false},  {"::1", false},       {"1.2.3.0004", false},     {"99999999999.1.1.1", false},
 };
 
 const TextCase kNetmasks[] = {
-    {"255.255.255.0", true},  {"255.255.0.0", true},   {"255.255.255.255", true}, {"128.0.0.0", true},
-    {"255.255.255.252", true}, {"0.0.0.0", false},     {"255.0.255.0", false},    {"255.255.255.1", false},
-    {"0.255.255.255", false}, {"255.255.255.00", false}, {"abc", false},          {"", false},
+    {"255.255.255.0", true},
+    {"255.255.0.0", true},
+    {"255.255.255.255", true},
+    {"128.0.0.0", true},
+    {"255.255.255.252", true},
+    {"0.0.0.0", false},
+    {"255.0.255.0", false},
+    {"255.255.255.1", false},
+    {"0.255.255.255", false},
+    {"255.255.255.00", false},
+    {"abc", false},
+    {"", false},
 };
 
 const TextCase kDomains[] = {
-    {"lan", true},        {"example.com", true}, {"a_b.c-d.e1", true}, {"-a.b", true},
-    {"", false},          {"a..b", false},       {"a.b.", false},      {".a", false},
-    {"a b", false},       {"a,b", false},        {"a\"b", false},      {"a/b", false},
-    {"\xc3\xa4.b", false}, {"a\nb", false},
+    {"lan", true},   {"example.com", true}, {"a_b.c-d.e1", true},  {"-a.b", true},  {"", false},
+    {"a..b", false}, {"a.b.", false},       {".a", false},         {"a b", false},  {"a,b", false},
+    {"a\"b", false}, {"a/b", false},        {"\xc3\xa4.b", false}, {"a\nb", false},
 };
 
 } // namespace
@@ -132,8 +140,8 @@ TEST_F(DnsmasqAgreementTest, DnsmasqTakesWhatTheChecksLetThrough)
     for (const TextCase& k : kNetmasks) {
         SCOPED_TRACE(k.text);
         if (k.valid) {
-            EXPECT_EQ(orva_test::dnsmasqRefusalOfText(
-                          root, std::string("dhcp-range=set:x,10.0.0.1,10.0.0.1,") + k.text + ",86400\n"),
+            EXPECT_EQ(orva_test::dnsmasqRefusalOfText(root, std::string("dhcp-range=set:x,10.0.0.1,10.0.0.1,") +
+                                                                k.text + ",86400\n"),
                       "");
         }
     }
@@ -150,8 +158,8 @@ TEST_F(DnsmasqAgreementTest, DnsmasqTakesWhatTheChecksLetThrough)
     const std::string longest = label63 + "." + label63 + "." + label63 + "." + std::string(61, 'b');
     EXPECT_EQ(orva_test::dnsmasqRefusalOfText(root, "dhcp-option=tag:x,option:domain-search," + longest + "\n"), "");
     EXPECT_NE(orva_test::dnsmasqRefusalOfText(root, "dhcp-option=tag:x,option:domain-search," + longest + "b\n"), "");
-    EXPECT_EQ(orva_test::dnsmasqRefusalOfText(
-                  root, "dhcp-range=set:x,10.0.0.1,10.0.0.9,255.255.255.0," + std::to_string(35791394 * 60) + "\n"),
+    EXPECT_EQ(orva_test::dnsmasqRefusalOfText(root, "dhcp-range=set:x,10.0.0.1,10.0.0.9,255.255.255.0," +
+                                                        std::to_string(35791394 * 60) + "\n"),
               "");
     EXPECT_NE(orva_test::dnsmasqRefusalOfText(root, "dhcp-range=set:x,10.0.0.1,10.0.0.9,255.255.255.0,-60\n"), "");
     EXPECT_NE(orva_test::dnsmasqRefusalOfText(root, "dhcp-range=set:x,10.0.0.1,10.0.1.9,255.255.255.0,60\n"), "");

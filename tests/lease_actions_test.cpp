@@ -84,8 +84,8 @@ TEST_F(LeaseListTest, FiltersSortsAndPages)
     EXPECT_EQ(listedIps(reply), (std::vector<std::string>{"10.213.0.12", "10.213.0.11"}));
     // Search: any letter case, in the host name, the client or the address.
     reply = callApi(kLeaseApi, 1, "list", params(R"({"search": "HOST1"})"));
-    EXPECT_EQ(listedIps(reply), (std::vector<std::string>{"10.213.0.1", "10.213.0.10", "10.213.0.11",
-                                                          "10.213.0.12"}));
+    EXPECT_EQ(listedIps(reply),
+              (std::vector<std::string>{"10.213.0.1", "10.213.0.10", "10.213.0.11", "10.213.0.12"}));
     reply = callApi(kLeaseApi, 1, "list", params(R"({"search": "01:0a"})"));
     EXPECT_EQ(reply.body["total"].asInt(), 0);
     reply = callApi(kLeaseApi, 1, "list", params(R"({"offset": 50})"));
@@ -133,8 +133,8 @@ TEST_F(LeaseReleaseTest, AFailedReleaseToolChangesNothing)
     root.write(kLog, at(3600) + " " + kMacA + " " + kLeaseA + " laptop nosuch9\n");
     root.write(kLeases, at(3600) + " " + kMacA + " " + kLeaseA + " laptop 01:" + kMacA + "\n");
     const std::string before = root.read(kLog);
-    expectErrorReply(callApi(kLeaseApi, 1, "release", params(R"({"ifname": "nosuch9", "ip": "10.213.0.137"})")),
-                     4300, "dhcp_release failed (status 1)");
+    expectErrorReply(callApi(kLeaseApi, 1, "release", params(R"({"ifname": "nosuch9", "ip": "10.213.0.137"})")), 4300,
+                     "dhcp_release failed (status 1)");
     EXPECT_EQ(root.read(kLog), before);
 }
 
@@ -171,8 +171,8 @@ constexpr const char* kServerDuid = "00:01:00:01:2c:11:22:33:02:13:00:00:00:01";
 std::string leaseFileWith(const std::string& iaid, const std::string& clientDuid, const std::string& serverDuid)
 {
     return at(3600) + " " + kMacB + " " + kLeaseB + " * *\n" + "duid " + serverDuid + "\n" + at(3600) +
-           " 7 fd00:213::9 other 00:03:00:01:02:13:00:00:00:99\n" + at(3600) + " " + iaid + " " + kLease6 +
-           " pc6 " + clientDuid + "\n";
+           " 7 fd00:213::9 other 00:03:00:01:02:13:00:00:00:99\n" + at(3600) + " " + iaid + " " + kLease6 + " pc6 " +
+           clientDuid + "\n";
 }
 
 class LeaseRelease6Test : public ApplianceTest {
@@ -218,8 +218,8 @@ TEST_F(LeaseRelease6Test, AReleaseThatDnsmasqDoesNotSeeChangesNothing)
     const std::string before = root.read(kLog);
     for (const char* method : {"release", "reserve"}) {
         SCOPED_TRACE(method);
-        expectErrorReply(callApi(kLeaseApi, 1, method, params(R"({"ifname": "nosuch9", "ip": "fd00:213::5"})")),
-                         4300, "dnsmasq did not end the lease (dhcp_release6 exit 255: SO_BINDTODEVICE: No such device)");
+        expectErrorReply(callApi(kLeaseApi, 1, method, params(R"({"ifname": "nosuch9", "ip": "fd00:213::5"})")), 4300,
+                         "dnsmasq did not end the lease (dhcp_release6 exit 255: SO_BINDTODEVICE: No such device)");
         EXPECT_EQ(root.read(kLog), before);
         EXPECT_EQ(root.read(kStatic), stored);
     }
@@ -326,8 +326,8 @@ TEST_F(LeaseReserveTest, AFailedReleasePutsTheReservationsBack)
     root.write(kLeases, at(3600) + " " + kMacA + " " + kLeaseA + " laptop *\n");
     const std::string stored = "dhcp-host=02:13:00:00:00:99,other,10.213.0.20,86400\n";
     root.write(kStatic, stored);
-    expectErrorReply(callApi(kLeaseApi, 1, "reserve", params(R"({"ifname": "nosuch9", "ip": "10.213.0.137"})")),
-                     4300, "dhcp_release failed (status 1)");
+    expectErrorReply(callApi(kLeaseApi, 1, "reserve", params(R"({"ifname": "nosuch9", "ip": "10.213.0.137"})")), 4300,
+                     "dhcp_release failed (status 1)");
     EXPECT_EQ(root.read(kStatic), stored);
     EXPECT_NE(root.read(kLog).find(kLeaseA), std::string::npos);
 }

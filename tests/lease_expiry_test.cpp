@@ -164,7 +164,7 @@ std::ostream& operator<<(std::ostream& os, const PassOutcome& o)
 // Runs the module's pass and the reference on the same files; yields the
 // module's outcome.
 PassOutcome expectPassMatchesReference(const orva_test::TestRoot& root, const std::string& log,
-                                const std::string* staticHosts)
+                                       const std::string* staticHosts)
 {
     const auto prepare = [&] {
         root.write(kLog, log);
@@ -220,8 +220,8 @@ TEST_F(ModuleTest, RemainingTimeTextAtTheLimitsOfTime)
     EXPECT_EQ(expireText(std::numeric_limits<time_t>::min(), "x", "10.0.0.1"), "expired");
     EXPECT_EQ(expireText(std::numeric_limits<time_t>::min() + 1, "x", "10.0.0.1"), "expired");
     const auto daysLeft = [](time_t now) {
-        const unsigned long long left =
-            static_cast<unsigned long long>(std::numeric_limits<time_t>::max()) - static_cast<unsigned long long>(now);
+        const unsigned long long left = static_cast<unsigned long long>(std::numeric_limits<time_t>::max()) -
+                                        static_cast<unsigned long long>(now);
         return std::to_string(left / 86400);
     };
     const time_t before = time(nullptr);
@@ -293,7 +293,8 @@ TEST_F(ModuleTest, ReadClientListFields)
     char client[1024], address[46], host[1024], expire[1024] = "", ifName[16];
     ASSERT_EQ(readClientList(client, address, host, expire, ifName, ("1000 aa 10.0.0.1 h e" + at(0)).c_str()), 0);
     EXPECT_STREQ(expire, "expired");
-    ASSERT_EQ(readClientList(client, address, host, expire, ifName, (at(90061 + 20) + " aa 10.0.0.1 h e").c_str()), 0);
+    ASSERT_EQ(readClientList(client, address, host, expire, ifName, (at(90061 + 20) + " aa 10.0.0.1 h e").c_str()),
+              0);
     EXPECT_STREQ(expire, "1,1,1");
     ASSERT_EQ(readClientList(client, address, host, expire, ifName, "abc aa 10.0.0.1 h e"), 0);
     EXPECT_STREQ(expire, "expired");
@@ -318,8 +319,8 @@ TEST_F(ModuleTest, ReservationChecksOnTrickyFiles)
         "dhcp-host=33:33,h,10.0.0.5,86400\n"
         "dhcp-host=44:44,h,10.0.0.6,86400",
         std::string("dhcp-host=55:55,h\0,10.0.0.7,86400\n", 34) + "dhcp-host=66:66," + std::string(1010, 'h') +
-            ",10.0.0.8,86400\n" + "dhcp-host=" + longClient + ",h,10.0.0.9,86400\n" +
-            "dhcp-host=id:" + longClient + ",h,[::1],86400\n" + "dhcp-host=,,10.0.0.10,\n",
+            ",10.0.0.8,86400\n" + "dhcp-host=" + longClient + ",h,10.0.0.9,86400\n" + "dhcp-host=id:" + longClient +
+            ",h,[::1],86400\n" + "dhcp-host=,,10.0.0.10,\n",
         "",
     };
     struct Case {
@@ -382,12 +383,21 @@ TEST_F(ModuleTest, ReservationIndexAgreesOnGeneratedFiles)
 {
     // Clients around 8 and 16 characters long as well: the index compares
     // those first bytes apart.
-    const std::vector<std::string> clients = {"a", "a:b", "a:bb", "ab", "id:a", "A", "",
-                                              "aa:bb:cc", "aa:bb:cc:dd:ee:", "aa:bb:cc:dd:ee:f", "aa:bb:cc:dd:ee:ff",
+    const std::vector<std::string> clients = {"a",
+                                              "a:b",
+                                              "a:bb",
+                                              "ab",
+                                              "id:a",
+                                              "A",
+                                              "",
+                                              "aa:bb:cc",
+                                              "aa:bb:cc:dd:ee:",
+                                              "aa:bb:cc:dd:ee:f",
+                                              "aa:bb:cc:dd:ee:ff",
                                               "aa:bb:cc:dd:ee:ff:00"};
     const std::vector<std::string> addresses = {"10.0.0.1", "10.0.0.10", "2001:db8::1", "2001:db8::10", "1"};
-    const std::vector<std::string> pieces = {"dhcp-host=", "id:", ",", "[", "]", "\r", "h", "=", " ",
-                                             std::string(1, '\0')};
+    const std::vector<std::string> pieces = {"dhcp-host=", "id:", ",", "[", "]",
+                                             "\r",         "h",   "=", " ", std::string(1, '\0')};
     std::mt19937 rng(5);
     const auto pick = [&](const std::vector<std::string>& from) { return from[rng() % from.size()]; };
     for (int round = 0; round < 600; ++round) {
@@ -564,9 +574,8 @@ TEST_F(ModuleTest, ExpiryPassRemovesByContainment)
     EXPECT_EQ(root.read(kLog), live + " bb 10.0.0.2 h eth0\n" + live + " cc 10.0.0.4 h eth0\n7 dd 10.0.0.5 h eth0\n");
     const std::vector<std::string> messages = comparableMessages();
     ASSERT_EQ(messages.size(), 1u) << orva_test::logText();
-    EXPECT_EQ(messages[0],
-              "3 orvadhcp_remove_expired_lease Remove expired lease failed 5 aa 10.0.0.3 h eth0 "
-              "ORVADHCPRemoveExpiredLease(N)");
+    EXPECT_EQ(messages[0], "3 orvadhcp_remove_expired_lease Remove expired lease failed 5 aa 10.0.0.3 h eth0 "
+                           "ORVADHCPRemoveExpiredLease(N)");
     EXPECT_FALSE(root.exists(kTmp));
 }
 
@@ -608,11 +617,21 @@ TEST_F(ModuleTest, ExpiryPassMatchesTheLiteralPassOnTrickyLogs)
 // one another, some reserved, some records short or damaged.
 TEST_F(ModuleTest, ExpiryPassMatchesTheLiteralPassOnGeneratedLogs)
 {
-    const std::vector<std::string> expiries = {at(-7200), at(-100000), at(7200), "0", "1", "10", "abc", "expired", "",
-                                               "4102444800", "99999999999999999999", "-99999999999999999999"};
+    const std::vector<std::string> expiries = {at(-7200),
+                                               at(-100000),
+                                               at(7200),
+                                               "0",
+                                               "1",
+                                               "10",
+                                               "abc",
+                                               "expired",
+                                               "",
+                                               "4102444800",
+                                               "99999999999999999999",
+                                               "-99999999999999999999"};
     const std::vector<std::string> clients = {"a", "aa", "a:b", "00:01", ""};
-    const std::vector<std::string> addresses = {"10.0.0.1", "10.0.0.10", "10.0.0.100", "2001:db8::1",
-                                                "2001:db8::10", "bad", "a"};
+    const std::vector<std::string> addresses = {"10.0.0.1",     "10.0.0.10", "10.0.0.100", "2001:db8::1",
+                                                "2001:db8::10", "bad",       "a"};
     const std::vector<std::string> tails = {"h eth0", "eth0", "h eth0.5", " eth0", "h", "", "\t", "h eth0 x"};
     const std::string hosts = "dhcp-host=a,h,10.0.0.10,86400\n"
                               "dhcp-host=aa,h,10.0.0.1,86400\n"

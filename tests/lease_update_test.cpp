@@ -36,8 +36,7 @@ struct UpdateCase {
 TEST_F(ModuleTest, UpdateRewritesTheLogCanonically)
 {
     const UpdateCase cases[] = {
-        {__LINE__, "expiry taken from dnsmasq, interface kept",
-         "1000 aa:bb:cc:dd:ee:ff 192.168.1.20 host1 eth0\n",
+        {__LINE__, "expiry taken from dnsmasq, interface kept", "1000 aa:bb:cc:dd:ee:ff 192.168.1.20 host1 eth0\n",
          "2000 aa:bb:cc:dd:ee:ff 192.168.1.20 host1 01:aa:bb:cc:dd:ee:ff\n",
          "2000 aa:bb:cc:dd:ee:ff 192.168.1.20 host1 eth0\n"},
         {__LINE__, "short form gains an empty host name", "1000 aa:bb:cc:dd:ee:ff 192.168.1.20 eth0\n", "",
@@ -47,8 +46,7 @@ TEST_F(ModuleTest, UpdateRewritesTheLogCanonically)
         {__LINE__, "later line of an address wins", "1000 aa 10.0.0.1 old eth0\n1001 bb 10.0.0.1 new eth1\n", "",
          "1001 bb 10.0.0.1 new eth1\n"},
         {__LINE__, "a damaged later line wipes the address",
-         "1000 aa 10.0.0.1 h eth0\n1 2 10.0.0.1 x y z\n1000 cc 10.0.0.3 h eth0\n", "",
-         "1000 cc 10.0.0.3 h eth0\n"},
+         "1000 aa 10.0.0.1 h eth0\n1 2 10.0.0.1 x y z\n1000 cc 10.0.0.3 h eth0\n", "", "1000 cc 10.0.0.3 h eth0\n"},
         {__LINE__, "a damaged earlier line is replaced by a later good one",
          "1 2 10.0.0.1 x y z\n1000 aa 10.0.0.1 h eth0\n", "", "1000 aa 10.0.0.1 h eth0\n"},
         {__LINE__, "byte order of address",
@@ -74,8 +72,8 @@ TEST_F(ModuleTest, UpdateRewritesTheLogCanonically)
          "x\n1 a\n1 a 10.0.0.1 h e extra\n1 b 10.0.0.2 h e\n", "", "1 b 10.0.0.2 h e\n"},
         {__LINE__, "a three-field line keys its address with the line end, wiping nothing",
          "1 a 10.0.0.1 h e\n2 b 10.0.0.1\n", "", "1 a 10.0.0.1 h e\n"},
-        {__LINE__, "a three-field last line without line end wipes its address",
-         "1 a 10.0.0.1 h e\n2 b 10.0.0.1", "", ""},
+        {__LINE__, "a three-field last line without line end wipes its address", "1 a 10.0.0.1 h e\n2 b 10.0.0.1", "",
+         ""},
         {__LINE__, "a NUL ends the line's text", std::string("1 a 10.0.0.1 h e\0junk\n", 22), "",
          "1 a 10.0.0.1 h e\n"},
         {__LINE__, "a longer expiry from dnsmasq cuts a record of 1023 characters, which loses its line end",
@@ -147,10 +145,12 @@ TEST_F(ModuleTest, UpdateKeepsTheLinesItCannotRead)
         orva_test::clearLog();
         EXPECT_EQ(ORVADHCPUpdateLease(), 0) << orva_test::logText();
         EXPECT_EQ(root.read(kLog), expected);
-        EXPECT_EQ(countUnitMessages(LOG_WARNING, kUnit,
-                                "2 unreadable lines of /etc/dhcpd/dhcpd-leases.log kept as they are, the first at "
-                                "line " + std::string(round == 0 ? "2" : "3")),
-                  1)
+        EXPECT_EQ(
+            countUnitMessages(LOG_WARNING, kUnit,
+                              "2 unreadable lines of /etc/dhcpd/dhcpd-leases.log kept as they are, the first at "
+                              "line " +
+                                  std::string(round == 0 ? "2" : "3")),
+            1)
             << orva_test::logText();
         EXPECT_EQ(orva_test::capturedLog().size(), 1u) << orva_test::logText();
     }

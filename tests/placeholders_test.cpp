@@ -95,19 +95,18 @@ TEST_F(PlaceholdersTest, StaticPlaceholderWithoutHosts)
 TEST_F(PlaceholdersTest, StaticPlaceholderCopiesEveryHostLine)
 {
     const std::string longLine = "dhcp-host=aa:bb:cc:dd:ee:01,pc," + std::string(5000, 'x');
-    root.write(kStaticHostsFile,
-               "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n"
-               "# written by hand\n"
-               "\n" +
-                   longLine + "\n" + "dhcp-host=id:00:01:00:01:aa:bb,pc2,[2001:db8::10],86400");
+    root.write(kStaticHostsFile, "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n"
+                                 "# written by hand\n"
+                                 "\n" +
+                                     longLine + "\n" + "dhcp-host=id:00:01:00:01:aa:bb,pc2,[2001:db8::10],86400");
     root.write(kStaticPlaceholderInfo, "enable=\"no\"\n");
     EXPECT_EQ(ORVADHCPGenFakeStaticFile(), 1);
-    EXPECT_EQ(root.read(kStaticPlaceholderConf),
-              kStaticPlaceholderHead +
-                  "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n"
-                  "# written by hand\n"
-                  "\n" +
-                  longLine + "\n" + "dhcp-host=id:00:01:00:01:aa:bb,pc2,[2001:db8::10],86400\n");
+    EXPECT_EQ(root.read(kStaticPlaceholderConf), kStaticPlaceholderHead +
+                                                     "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n"
+                                                     "# written by hand\n"
+                                                     "\n" +
+                                                     longLine + "\n" +
+                                                     "dhcp-host=id:00:01:00:01:aa:bb,pc2,[2001:db8::10],86400\n");
     EXPECT_EQ(root.read(kStaticPlaceholderInfo), kEnabledInfo);
 }
 
@@ -153,9 +152,8 @@ TEST_F(PlaceholdersTest, DnsmasqTakesThePlaceholders)
     ORVA_SKIP_WITHOUT_DNSMASQ();
     orva_test::NamedProcess named;
     ASSERT_TRUE(named.start()) << "cannot run a process named \"named\"";
-    root.write(kStaticHostsFile,
-               "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n"
-               "dhcp-host=id:00:01:00:01:aa:bb,pc2,[2001:db8::10],86400\n");
+    root.write(kStaticHostsFile, "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n"
+                                 "dhcp-host=id:00:01:00:01:aa:bb,pc2,[2001:db8::10],86400\n");
     ASSERT_EQ(ORVADHCPDecideDisableDNS(), 1);
     ASSERT_EQ(ORVADHCPGenFakeStaticFile(), 1);
     EXPECT_EQ(orva_test::dnsmasqRefusal({root.path(kDnsConf), root.path(kStaticPlaceholderConf)}), "");

@@ -24,8 +24,8 @@ double secondsOf(const std::function<void()>& run)
 
 TEST(ProcessRunTest, KeepsBothStreamsAndTheStatusAndPassesArgumentsAsGiven)
 {
-    const ProcessResult r =
-        runProcess({"/bin/sh", "-c", "printf '%s|' \"$@\"; echo err >&2; exit 3", "sh", "a b", "", "$HOME;x"});
+    const ProcessResult r = runProcess(
+        {"/bin/sh", "-c", "printf '%s|' \"$@\"; echo err >&2; exit 3", "sh", "a b", "", "$HOME;x"});
     EXPECT_EQ(r.status, 3);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.output, "a b||$HOME;x|err\n");
@@ -67,8 +67,7 @@ TEST(ProcessRunTest, AStuckProgramIsKilledAtItsTime)
 TEST(ProcessRunTest, ADaemonLeftWithTheOutputOpenDoesNotHoldTheCall)
 {
     ProcessResult r;
-    const double seconds =
-        secondsOf([&] { r = runProcess({"/bin/sh", "-c", "sleep 30 & echo $!; echo started"}); });
+    const double seconds = secondsOf([&] { r = runProcess({"/bin/sh", "-c", "sleep 30 & echo $!; echo started"}); });
     EXPECT_EQ(r.status, 0);
     EXPECT_LT(seconds, 10);
     const size_t eol = r.output.find('\n');

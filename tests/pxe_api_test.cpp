@@ -49,7 +49,8 @@ struct Subnet {
 std::string confText(const std::string& ifname, const std::string& tag, const Subnet& s)
 {
     std::string text = "interface=" + ifname + "\n";
-    text += "dhcp-range=set:" + tag + "," + s.start + "," + s.end + "," + s.mask + "," + std::to_string(s.lease) + "\n";
+    text += "dhcp-range=set:" + tag + "," + s.start + "," + s.end + "," + s.mask + "," + std::to_string(s.lease) +
+            "\n";
     text += "dhcp-option=tag:" + tag + ",option:router," + s.gateway + "\n";
     if (!s.domain.empty()) {
         text += "dhcp-option=tag:" + tag + ",option:domain-search," + s.domain + "\n";
@@ -196,7 +197,8 @@ TEST_F(PxeApiTest, GetOfDamagedPxeConfFails)
     const auto reply = callApi(kPxeApi, 1, "get", ifnameRequest("eth0"));
     EXPECT_EQ(reply.code, 4300);
     EXPECT_EQ(reply.body["desc"], "cannot get dhcp server config");
-    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "Cannot get dhcp server config on interface:eth0"), 1)
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "Cannot get dhcp server config on interface:eth0"),
+              1)
         << orva_test::logText();
 }
 
@@ -211,12 +213,13 @@ TEST_F(PxeApiTest, SetOnInterfaceWithoutFirstSubnet)
     ASSERT_TRUE(reply.reached);
     EXPECT_FALSE(reply.error) << reply.body;
     EXPECT_TRUE(reply.body.isNull());
-    EXPECT_EQ(root.read(confPath("eth0", "pxe")), "interface=eth0\n"
-                                                  "dhcp-range=set:pxe,192.168.1.100,192.168.1.200,255.255.255.0,36000\n"
-                                                  "dhcp-option=tag:pxe,option:router,192.168.1.1\n"
-                                                  "dhcp-option=tag:pxe,option:dns-server,192.168.1.1\n"
-                                                  "dhcp-boot=tag:pxe,netboot.0\n"
-                                                  "dhcp-vendorclass=set:pxe,PXEClient\n");
+    EXPECT_EQ(root.read(confPath("eth0", "pxe")),
+              "interface=eth0\n"
+              "dhcp-range=set:pxe,192.168.1.100,192.168.1.200,255.255.255.0,36000\n"
+              "dhcp-option=tag:pxe,option:router,192.168.1.1\n"
+              "dhcp-option=tag:pxe,option:dns-server,192.168.1.1\n"
+              "dhcp-boot=tag:pxe,netboot.0\n"
+              "dhcp-vendorclass=set:pxe,PXEClient\n");
     EXPECT_EQ(root.read(infoPath("eth0", "pxe")), infoText(true));
     EXPECT_EQ(root.networkScriptRuns(), 1);
 }
@@ -565,8 +568,8 @@ TEST_F(PxeApiTest, AcceptedBootFilesAreServedAsGiven)
 {
     ORVA_SKIP_WITHOUT_DNSMASQ();
     root.setInterfaces({{"eth0", 0}});
-    const std::string specials[] = {" ", "\t", "\"", "'", ",", "#", " #", "\\", "=", ":", "!", "*", ";",
-                                    "$", "\xc3\xa9", "\x7f", "\x01", "[", "]", "{", "}", "&", "%", "@"};
+    const std::string specials[] = {" ", "\t", "\"",       "'",    ",",    "#", " #", "\\", "=", ":", "!", "*",
+                                    ";", "$",  "\xc3\xa9", "\x7f", "\x01", "[", "]",  "{",  "}", "&", "%", "@"};
     std::vector<std::string> candidates;
     for (const std::string& s : specials) {
         candidates.push_back("pxe" + s + "linux.0");

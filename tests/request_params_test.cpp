@@ -14,8 +14,11 @@ using orva_test::ModuleTest;
 // Members of any type, on values of any type, are read without a throw.
 TEST(RequestParamsTest, ReadersNeverThrowOnTheWrongType)
 {
-    const Json::Value values[] = {Json::Value(), Json::Value(5), Json::Value("text"),
-                                  Json::Value(Json::arrayValue), orva_test::parseJson(R"({"ifname": 5.5})"),
+    const Json::Value values[] = {Json::Value(),
+                                  Json::Value(5),
+                                  Json::Value("text"),
+                                  Json::Value(Json::arrayValue),
+                                  orva_test::parseJson(R"({"ifname": 5.5})"),
                                   orva_test::parseJson(R"({"ifname": {"a": 1}})")};
     for (const Json::Value& v : values) {
         SCOPED_TRACE(v.toStyledString());
@@ -131,8 +134,8 @@ TEST_F(ModuleTest, MemberTablesReadWholeOrRefuseTheFirstFault)
     EXPECT_FALSE(defaults.on.has_value());
     EXPECT_EQ(defaults.count, 7);
     Sample given;
-    ASSERT_FALSE(orva::readMembers(orva_test::parseJson(R"({"name": "a", "on": false, "count": 3})"), kSampleRules,
-                                   given));
+    ASSERT_FALSE(
+        orva::readMembers(orva_test::parseJson(R"({"name": "a", "on": false, "count": 3})"), kSampleRules, given));
     EXPECT_EQ(given.on, std::optional<bool>(false));
     EXPECT_EQ(given.count, 3);
 }

@@ -50,15 +50,14 @@ TEST_F(ModuleTest, GetWithoutStaticFileRepliesEmptyLists)
 // decode or hold no address are left out.
 TEST_F(ModuleTest, GetListsReservationsByAddressFamily)
 {
-    root.write(kStaticHostsFile,
-               "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n"
-               "\n"
-               "dhcp-host=id:00:01:00:01:aa:bb,pc2,[2001:db8::10],86400\n"
-               "dhcp-host=aa:bb:cc:dd:ee:01,pc3\n"
-               "dhcp-host=aa:bb:cc:dd:ee:02,pc4,not-an-address,86400\n"
-               "dhcp-host=11:22:33:44:55:66,,192.168.1.11,86400\n"
-               "dhcp-host=id:00:01:00:01:aa:bb:cc:dd:ee,pc5,[192.168.1.12],86400\n"
-               "dhcp-host=id:00:02,,[2001:db8::11]");
+    root.write(kStaticHostsFile, "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n"
+                                 "\n"
+                                 "dhcp-host=id:00:01:00:01:aa:bb,pc2,[2001:db8::10],86400\n"
+                                 "dhcp-host=aa:bb:cc:dd:ee:01,pc3\n"
+                                 "dhcp-host=aa:bb:cc:dd:ee:02,pc4,not-an-address,86400\n"
+                                 "dhcp-host=11:22:33:44:55:66,,192.168.1.11,86400\n"
+                                 "dhcp-host=id:00:01:00:01:aa:bb:cc:dd:ee,pc5,[192.168.1.12],86400\n"
+                                 "dhcp-host=id:00:02,,[2001:db8::11]");
     const Json::Value v1 = parseJson(R"({"reservationList": [
         {"mac": "aa:bb:cc:dd:ee:ff", "ip": "192.168.1.10", "hostname": "pc1"},
         {"mac": "11:22:33:44:55:66", "ip": "192.168.1.11", "hostname": ""},
@@ -139,7 +138,8 @@ TEST_F(ModuleTest, SetWithEmptyListRemovesTheStaticFile)
 {
     root.installRecordingNetworkScript();
     root.write(kStaticHostsFile, "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n");
-    root.write(kStaticPlaceholderConf, kStaticPlaceholderHead + "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n");
+    root.write(kStaticPlaceholderConf,
+               kStaticPlaceholderHead + "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n");
     const auto reply = setReservations("[]");
     EXPECT_FALSE(reply.error);
     EXPECT_TRUE(reply.body.isNull());
@@ -191,8 +191,7 @@ TEST_F(ModuleTest, SetRefusesBadRequestsAndKeepsThePreviousReservations)
         {R"({"reservationData": [{"mac": "aa:bb:cc:dd:ee:ff", "ip": "192.168.1.10", "hostname": 12}]})", ""},
         {R"({"reservationData": [{"mac": "aa:bb:cc:dd:ee:ff", "ip": "192.168.1.10", "hostname": null}]})", ""},
         {R"({"reservationData": [{"mac": "aa:bb:cc:dd:ee:ff", "ip": "192.168.1.10", "hostname": "a\nb"}]})", ""},
-        {R"({"reservationData": [{"mac": "aa:bb:cc:dd:ee:ff", "ip": "192.168.1.10", "hostname": "pc,ignore"}]})",
-         ""},
+        {R"({"reservationData": [{"mac": "aa:bb:cc:dd:ee:ff", "ip": "192.168.1.10", "hostname": "pc,ignore"}]})", ""},
         {R"({"reservationData": [{"mac": "aa:bb:cc:dd:ee:ff", "ip": "192.168.1.10", "hostname": "a=b"}]})", ""},
         // Refused for values that dnsmasq refuses or reads as something else.
         {R"({"reservationData": [{"mac": "notamac", "ip": "192.168.1.10"}]})",
@@ -256,8 +255,7 @@ TEST_F(ModuleTest, SetRefusesBadRequestsAndKeepsThePreviousReservations)
         }
     }
     EXPECT_EQ(root.networkScriptRuns(), 0);
-    EXPECT_EQ(root.list("/etc/dhcpd"),
-              (std::vector<std::string>{"dhcpd-static-static.conf", "dhcpdStatic.ori"}));
+    EXPECT_EQ(root.list("/etc/dhcpd"), (std::vector<std::string>{"dhcpd-static-static.conf", "dhcpdStatic.ori"}));
 }
 
 // A static-host file that cannot be replaced is an operation failure, not a
@@ -309,11 +307,13 @@ TEST_F(ModuleTest, DnsmasqAcceptsThePlaceholderAfterASet)
         {"mac": "aa:bb:cc:dd:ee:02", "ip": "0.0.0.0", "hostname": "PC_2-b.example.com"},
         {"mac": "aa:bb:cc:dd:ee:03", "ip": "192.168.1.13", "hostname": "12.example"},
         {"mac": "aa:bb:cc:dd:ee:04", "ip": "192.168.1.14", "hostname": "pc-"},
-        {"mac": "aa:bb:cc:dd:ee:05", "ip": "192.168.1.15", "hostname": ")" + longName + R"("},
+        {"mac": "aa:bb:cc:dd:ee:05", "ip": "192.168.1.15", "hostname": ")" +
+                                       longName + R"("},
         {"clid": "00:01:00:01:aa:bb", "ip": "2001:db8::10", "hostname": "pc2"},
         {"clid": "00:02", "ip": "2001:db8::10"},
         {"clid": "00:01:00:01:aa:bb", "ip": "::ffff:192.168.1.10"},
-        {"clid": ")" + longClid + R"(", "ip": "2001:db8::20", "hostname": ")" + longHost + R"("}])");
+        {"clid": ")" + longClid + R"(", "ip": "2001:db8::20", "hostname": ")" +
+                                       longHost + R"("}])");
     ASSERT_FALSE(reply.error) << orva_test::logText();
     ASSERT_NE(root.read(kStaticHostsFile).find(longLine + "\n"), std::string::npos);
 
@@ -327,10 +327,9 @@ TEST_F(ModuleTest, DnsmasqAcceptsThePlaceholderAfterASet)
 TEST_F(ModuleTest, DnsmasqRefusesTwoHostLinesForOneIPv4Address)
 {
     ORVA_SKIP_WITHOUT_DNSMASQ();
-    root.write(kStaticPlaceholderConf,
-               kStaticPlaceholderHead +
-                   "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n"
-                   "dhcp-host=aa:bb:cc:dd:ee:01,pc2,192.168.1.10,86400\n");
+    root.write(kStaticPlaceholderConf, kStaticPlaceholderHead +
+                                           "dhcp-host=aa:bb:cc:dd:ee:ff,pc1,192.168.1.10,86400\n"
+                                           "dhcp-host=aa:bb:cc:dd:ee:01,pc2,192.168.1.10,86400\n");
     const std::string refusal = orva_test::dnsmasqRefusal({root.path(kStaticPlaceholderConf)});
     EXPECT_NE(refusal.find("duplicate dhcp-host IP address 192.168.1.10"), std::string::npos) << refusal;
 }
@@ -343,13 +342,14 @@ TEST_F(ModuleTest, SetTakesAtMostTenThousandReservations)
     std::string data = "[";
     for (int i = 1; i <= 10001; ++i) {
         char entry[96];
-        snprintf(entry, sizeof(entry), "%s{\"mac\": \"02:00:00:00:%02x:%02x\", \"ip\": \"10.0.%d.%d\"}", i > 1 ? "," : "",
-                 (i >> 8) & 255, i & 255, (i >> 8) & 255, i & 255);
+        snprintf(entry, sizeof(entry), "%s{\"mac\": \"02:00:00:00:%02x:%02x\", \"ip\": \"10.0.%d.%d\"}",
+                 i > 1 ? "," : "", (i >> 8) & 255, i & 255, (i >> 8) & 255, i & 255);
         if (i == 10001) {
             const std::string full = data + entry + "]";
             const auto refused = setReservations(full);
             EXPECT_EQ(refused.code, 4302);
-            EXPECT_EQ(refused.body["desc"], "reservationData holds more than 10000 reservations, the most the list may have");
+            EXPECT_EQ(refused.body["desc"],
+                      "reservationData holds more than 10000 reservations, the most the list may have");
             break;
         }
         data += entry;

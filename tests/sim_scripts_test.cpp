@@ -62,7 +62,7 @@ protected:
     std::string restart(int& status, const std::string& env = "ORVA_SIM_MODE=check")
     {
         const ShellRun run = runShell(env + " ORVA_ROOT=" + root.dir() + " " + root.path("/etc/rc.network") +
-                                 " nat-restart-dhcp 2>&1 >/dev/null");
+                                      " nat-restart-dhcp 2>&1 >/dev/null");
         status = run.status;
         return run.output;
     }
@@ -100,8 +100,12 @@ TEST_F(SimScriptsTest, PassesOnlyThePairsWhoseInfoSaysYes)
         bool passed;
     };
     const Case cases[] = {
-        {"enable=\"yes\"\n", true}, {"enable=yes\n", true},   {"enable=\"no\"\n", false},
-        {"enable=\"Yes\"\n", false}, {"enable=\"yes \"\n", false}, {"", false},
+        {"enable=\"yes\"\n", true},
+        {"enable=yes\n", true},
+        {"enable=\"no\"\n", false},
+        {"enable=\"Yes\"\n", false},
+        {"enable=\"yes \"\n", false},
+        {"", false},
         {nullptr, false},
     };
     for (const Case& c : cases) {
@@ -244,8 +248,8 @@ TEST_F(SimScriptsTest, RefusesToServeOutsideItsPlace)
 // namespaces of a simulator that runs on this machine.
 ShellRun runSim(const std::string& arguments)
 {
-    return runShell("ORVA_SIM_APP_NS=orva-test-no-app ORVA_SIM_CLIENT_NS=orva-test-no-cli " + kScripts + "/orva-sim " +
-                    arguments + " 2>&1");
+    return runShell("ORVA_SIM_APP_NS=orva-test-no-app ORVA_SIM_CLIENT_NS=orva-test-no-cli " + kScripts +
+                    "/orva-sim " + arguments + " 2>&1");
 }
 
 // The root holds the network script that webapi serve runs, as root in live
@@ -352,7 +356,8 @@ TEST_F(SimScriptsTest, WriterAppendsOneRecordPerLeaseEvent)
 TEST_F(SimScriptsTest, WriterTakesTheLeaseLengthWithoutExpiry)
 {
     const long before = static_cast<long>(time(nullptr));
-    const ShellRun run = writeLease("DNSMASQ_INTERFACE=eth0 DNSMASQ_LEASE_LENGTH=3600", "add 02:13:00:00:00:10 10.213.0.9");
+    const ShellRun run = writeLease("DNSMASQ_INTERFACE=eth0 DNSMASQ_LEASE_LENGTH=3600",
+                                    "add 02:13:00:00:00:10 10.213.0.9");
     const long after = static_cast<long>(time(nullptr));
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string log = leaseLog();

@@ -138,7 +138,7 @@ TEST_F(ModuleTest, CheckReservedListMatchesClientAndAddressInOneLine)
         {"192.168.1.10", "aa:bb:cc:dd:ee", 1},    // a client text finds a longer client's line
         {"192.168.1.30", "aa:bb:cc:dd:ee:01", 0}, // no case folding
         {"192.168.1.30", "AA:BB:CC:DD:EE:01", 1},
-        {"10.0.0.7", "11:22:33:44:55:66", 1},    // the needle also matches a host-name field
+        {"10.0.0.7", "11:22:33:44:55:66", 1},     // the needle also matches a host-name field
         {"192.168.1.10", "66:55:44:33:22:11", 0}, // no line for the client
         {"2001:db8::10", "00:01:00:01:aa:bb", 1},
         {"2001:db8::1", "00:01:00:01:aa:bb", 0},
@@ -224,7 +224,7 @@ TEST(StaticHostValuesTest, ValuesThatDnsmasqReadsInTheirPlace)
         {orva::isHostLineHostname, "host", "a..b", false},
         {orva::isHostLineHostname, "host", "p\xc3\xa9", false},
         {orva::isHostLineHostname, "host", "p#c", false},
-        {orva::isHostLineHostname, "host", "p:c", false}, // a colon makes a hardware address
+        {orva::isHostLineHostname, "host", "p:c", false},  // a colon makes a hardware address
         {orva::isHostLineHostname, "host", "1234", false}, // lease times
         {orva::isHostLineHostname, "host", "12h", false},
         {orva::isHostLineHostname, "host", "2W", false},

@@ -44,8 +44,7 @@ TEST_F(ModuleTest, WritesTheWorkedExampleByteForByte)
     EXPECT_EQ(root.read(kConf), kExampleSubnetConf);
     EXPECT_EQ(root.read(kInfo), "enable=\"yes\"\n");
     // Nothing else is left in the directory (no temporary copies).
-    EXPECT_EQ(root.list("/etc/dhcpd"),
-              (std::vector<std::string>{"dhcpd-eth0-eth00.conf", "dhcpd-eth0-eth00.info"}));
+    EXPECT_EQ(root.list("/etc/dhcpd"), (std::vector<std::string>{"dhcpd-eth0-eth00.conf", "dhcpd-eth0-eth00.info"}));
     EXPECT_EQ(orva::formatEnableInfo(false), "enable=\"no\"\n");
 }
 
@@ -215,8 +214,8 @@ TEST_F(ModuleTest, EnableFlagNeedsExactlyYes)
         const char* info; // nullptr: no .info
         int enable;
     } cases[] = {
-        {nullptr, 0}, {"enable=\"Yes\"\n", 0}, {"enable=\"no\"\n", 0}, {"other=\"yes\"\n", 0},
-        {"enable=\"yes\"\n", 1}, {"enable=yes\n", 1},
+        {nullptr, 0},           {"enable=\"Yes\"\n", 0}, {"enable=\"no\"\n", 0},
+        {"other=\"yes\"\n", 0}, {"enable=\"yes\"\n", 1}, {"enable=yes\n", 1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.info != nullptr ? k.info : "(none)");

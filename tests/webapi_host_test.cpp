@@ -435,11 +435,11 @@ TEST_F(WebapiServeTest, LargeReplyIsTheTextCallPrintsUncompressed)
     httplib::Client client("127.0.0.1", port_);
     client.set_read_timeout(10, 0);
     client.set_decompress(false);
-    const httplib::Headers headers{{"Authorization", "Bearer " + token_},
-                                   {"Accept-Encoding", "gzip, deflate, br"}};
-    const httplib::Result result = client.Post(
-        "/webapi", headers, R"({"api":"Test.Echo","version":1,"method":"repeat","params":)" + params + "}",
-        "application/json");
+    const httplib::Headers headers{{"Authorization", "Bearer " + token_}, {"Accept-Encoding", "gzip, deflate, br"}};
+    const httplib::Result result = client.Post("/webapi", headers,
+                                               R"({"api":"Test.Echo","version":1,"method":"repeat","params":)" +
+                                                   params + "}",
+                                               "application/json");
     ASSERT_TRUE(result) << serverLog();
     EXPECT_EQ(result->status, 200);
     EXPECT_FALSE(result->has_header("Content-Encoding"));
@@ -484,8 +484,7 @@ TEST_F(WebapiServeTest, AccessLogNamesTheCallButNotTokenOrBody)
     ASSERT_EQ(post(kEchoRequest, "Bearer wrong").status, 401);
     EXPECT_EQ(stop(), 0);
     const std::string log = serverLog();
-    EXPECT_NE(log.find("access POST /webapi api=Test.Echo version=1 method=echo status=200 time="),
-              std::string::npos)
+    EXPECT_NE(log.find("access POST /webapi api=Test.Echo version=1 method=echo status=200 time="), std::string::npos)
         << log;
     EXPECT_NE(log.find("access POST /webapi api=- version=- method=- status=401 time="), std::string::npos) << log;
     EXPECT_EQ(log.find(token_), std::string::npos) << log;
@@ -554,7 +553,8 @@ TEST_F(WebapiServeModuleTest, MetricsShowThePoolFiguresInTextFormat)
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 200);
     EXPECT_EQ(result->get_header_value("Content-Type"), "text/plain; version=0.0.4; charset=utf-8");
-    const std::string labels = R"({ifname="eth0",subnet="10.213.0.0/24",range="10.213.0.100-10.213.0.149",kind="dhcp"})";
+    const std::string labels =
+        R"({ifname="eth0",subnet="10.213.0.0/24",range="10.213.0.100-10.213.0.149",kind="dhcp"})";
     for (const std::string& line :
          {std::string("# HELP dhcp_pool_addresses "), std::string("# TYPE dhcp_pool_addresses gauge\n"),
           "dhcp_pool_addresses" + labels + " 50\n", "dhcp_pool_leased" + labels + " 2\n",

@@ -40,20 +40,41 @@ TEST(ReplyWriterTest, ScalarsAndEscapesAsJsonCppWritesThem)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<Json::Value> cases = {
-        Json::Value(), Json::Value(true), Json::Value(false), Json::Value(0), Json::Value(-1),
-        Json::Value(std::numeric_limits<Json::Int64>::min()), Json::Value(std::numeric_limits<Json::UInt64>::max()),
-        Json::Value(3.0), Json::Value(7.8), Json::Value(-0.0), Json::Value(0.1), Json::Value(1e300),
-        Json::Value(5e-324), Json::Value(std::nan("")), Json::Value(inf), Json::Value(-inf),
-        Json::Value(Json::stringValue), Json::Value(""), Json::Value(std::string("a\0b", 3)),
+        Json::Value(),
+        Json::Value(true),
+        Json::Value(false),
+        Json::Value(0),
+        Json::Value(-1),
+        Json::Value(std::numeric_limits<Json::Int64>::min()),
+        Json::Value(std::numeric_limits<Json::UInt64>::max()),
+        Json::Value(3.0),
+        Json::Value(7.8),
+        Json::Value(-0.0),
+        Json::Value(0.1),
+        Json::Value(1e300),
+        Json::Value(5e-324),
+        Json::Value(std::nan("")),
+        Json::Value(inf),
+        Json::Value(-inf),
+        Json::Value(Json::stringValue),
+        Json::Value(""),
+        Json::Value(std::string("a\0b", 3)),
         Json::Value("quote \" backslash \\ slash / \b\f\n\r\t \x01\x1f \x7f end"),
         Json::Value("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xef\xbf\xbf \xf4\x8f\xbf\xbf"),
         // Not UTF-8: lone continuation bytes, cut sequences, overlong forms,
         // surrogates, code points beyond U+10FFFF, lead bytes F8 to FF.
-        Json::Value(bytes({0x80})), Json::Value(bytes({0xc3})), Json::Value(bytes({0xc3, 0x28})),
-        Json::Value(bytes({0xe2, 0x82})), Json::Value(bytes({0xf0, 0x9f, 0x98})), Json::Value(bytes({0xc0, 0x80})),
-        Json::Value(bytes({0xe0, 0x80, 0x80})), Json::Value(bytes({0xed, 0xa0, 0x80})),
-        Json::Value(bytes({0xf4, 0x90, 0x80, 0x80})), Json::Value(bytes({0xf7, 0xbf, 0xbf, 0xbf})),
-        Json::Value(bytes({0xf8, 0x41})), Json::Value(bytes({0xff, 0xfe, 0x41})),
+        Json::Value(bytes({0x80})),
+        Json::Value(bytes({0xc3})),
+        Json::Value(bytes({0xc3, 0x28})),
+        Json::Value(bytes({0xe2, 0x82})),
+        Json::Value(bytes({0xf0, 0x9f, 0x98})),
+        Json::Value(bytes({0xc0, 0x80})),
+        Json::Value(bytes({0xe0, 0x80, 0x80})),
+        Json::Value(bytes({0xed, 0xa0, 0x80})),
+        Json::Value(bytes({0xf4, 0x90, 0x80, 0x80})),
+        Json::Value(bytes({0xf7, 0xbf, 0xbf, 0xbf})),
+        Json::Value(bytes({0xf8, 0x41})),
+        Json::Value(bytes({0xff, 0xfe, 0x41})),
         Json::Value(bytes({0x41, 0xe2, 0x82, 0xac, 0xe2})),
     };
     for (const Json::Value& value : cases) {
@@ -113,12 +134,17 @@ Json::Value randomValue(std::mt19937& rng, int depth)
         return s;
     };
     switch (kind(rng)) {
-    case 0: return Json::Value();
-    case 1: return Json::Value(rng() % 2 == 0);
-    case 2: return Json::Value(static_cast<Json::Int64>(static_cast<std::uint64_t>(rng()) << (rng() % 40)) - 100000);
-    case 3: return Json::Value(std::ldexp(static_cast<double>(rng()), static_cast<int>(rng() % 200) - 100));
+    case 0:
+        return Json::Value();
+    case 1:
+        return Json::Value(rng() % 2 == 0);
+    case 2:
+        return Json::Value(static_cast<Json::Int64>(static_cast<std::uint64_t>(rng()) << (rng() % 40)) - 100000);
+    case 3:
+        return Json::Value(std::ldexp(static_cast<double>(rng()), static_cast<int>(rng() % 200) - 100));
     case 4:
-    case 5: return Json::Value(text());
+    case 5:
+        return Json::Value(text());
     case 6: {
         Json::Value list(Json::arrayValue);
         for (int i = length(rng); i > 0; --i)

@@ -293,8 +293,8 @@ TEST_F(ServeLimitsTest, ExpectContinueIsAnsweredBeforeTheBody)
     EXPECT_NE(r.head.find("Connection: close"), std::string::npos) << r.head;
 
     Connection taken(port_);
-    ASSERT_TRUE(taken.send(head("POST /webapi", "Expect: 100-continue\r\nContent-Length: " +
-                                                   std::to_string(kEcho.size()) + "\r\n")));
+    ASSERT_TRUE(taken.send(
+        head("POST /webapi", "Expect: 100-continue\r\nContent-Length: " + std::to_string(kEcho.size()) + "\r\n")));
     EXPECT_EQ(taken.read(Clock::now() + seconds(2)).status, 100);
     ASSERT_TRUE(taken.send(kEcho));
     EXPECT_EQ(taken.read().status, 200);
@@ -306,8 +306,8 @@ TEST_F(ServeLimitsTest, BodiesUpToTheLimitPassInEveryForm)
 {
     std::string list;
     for (int i = 0; list.size() < kBodyLimit - 200 * 1024; ++i)
-        list += std::string(i == 0 ? "" : ",") + R"({"mac":"02:13:00:00:00:10","ip":"10.213.0.50","hostname":"host-)" +
-                std::to_string(i) + "\"}";
+        list += std::string(i == 0 ? "" : ",") +
+                R"({"mac":"02:13:00:00:00:10","ip":"10.213.0.50","hostname":"host-)" + std::to_string(i) + "\"}";
     const std::string body = R"({"api":"Test.Echo","version":1,"method":"echo","params":{"list":[)" + list + "]}}";
     ASSERT_LE(body.size(), kBodyLimit);
     const struct {
@@ -390,8 +390,8 @@ TEST_F(ServeLimitsTest, RangesNeverMultiplyOrCutAReply)
 // connection is served; requests sent all at once are all answered.
 TEST_F(ServeLimitsTest, NextRequestOnAConnectionIsServedAfterARefusal)
 {
-    const std::string multipart =
-        post("--x\r\n\r\n{}\r\n--x--\r\n", "Content-Type: multipart/form-data; boundary=x\r\n");
+    const std::string multipart = post("--x\r\n\r\n{}\r\n--x--\r\n",
+                                       "Content-Type: multipart/form-data; boundary=x\r\n");
     const struct {
         const char* name;
         std::string refused;

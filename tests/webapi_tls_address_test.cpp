@@ -14,10 +14,18 @@ TEST(TlsAddress, PlainHttpOnlyOnLoopbackAddresses)
         bool loopback;
     };
     const Case cases[] = {
-        {"127.0.0.1", true},        {"127.1.2.3", true},         {"::1", true},
-        {"::ffff:127.0.0.1", true}, {"localhost", true},         {"0.0.0.0", false},
-        {"::", false},              {"10.213.0.1", false},       {"127.example.net", false},
-        {"127.0.0.1.nip.io", false}, {"127.", false},            {"fe80::1", false},
+        {"127.0.0.1", true},
+        {"127.1.2.3", true},
+        {"::1", true},
+        {"::ffff:127.0.0.1", true},
+        {"localhost", true},
+        {"0.0.0.0", false},
+        {"::", false},
+        {"10.213.0.1", false},
+        {"127.example.net", false},
+        {"127.0.0.1.nip.io", false},
+        {"127.", false},
+        {"fe80::1", false},
         {"", false},
     };
     for (const Case& c : cases) {

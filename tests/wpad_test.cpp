@@ -80,7 +80,8 @@ TEST_F(WpadTest, SetWritesTheFragmentsTwoForms)
     const Case cases[] = {
         {__LINE__, true, "http://wpad.lan/wpad.dat", "dhcp-option=tag:eth00,252,http://wpad.lan/wpad.dat\n", true,
          "http://wpad.lan/wpad.dat"},
-        {__LINE__, false, "http://wpad.lan/wpad.dat", "dhcp-option=tag:eth00,252\n", false, "http://wpad.lan/wpad.dat"},
+        {__LINE__, false, "http://wpad.lan/wpad.dat", "dhcp-option=tag:eth00,252\n", false,
+         "http://wpad.lan/wpad.dat"},
         {__LINE__, true, Json::Value(), "dhcp-option=tag:eth00,252,\n", true, ""},
         {__LINE__, true, "", "dhcp-option=tag:eth00,252,\n", true, ""},
         {__LINE__, Json::Value(), "http://proxy/x.pac", "dhcp-option=tag:eth00,252\n", false, "http://proxy/x.pac"},
@@ -160,7 +161,8 @@ TEST_F(WpadTest, GetFailures)
     auto reply = callApi(kWpadApi, 1, "get", request("eth0"));
     EXPECT_EQ(reply.code, 4300);
     EXPECT_EQ(reply.body["desc"], "Failed to read config for wpad-{if}.info");
-    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "Failed to read config [/etc/dhcpd/wpad-eth0.info]"), 1)
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "Failed to read config [/etc/dhcpd/wpad-eth0.info]"),
+              1)
         << orva_test::logText();
 
     root.write(std::string(kProxyOptions) + "/x", "");
@@ -259,7 +261,8 @@ TEST_F(WpadTest, SetRestartFailures)
     auto reply = callApi(kWpadApi, 1, "set", setRequest("eth0", true, "http://a/"));
     EXPECT_EQ(reply.code, 4300);
     EXPECT_EQ(reply.body["desc"], "Failed to execute /etc/rc.network nat-restart-dhcp");
-    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base", "Failed to execute /etc/rc.network nat-restart-dhcp"),
+    EXPECT_EQ(orva_test::countUnitMessages(LOG_ERR, "dhcp_base",
+                                           "Failed to execute /etc/rc.network nat-restart-dhcp"),
               1);
     EXPECT_FALSE(root.exists(fragmentPath("eth0")));
     EXPECT_FALSE(root.exists(settingsPath("eth0")));
@@ -269,8 +272,9 @@ TEST_F(WpadTest, SetRestartFailures)
     orva_test::installFailingNetworkScript(root, "dnsmasq: bad option at line 1");
     reply = callApi(kWpadApi, 1, "set", setRequest("eth0", false, "http://a/"));
     EXPECT_EQ(reply.code, 4300);
-    EXPECT_EQ(reply.body["desc"],
-              "restarting the DHCP service failed, the previous configuration is back: dnsmasq: bad option at line 1");
+    EXPECT_EQ(
+        reply.body["desc"],
+        "restarting the DHCP service failed, the previous configuration is back: dnsmasq: bad option at line 1");
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(root.networkScriptRuns(), 2);
 }

@@ -53,10 +53,11 @@ Json::Value subnetObject(const DHCP_SERVER_CONF& conf, const std::string& ifname
 // PXE subnet.
 orva::Outcome listSubnets(const std::string& ifname, Json::Value& list)
 {
-    if (orva::Outcome failed = orva::forEachOrdinarySubnet(ifname, kReadFailed, [&](DHCP_SERVER_CONF& conf, const std::string& tag) {
-            list.append(subnetObject(conf, ifname, tag, false));
-            return orva::Outcome();
-        }))
+    if (orva::Outcome failed = orva::forEachOrdinarySubnet(ifname, kReadFailed,
+                                                           [&](DHCP_SERVER_CONF& conf, const std::string& tag) {
+                                                               list.append(subnetObject(conf, ifname, tag, false));
+                                                               return orva::Outcome();
+                                                           }))
         return failed;
     if (!orva::hasSubnetConf(ifname, DHCPD_PXE_TAG))
         return std::nullopt;

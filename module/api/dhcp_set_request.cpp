@@ -106,8 +106,8 @@ bool clashesWithApSubnet(const std::vector<SubnetEntry>& subnets)
 {
     for (const SubnetEntry& entry : subnets) {
         const char* netmask = entry.netmask.c_str();
-        if (isSameApSubnet(entry.gateway.c_str(), netmask) != 0 || isSameApSubnet(entry.startip.c_str(), netmask) != 0 ||
-            isSameApSubnet(entry.endip.c_str(), netmask) != 0)
+        if (isSameApSubnet(entry.gateway.c_str(), netmask) != 0 ||
+            isSameApSubnet(entry.startip.c_str(), netmask) != 0 || isSameApSubnet(entry.endip.c_str(), netmask) != 0)
             return true;
     }
     return false;

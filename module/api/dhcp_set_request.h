@@ -15,7 +15,6 @@
 
 #include <json/json.h>
 
-
 namespace orva {
 
 // Reads "ifname", "enable", "pdns", "sdns", "leasetime", "domain" and

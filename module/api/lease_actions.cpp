@@ -33,10 +33,20 @@ bool isAddressText(const std::string& text)
 constexpr orva::IfnamePolicy kIfname{true, false, {"bad interface name"}, false};
 
 const orva::MemberRule<LeaseTarget> kMembers[] = {
-    {"ip", &LeaseTarget::ip, orva::Presence::RequiredNonEmpty, {"no ip parameter"}, {"no ip parameter"},
-     isAddressText, {"ip is not an IP address"}},
-    {"hostname", &LeaseTarget::hostname, orva::Presence::Optional, {""}, {"hostname is not a string"},
-     orva::hasNoLineBreak, {"hostname holds a line break"}},
+    {"ip",
+     &LeaseTarget::ip,
+     orva::Presence::RequiredNonEmpty,
+     {"no ip parameter"},
+     {"no ip parameter"},
+     isAddressText,
+     {"ip is not an IP address"}},
+    {"hostname",
+     &LeaseTarget::hostname,
+     orva::Presence::Optional,
+     {""},
+     {"hostname is not a string"},
+     orva::hasNoLineBreak,
+     {"hostname holds a line break"}},
 };
 
 orva::Outcome readTarget(const Json::Value& params, LeaseTarget& target)

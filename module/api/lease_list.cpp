@@ -53,12 +53,22 @@ bool isOrder(const std::string& order)
 const orva::MemberRule<orva::LeaseQuery> kQueryMembers[] = {
     {"ifname", &orva::LeaseQuery::ifname, orva::Presence::Optional, {""}, {"ifname is not a string"}},
     {"search", &orva::LeaseQuery::search, orva::Presence::Optional, {""}, {"search is not a string"}},
-    {"sort", &orva::LeaseQuery::sort, orva::Presence::Optional, {""}, {"sort is not a string"}, isSortKey,
+    {"sort",
+     &orva::LeaseQuery::sort,
+     orva::Presence::Optional,
+     {""},
+     {"sort is not a string"},
+     isSortKey,
      {"sort must be one of ifname, ip, client, hostname, expires, remaining, leasetime, reserved, state"}},
 };
 
 const orva::MemberRule<ListParams> kPageMembers[] = {
-    {"order", &ListParams::order, orva::Presence::Optional, {""}, {"order is not a string"}, isOrder,
+    {"order",
+     &ListParams::order,
+     orva::Presence::Optional,
+     {""},
+     {"order is not a string"},
+     isOrder,
      {"order must be asc or desc"}},
     {"offset", &ListParams::offset, orva::Presence::Optional, {""}, {"offset is not an integer"}},
     {"limit", &ListParams::limit, orva::Presence::Optional, {""}, {"limit is not an integer"}},
@@ -125,5 +135,6 @@ orva::Reply serveLeaseList(const Json::Value& params)
 
 void DHCPListLeases(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
-    orva::runGuarded(response, "internal error", [&] { return serveLeaseList(request->GetParam("", Json::Value())); });
+    orva::runGuarded(response, "internal error",
+                     [&] { return serveLeaseList(request->GetParam("", Json::Value())); });
 }

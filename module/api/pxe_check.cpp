@@ -18,8 +18,8 @@
 
 namespace {
 
-const std::vector<std::string> kMembers = {"ifname", "enable", "startip", "endip", "netmask",
-                                           "gateway", "dns", "bootloader"};
+const std::vector<std::string> kMembers = {"ifname",  "enable",  "startip", "endip",
+                                           "netmask", "gateway", "dns",     "bootloader"};
 
 orva::Reply servePxeCheck(const Json::Value& params)
 {

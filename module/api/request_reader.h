@@ -78,7 +78,7 @@ MemberRead readField(const Json::Value& obj, const char* key, const typename Mem
         std::string value;
         const MemberRead read = readString(obj, key, value);
         if (read == MemberRead::Read) {
-            out.**optionalText = value;
+            out.** optionalText = value;
             text = &*(out.**optionalText);
         }
         return read;
@@ -120,7 +120,8 @@ Outcome readMembers(const Json::Value& obj, const MemberRule<Record> (&rules)[N]
 
 // Tests the values of the table in table order.
 template <typename Record, size_t N>
-Outcome checkValues(const Record& record, const ValueRule<Record> (&rules)[N], const std::string& prefix = std::string())
+Outcome checkValues(const Record& record, const ValueRule<Record> (&rules)[N],
+                    const std::string& prefix = std::string())
 {
     for (const ValueRule<Record>& rule : rules) {
         const std::string& value = record.*rule.field;

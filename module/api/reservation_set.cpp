@@ -30,8 +30,8 @@ const orva::ErrorReply kRefused{orva::kCodeBadRequest, Json::Value()};
 
 orva::Outcome serveReservationSet(ORVA::APIRequest* request)
 {
-    const ORVA::APIParameter<Json::Value> data =
-        request->GetAndCheckArray("reservationData", ORVA::PARAM_REQUIRED, nullptr);
+    const ORVA::APIParameter<Json::Value> data = request->GetAndCheckArray("reservationData", ORVA::PARAM_REQUIRED,
+                                                                           nullptr);
     if (data.IsInvalid()) {
         LOG_ERROR("bad reservation data");
         return kRefused;

@@ -21,8 +21,8 @@
 
 namespace {
 
-const std::vector<std::string> kSharedMembers = {"ifname", "enable", "pdns", "sdns", "leasetime", "domain",
-                                                 "subnetData"};
+const std::vector<std::string> kSharedMembers = {"ifname",    "enable", "pdns",      "sdns",
+                                                 "leasetime", "domain", "subnetData"};
 
 orva::Problem errorOf(const std::string& desc, const std::string& fallbackPath)
 {
@@ -111,5 +111,6 @@ orva::Reply serveSettingsCheck(const Json::Value& params)
 
 void DHCPCheck(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
-    orva::runGuarded(response, "internal error", [&] { return serveSettingsCheck(request->GetParam("", Json::Value())); });
+    orva::runGuarded(response, "internal error",
+                     [&] { return serveSettingsCheck(request->GetParam("", Json::Value())); });
 }

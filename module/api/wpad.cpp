@@ -19,7 +19,12 @@ constexpr orva::IfnamePolicy kSetIfname{true, false, {"bad interface name"}, fal
 
 const orva::MemberRule<orva::WpadSettings> kSetMembers[] = {
     {"enable", &orva::WpadSettings::enable, orva::Presence::Optional, {""}, {"enable is not a boolean"}},
-    {"url", &orva::WpadSettings::url, orva::Presence::Optional, {""}, {"url is not a string"}, orva::hasNoLineBreak,
+    {"url",
+     &orva::WpadSettings::url,
+     orva::Presence::Optional,
+     {""},
+     {"url is not a string"},
+     orva::hasNoLineBreak,
      {"url holds a line break"}},
 };
 

@@ -29,9 +29,9 @@
 #define DHCP_BOOTLOADER_LEN 4096
 
 typedef struct _tag_DHCP_SERVER_CONF {
-    int iEnable;                      // 1 when the subnet is switched on
-    int iReserved;                    // not used by the module
-    int iLeaseTime;                   // seconds; -1 when the range names none
+    int iEnable;    // 1 when the subnet is switched on
+    int iReserved;  // not used by the module
+    int iLeaseTime; // seconds; -1 when the range names none
     char szStartIP[DHCP_ADDR_LEN];
     char szEndIP[DHCP_ADDR_LEN];
     char szIfName[DHCP_IFNAME_LEN];
@@ -40,7 +40,7 @@ typedef struct _tag_DHCP_SERVER_CONF {
     char szSDNS[DHCP_ADDR_LEN];
     char szNetmask[DHCP_ADDR_LEN];
     char szGateway[DHCP_ADDR_LEN];
-    char szReserved[4096];            // not used by the module
+    char szReserved[4096]; // not used by the module
     char szTag[DHCP_TAG_LEN];
 } DHCP_SERVER_CONF;
 

@@ -36,11 +36,9 @@ void addressWarnings(const ProposedRange& p, const std::vector<InterfaceAddress>
         out.push_back(warning(member(p, "startip"), "no address of " + p.ifname + " lies in " + subnetText +
                                                         ": dnsmasq serves no client from this range"));
     if (p.range.contains(subnet.first))
-        out.push_back(warning(member(p, "startip"),
-                              "the range holds the network address " + ipv4Text(subnet.first)));
+        out.push_back(warning(member(p, "startip"), "the range holds the network address " + ipv4Text(subnet.first)));
     if (p.range.contains(subnet.last))
-        out.push_back(warning(member(p, "endip"),
-                              "the range holds the broadcast address " + ipv4Text(subnet.last)));
+        out.push_back(warning(member(p, "endip"), "the range holds the broadcast address " + ipv4Text(subnet.last)));
     for (const InterfaceAddress& a : own) {
         if (a.ipv4 && p.range.contains(a.address))
             out.push_back(warning(member(p, "startip"), "the range holds the appliance's own address " +
@@ -66,8 +64,8 @@ std::vector<Problem> rangeWarnings(const std::vector<ProposedRange>& proposed,
         }
         for (const ConfiguredRange& s : stored) {
             if (s.enabled && p.range.overlaps(s.range))
-                out.push_back(warning(member(p, "startip"),
-                                      "the range " + rangeText(p.range) + " overlaps " + storedName(s)));
+                out.push_back(
+                    warning(member(p, "startip"), "the range " + rangeText(p.range) + " overlaps " + storedName(s)));
         }
     }
     return out;

@@ -87,8 +87,8 @@ std::vector<Problem> reservationWarnings(const std::vector<Reservation>& list,
         if (!r.byMac) {
             const auto sameAddress = firstOfIPv6.emplace(addressKey(r.address, false), i);
             if (!sameAddress.second)
-                out.push_back(warning(ip, r.address + " is reserved twice (also " +
-                                              entries[sameAddress.first->second] + ")"));
+                out.push_back(
+                    warning(ip, r.address + " is reserved twice (also " + entries[sameAddress.first->second] + ")"));
         }
         uint32_t address = 0;
         if (r.byMac && parseIPv4(r.address, address))
@@ -97,8 +97,8 @@ std::vector<Problem> reservationWarnings(const std::vector<Reservation>& list,
         for (auto it = held.first; it != held.second; ++it) {
             const LeaseRecord& l = *it->second;
             if (l.ipv4 == r.byMac && strcasecmp(l.client.c_str(), r.client.c_str()) != 0)
-                out.push_back(warning(ip, r.address + " is leased to " + l.client + " on " + l.ifname +
-                                              ": " + r.client + " gets it only once that lease ends"));
+                out.push_back(warning(ip, r.address + " is leased to " + l.client + " on " + l.ifname + ": " +
+                                              r.client + " gets it only once that lease ends"));
         }
     }
     return out;

@@ -123,7 +123,8 @@ Outcome setNetworkBoot(const NetworkBootRequest& request, const std::vector<std:
     if (!lock.held())
         return configLockFailure();
     ConfChange change;
-    if (Outcome failed = request.enable ? switchOnNamedPxe(change, request) : switchOffNamedPxe(change, request.ifname))
+    if (Outcome failed = request.enable ? switchOnNamedPxe(change, request)
+                                        : switchOffNamedPxe(change, request.ifname))
         return failed;
     switchOffOtherPxe(change, interfaces, request.ifname);
     return commitAndRestart(change, [&](const std::string& path) { return writeFailed(request.ifname, path); });

@@ -63,7 +63,8 @@ int ORVADHCPDecideDisableDNS(void)
         LOG_ERROR(DNS_STEP_FAILED, __func__, __LINE__);
         return 0;
     }
-    if (OLIBCFileSetKeyValue(kDnsConf, "dhcp-range", "set:dns,127.0.0.1,127.0.0.1,255.255.255.0,86400", nullptr) != 1) {
+    if (OLIBCFileSetKeyValue(kDnsConf, "dhcp-range", "set:dns,127.0.0.1,127.0.0.1,255.255.255.0,86400", nullptr) !=
+        1) {
         LOG_ERROR(DNS_STEP_FAILED, __func__, __LINE__);
         return 0;
     }

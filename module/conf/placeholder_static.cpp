@@ -21,11 +21,10 @@ namespace {
 constexpr const char* kStaticConf = DHCPD_FILE_PREFIX "-static-static.conf";
 constexpr const char* kStaticInfo = DHCPD_FILE_PREFIX "-static-static.info";
 
-constexpr const char* kStaticFixedLines =
-    "interface=static\n"
-    "dhcp-range=set:static,127.0.0.1,127.0.0.1,255.255.255.0,86400\n"
-    "dhcp-option=tag:static,option:router,127.0.0.1\n"
-    "dhcp-option=tag:static,option:dns-server,127.0.0.1\n";
+constexpr const char* kStaticFixedLines = "interface=static\n"
+                                          "dhcp-range=set:static,127.0.0.1,127.0.0.1,255.255.255.0,86400\n"
+                                          "dhcp-option=tag:static,option:router,127.0.0.1\n"
+                                          "dhcp-option=tag:static,option:dns-server,127.0.0.1\n";
 
 // Appends every line of the static-host file unchanged, each with a line end.
 // A missing or unopenable file adds nothing; false only on a read error, so

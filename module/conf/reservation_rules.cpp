@@ -44,8 +44,8 @@ std::optional<std::string> servabilityProblem(const Reservation& r, const char**
     return std::nullopt;
 }
 
-std::optional<std::string> hostLineOf(const Reservation& r, std::set<std::string>& reservedIPv4,
-                                      std::string& line, const char** member)
+std::optional<std::string> hostLineOf(const Reservation& r, std::set<std::string>& reservedIPv4, std::string& line,
+                                      const char** member)
 {
     if (std::optional<std::string> problem = servabilityProblem(r, member))
         return problem;

@@ -29,8 +29,8 @@ std::optional<std::string> servabilityProblem(const Reservation& r, const char**
 // would not serve, a line too long for the file, or an IPv4 address that an
 // earlier entry holds (dnsmasq refuses to start on that). reservedIPv4
 // collects the IPv4 addresses seen so far.
-std::optional<std::string> hostLineOf(const Reservation& r, std::set<std::string>& reservedIPv4,
-                                      std::string& line, const char** member = nullptr);
+std::optional<std::string> hostLineOf(const Reservation& r, std::set<std::string>& reservedIPv4, std::string& line,
+                                      const char** member = nullptr);
 
 // The stored reservations in file order; readable false when the file exists
 // but cannot be read.

@@ -28,12 +28,10 @@ Outcome storeReservationsHoldingLock(const std::string& hostLines)
     else
         change.write(DHCPD_STATIC_FILE, hostLines);
     planStaticPlaceholder(change, hostLines);
-    return commitAndRestart(
-        change,
-        [](const std::string& path) {
-            LOG_ERROR("Cannot write %s", path.c_str());
-            return ErrorReply{kCodeOperationFailed, Json::Value()};
-        });
+    return commitAndRestart(change, [](const std::string& path) {
+        LOG_ERROR("Cannot write %s", path.c_str());
+        return ErrorReply{kCodeOperationFailed, Json::Value()};
+    });
 }
 
 } // namespace orva

@@ -23,12 +23,12 @@ struct SubnetEntry {
 };
 
 struct ServerSettings {
-    std::string ifname;          // as the platform knows it (after its VLAN name conversion)
-    std::optional<bool> enable;  // absent: each subnet follows its "activated"
+    std::string ifname;         // as the platform knows it (after its VLAN name conversion)
+    std::optional<bool> enable; // absent: each subnet follows its "activated"
     std::string pdns;
     std::string sdns;
     std::string domain;
-    int leaseMinutes = 0;        // checked to fit the stored seconds
+    int leaseMinutes = 0; // checked to fit the stored seconds
     std::vector<SubnetEntry> subnets;
 };
 

@@ -37,8 +37,7 @@ bool isStaticHostFormat(const char* format)
            (strcmp(format, STATIC_HOST_FORMAT_V4) == 0 || strcmp(format, STATIC_HOST_FORMAT_V6) == 0);
 }
 
-std::string formatStaticHostLine(const char* format, const char* client, const char* address,
-                                 const char* hostname)
+std::string formatStaticHostLine(const char* format, const char* client, const char* address, const char* hostname)
 {
     // Only the two host-line forms ever reach printf as a format, never a
     // caller's text.

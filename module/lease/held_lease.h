@@ -16,11 +16,11 @@ namespace orva {
 
 struct HeldLease {
     bool found = false;
-    std::string mac;      // IPv4
-    std::string clientId; // IPv4: "" when dnsmasq stored none; IPv6: the client's DUID
-    std::string iaid;     // IPv6: decimal, without the "T"
+    std::string mac;        // IPv4
+    std::string clientId;   // IPv4: "" when dnsmasq stored none; IPv6: the client's DUID
+    std::string iaid;       // IPv6: decimal, without the "T"
     bool temporary = false; // IPv6: an address of an IA_TA
-    std::string serverId; // IPv6: dnsmasq's DUID, "" when the file names none
+    std::string serverId;   // IPv6: dnsmasq's DUID, "" when the file names none
 };
 
 // The lease of ip (IPv4 when ipv4, else IPv6) in the file's content.

@@ -22,8 +22,7 @@ void placeField(std::string_view text, std::string_view field, size_t cap, uint3
 } // namespace
 
 void placeLeaseFields(std::string_view text, size_t at, size_t length, int64_t expiry, std::string_view client,
-                      std::string_view address, std::string_view hostName, std::string_view ifName,
-                      LeaseLine& record)
+                      std::string_view address, std::string_view hostName, std::string_view ifName, LeaseLine& record)
 {
     record = LeaseLine();
     record.lineAt = static_cast<uint32_t>(at);

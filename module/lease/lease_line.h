@@ -40,9 +40,9 @@ struct LeaseLine {
 struct LeaseTable {
     std::string text;
     std::vector<LeaseLine> records; // one per line, in order
-    size_t unreadable = 0;            // lines whose text is empty: they begin with a NUL
-    size_t firstUnreadableLine = 0;   // of the text that was read, from 1
-    size_t cutRecords = 0;            // records that the update cut to their longest, at any step
+    size_t unreadable = 0;          // lines whose text is empty: they begin with a NUL
+    size_t firstUnreadableLine = 0; // of the text that was read, from 1
+    size_t cutRecords = 0;          // records that the update cut to their longest, at any step
 };
 
 // The largest log a table holds.

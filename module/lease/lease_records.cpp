@@ -76,8 +76,7 @@ std::vector<LeaseRecord> storedLeaseRecords()
     return parseLeaseRecords(log);
 }
 
-const LeaseRecord* findLease(const std::vector<LeaseRecord>& leases, const std::string& ifname,
-                             const std::string& ip)
+const LeaseRecord* findLease(const std::vector<LeaseRecord>& leases, const std::string& ifname, const std::string& ip)
 {
     for (const LeaseRecord& r : leases) {
         // An IPv6 address has more than one spelling.

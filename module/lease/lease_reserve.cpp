@@ -54,7 +54,7 @@ bool saveState(StaticFileState& state)
 // The stored list with r added, as host lines; the sentence of the rule
 // that refuses it otherwise.
 std::optional<std::string> linesWith(const std::vector<Reservation>& stored, const Reservation& r,
-                                      std::string& hostLines)
+                                     std::string& hostLines)
 {
     for (const Reservation& s : stored) {
         if (strcasecmp(s.client.c_str(), r.client.c_str()) == 0)

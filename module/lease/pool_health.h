@@ -16,9 +16,9 @@ namespace orva {
 struct PoolFigures {
     ConfiguredRange range;
     uint64_t size = 0;
-    uint64_t leased = 0;   // addresses of active leases on the range's interface
-    uint64_t reserved = 0; // reserved addresses inside the range
-    uint64_t free = 0;     // neither leased nor reserved
+    uint64_t leased = 0;    // addresses of active leases on the range's interface
+    uint64_t reserved = 0;  // reserved addresses inside the range
+    uint64_t free = 0;      // neither leased nor reserved
     double percentUsed = 0; // (size - free) / size, in percent to one decimal
 };
 

@@ -70,9 +70,12 @@ size_t firstLineWithClient(const ReservationIndex& index, std::string_view clien
 {
     // The keys that begin with client form one run.
     const auto lo = std::lower_bound(index.keys.begin(), index.keys.end(), client,
-                                     [](const HostKey& k, std::string_view c) { return compareKeyWithClient(k, c) < 0; });
-    const auto hi = std::upper_bound(lo, index.keys.end(), client,
-                                     [](std::string_view c, const HostKey& k) { return compareKeyWithClient(k, c) > 0; });
+                                     [](const HostKey& k, std::string_view c) {
+                                         return compareKeyWithClient(k, c) < 0;
+                                     });
+    const auto hi = std::upper_bound(lo, index.keys.end(), client, [](std::string_view c, const HostKey& k) {
+        return compareKeyWithClient(k, c) > 0;
+    });
     if (lo == hi)
         return std::string_view::npos;
     const size_t from = static_cast<size_t>(lo - index.keys.begin());

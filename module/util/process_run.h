@@ -10,9 +10,9 @@
 namespace orva {
 
 struct ProcessResult {
-    int status = -1;        // exit status, 128 + signal; negative when it could not be run
-    bool timedOut = false;  // killed for running past its time
-    std::string output;     // what it wrote on either stream (its first 4 KiB)
+    int status = -1;       // exit status, 128 + signal; negative when it could not be run
+    bool timedOut = false; // killed for running past its time
+    std::string output;    // what it wrote on either stream (its first 4 KiB)
 };
 
 // Runs argv[0] (a full path, not looked up) with argv as its arguments and

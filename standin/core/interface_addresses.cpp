@@ -89,8 +89,8 @@ extern "C" int OLIBNetGetInterfaceAddrs(const char* ifname, char* buf, size_t cb
         return -1;
     std::vector<std::string> addresses;
     std::string content;
-    if (!olibc::readAll(olibc::rooted(kInterfaceListFile), content) ||
-        !listedAddresses(content, ifname, addresses) || addresses.empty())
+    if (!olibc::readAll(olibc::rooted(kInterfaceListFile), content) || !listedAddresses(content, ifname, addresses) ||
+        addresses.empty())
         addresses = systemAddresses(ifname);
     std::string joined;
     for (const std::string& a : addresses)

@@ -12,10 +12,10 @@
 
 namespace orva_test {
 
-#define ORVA_SKIP_WITHOUT_DNSMASQ()                                                                        \
-    do {                                                                                                   \
-        if (orva_test::dnsmasqProgram().empty())                                                           \
-            GTEST_SKIP() << "dnsmasq is not installed (Debian package dnsmasq-base): cannot check fragments"; \
+#define ORVA_SKIP_WITHOUT_DNSMASQ()                                                                                  \
+    do {                                                                                                             \
+        if (orva_test::dnsmasqProgram().empty())                                                                     \
+            GTEST_SKIP() << "dnsmasq is not installed (Debian package dnsmasq-base): cannot check fragments";        \
     } while (0)
 
 // dnsmasqRefusal of one fragment given as text.
