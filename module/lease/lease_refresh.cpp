@@ -80,7 +80,40 @@ void keepState(const LeaseRefreshState& before, bool haveBefore, std::string_vie
         writeRefreshState(state);
 }
 
-RefreshFailure refresh(ReservationIndex& reservations, ClientLeases& leases)
+// What the caller of a refresh already holds: the hash of a log it has
+// read. hash receives the hash of the log the call leaves; same is set
+// when that is the known one and the lines were not read.
+struct KnownLog {
+    const uint64_t* knownHash = nullptr;
+    bool wanted = false;
+    uint64_t hash = 0;
+    bool same = false;
+};
+
+// The unreadable lines of the last log read, by its hash, for the calls
+// that skip reading its lines: they are told as often as before.
+struct UnreadableLines {
+    uint64_t logHash = 0;
+    bool known = false;
+    LeaseTable counts;
+};
+
+UnreadableLines& lastUnreadable()
+{
+    static UnreadableLines last;
+    return last;
+}
+
+void noteUnreadable(uint64_t logHash, const LeaseTable& table)
+{
+    UnreadableLines& last = lastUnreadable();
+    last.logHash = logHash;
+    last.known = true;
+    last.counts.unreadable = table.unreadable;
+    last.counts.firstUnreadableLine = table.firstUnreadableLine;
+}
+
+RefreshFailure refresh(ReservationIndex& reservations, ClientLeases& leases, KnownLog* known = nullptr)
 {
     leases.now = leaseNow();
     std::string leaseFile;
@@ -96,9 +129,21 @@ RefreshFailure refresh(ReservationIndex& reservations, ClientLeases& leases)
     LeaseRefreshState before;
     const bool haveBefore = readRefreshState(before);
     if (haveBefore && refreshIsNoOp(before, leaseFile, log, leases.now)) {
+        if (known != nullptr && known->wanted) {
+            known->hash = before.logHash;
+            const UnreadableLines& last = lastUnreadable();
+            if (known->knownHash != nullptr && *known->knownHash == before.logHash && last.known &&
+                last.logHash == before.logHash) {
+                known->same = true;
+                logUnreadableLines(last.counts);
+                removeLeftoverCopy();
+                return RefreshFailure::None;
+            }
+        }
         leases.table.text = std::move(log);
         readLeaseTable(leases.table);
         logUnreadableLines(leases.table);
+        noteUnreadable(before.logHash, leases.table);
         removeLeftoverCopy();
         return RefreshFailure::None;
     }
@@ -131,7 +176,26 @@ RefreshFailure refresh(ReservationIndex& reservations, ClientLeases& leases)
     if (plan.removals.removedCount > 0)
         leases.removed = plan.removals.removed;
     keepState(before, haveBefore, leaseFile, written, changed, leases, plan, reservations);
+    // The lines that stay: the update's unreadable lines are kept.
+    if (known != nullptr && known->wanted) {
+        known->hash = contentHash(written);
+        noteUnreadable(known->hash, table);
+    }
     return RefreshFailure::None;
+}
+
+// The log's text as the call leaves it.
+void textOfLeases(ClientLeases& leases, std::string& log)
+{
+    if (leases.removed.empty()) {
+        log = std::move(leases.table.text);
+        return;
+    }
+    log.clear();
+    for (size_t i = 0; i < leases.table.records.size(); ++i) {
+        if (!leases.removed[i])
+            log += lineOf(leases.table.text, leases.table.records[i]);
+    }
 }
 
 } // namespace
@@ -144,6 +208,27 @@ RefreshFailure refreshClientLeases(const char* logUnit, ReservationIndex& reserv
     return refresh(reservations, leases);
 }
 
+RefreshFailure refreshLeaseLogSince(const char* logUnit, const uint64_t* knownHash, RefreshedLog& out)
+{
+    const LeaseLogLock lock(logUnit);
+    if (!lock.held())
+        return RefreshFailure::Lock;
+    ReservationIndex reservations;
+    ClientLeases leases;
+    KnownLog known;
+    known.knownHash = knownHash;
+    known.wanted = true;
+    const RefreshFailure failure = refresh(reservations, leases, &known);
+    if (failure != RefreshFailure::None)
+        return failure;
+    out.hash = known.hash;
+    out.same = known.same;
+    if (known.same)
+        return failure;
+    textOfLeases(leases, out.text);
+    return failure;
+}
+
 RefreshFailure refreshLeaseLog(const char* logUnit, std::string& log)
 {
     ReservationIndex reservations;
@@ -151,15 +236,7 @@ RefreshFailure refreshLeaseLog(const char* logUnit, std::string& log)
     const RefreshFailure failure = refreshClientLeases(logUnit, reservations, leases);
     if (failure != RefreshFailure::None)
         return failure;
-    if (leases.removed.empty()) {
-        log = std::move(leases.table.text);
-        return failure;
-    }
-    log.clear();
-    for (size_t i = 0; i < leases.table.records.size(); ++i) {
-        if (!leases.removed[i])
-            log += lineOf(leases.table.text, leases.table.records[i]);
-    }
+    textOfLeases(leases, log);
     return failure;
 }
 
