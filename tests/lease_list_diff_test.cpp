@@ -191,10 +191,11 @@ std::string generatedLog(std::mt19937& rng, int n, int64_t now)
                  i / 256, i % 256, static_cast<int>(below(rng, 4)));
         const int pick = below(rng, 10);
         const int64_t expiry = pick == 0 ? 0 : pick == 1 ? now - 1 - below(rng, 3000) : now + 60 * below(rng, 50);
-        const int host = below(rng, 6);
+        const int host = below(rng, 7);
         const std::string hostname = host == 0   ? " *"
                                      : host == 1 ? ""
                                      : host == 2 ? " Host-" + std::to_string(i)
+                                     : host == 3 ? " A-Rather-Long-Host-Name-" + std::to_string(below(rng, 30))
                                                  : " host-" + std::to_string(below(rng, 40));
         log += std::to_string(expiry) + " " + client + " " + address + hostname + " " + ifname + "\n";
     }

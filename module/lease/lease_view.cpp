@@ -66,6 +66,69 @@ std::vector<uint32_t> runsReversed(const std::vector<uint32_t>& ascending, SameK
     return out;
 }
 
+// A text's first 16 bytes as two numbers that compare as the bytes do
+// (zeros after a shorter text, which holds no NUL, so that it comes first).
+struct TextHead {
+    uint64_t high = 0;
+    uint64_t low = 0;
+};
+
+TextHead headOf(std::string_view text)
+{
+    TextHead head;
+    for (size_t i = 0; i < 16 && i < text.size(); ++i) {
+        uint64_t& half = i < 8 ? head.high : head.low;
+        half |= uint64_t(static_cast<unsigned char>(text[i])) << (8 * (7 - i % 8));
+    }
+    return head;
+}
+
+// The order of a text column: by the heads first, the rest of the texts
+// only where two heads are alike (sorting 100,000 host names compared
+// whole took about 70 ms).
+template <typename Text>
+std::vector<uint32_t> orderByText(const LeaseView& view, bool descending, Text text)
+{
+    struct Item {
+        TextHead head;
+        uint32_t rank;
+        uint32_t record;
+    };
+    std::vector<Item> items;
+    items.reserve(view.byIp.size());
+    for (const uint32_t i : view.byIp)
+        items.push_back({headOf(text(i)), view.ipRank[i], i});
+    const auto sameText = [&](const Item& a, const Item& b) {
+        if (a.head.high != b.head.high || a.head.low != b.head.low)
+            return false;
+        const std::string_view ta = text(a.record);
+        return ta.size() < 16 || ta == text(b.record);
+    };
+    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        if (a.head.high != b.head.high)
+            return a.head.high < b.head.high;
+        if (a.head.low != b.head.low)
+            return a.head.low < b.head.low;
+        const std::string_view ta = text(a.record);
+        if (ta.size() >= 16) {
+            const int c = ta.substr(16).compare(text(b.record).substr(16));
+            if (c != 0)
+                return c < 0;
+        }
+        return a.rank < b.rank;
+    });
+    std::vector<uint32_t> order;
+    order.reserve(items.size());
+    for (const Item& item : items)
+        order.push_back(item.record);
+    if (!descending)
+        return order;
+    std::vector<Item> byRecord(view.records.size());
+    for (const Item& item : items)
+        byRecord[item.record] = item;
+    return runsReversed(order, [&](uint32_t a, uint32_t b) { return sameText(byRecord[a], byRecord[b]); });
+}
+
 template <typename Key>
 std::vector<uint32_t> orderBy(const LeaseView& view, bool descending, Key key)
 {
@@ -129,13 +192,13 @@ const std::vector<uint32_t>& LeaseView::order(ViewOrder column, bool descending)
         made.assign(byIp.rbegin(), byIp.rend());
         break;
     case ViewOrder::Ifname:
-        made = orderBy(*this, descending, [this](uint32_t i) -> const std::string& { return records[i].ifname; });
+        made = orderByText(*this, descending, [this](uint32_t i) { return std::string_view(records[i].ifname); });
         break;
     case ViewOrder::Client:
-        made = orderBy(*this, descending, [this](uint32_t i) { return loweredClient(i); });
+        made = orderByText(*this, descending, [this](uint32_t i) { return loweredClient(i); });
         break;
     case ViewOrder::Hostname:
-        made = orderBy(*this, descending, [this](uint32_t i) { return loweredHostname(i); });
+        made = orderByText(*this, descending, [this](uint32_t i) { return loweredHostname(i); });
         break;
     case ViewOrder::Expires:
         made = orderBy(*this, descending, [this](uint32_t i) { return records[i].expiry; });
