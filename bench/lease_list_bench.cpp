@@ -171,6 +171,24 @@ void BM_LeaseListCall(benchmark::State& state)
 }
 BENCHMARK(BM_LeaseListCall)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The pool list (what GET /metrics shows) on the same root, steady.
+void BM_PoolListCall(benchmark::State& state)
+{
+    const LeaseRoot root(static_cast<int>(state.range(0)));
+    const API_TABLE_ROW* row = GetAPITable();
+    while (row->api != nullptr &&
+           !(strcmp(row->api, "ORVA.Core.Network.DHCPServer.Pool") == 0 && strcmp(row->method, "list") == 0))
+        ++row;
+    for (auto _ : state) {
+        ORVA::APIRequest request{Json::Value(Json::objectValue)};
+        ORVA::APIResponse response;
+        row->handler(&request, &response);
+        if (response.IsError())
+            state.SkipWithError("the call failed");
+    }
+}
+BENCHMARK(BM_PoolListCall)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // The same call, each after dnsmasq renewed a lease: the lease log brought
 // up to date (update, expiry pass, one write) before the page.
 void BM_LeaseListCallAfterChange(benchmark::State& state)

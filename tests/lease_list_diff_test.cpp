@@ -10,6 +10,10 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <array>
 #include <cctype>
 #include <cstring>
@@ -321,6 +325,65 @@ TEST_F(LeaseListRootDifferential, PagesAsTheReferenceWhileTheFilesChange)
                                                 now));
         }
     }
+}
+
+// Writes text over the start of a file in place, then sets its time of
+// modification back: as dnsmasq rewriting its file at the same size within
+// one tick of the file clock, which only the change time tells.
+void overwriteInPlace(const std::string& path, const std::string& text)
+{
+    struct stat before;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    const int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    EXPECT_EQ(futimens(fd, times), 0);
+    close(fd);
+}
+
+std::vector<std::string> pageLines(const std::vector<std::string>& interfaces)
+{
+    LeasePage page;
+    int64_t now = 0;
+    const char* failure = nullptr;
+    EXPECT_TRUE(orva::currentLeasePage(interfaces, LeaseQuery(), page, now, &failure));
+    std::vector<std::string> lines;
+    for (const LeaseListEntry& e : page.entries)
+        lines.push_back(shown(e));
+    return lines;
+}
+
+// Once the files have stood unchanged for a while, a call learns that they
+// still do from their metadata; a rewrite in place at the same size and
+// with the old time of modification is seen all the same, in dnsmasq's file
+// and in the log.
+TEST_F(LeaseListRootDifferential, FilesThatSettledAreStillReadAgainWhenTheyChange)
+{
+    FakeLeaseClock clock(1800000000);
+    root.write(kLog, clock.at(3000) + " " + kMacA + " " + kLeaseA + " laptop eth0\n");
+    root.write(kLeases, clock.at(3000) + " " + kMacA + " " + kLeaseA + " laptop 01:" + kMacA + "\n");
+    const std::vector<std::string> first = pageLines({"eth0"});
+    ASSERT_EQ(first.size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(pageLines({"eth0"}), first); // read, and found settled
+    EXPECT_EQ(pageLines({"eth0"}), first); // by the stamps alone
+
+    overwriteInPlace(root.path(kLeases), clock.at(4000));
+    std::vector<std::string> renewed = pageLines({"eth0"});
+    ASSERT_EQ(renewed.size(), 1u);
+    EXPECT_NE(renewed[0].find(clock.at(4000)), std::string::npos) << renewed[0];
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(pageLines({"eth0"}), renewed);
+    EXPECT_EQ(pageLines({"eth0"}), renewed);
+    const std::string log = root.read(kLog);
+    const size_t host = log.find("laptop");
+    ASSERT_NE(host, std::string::npos);
+    overwriteInPlace(root.path(kLog), log.substr(0, host) + "tablet");
+    renewed = pageLines({"eth0"});
+    ASSERT_EQ(renewed.size(), 1u);
+    EXPECT_NE(renewed[0].find("|tablet|"), std::string::npos) << renewed[0];
 }
 
 } // namespace

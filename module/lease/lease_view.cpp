@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <array>
 #include <cctype>
 #include <cstring>
 #include <utility>
@@ -21,30 +20,66 @@ namespace {
 // one again and again, an administrator typing a search a few more.
 constexpr size_t kKeptMatches = 8;
 
-using IpKey = std::array<unsigned char, 17>;
-
 // IPv4 addresses first, numerically, then IPv6 ones by their bytes (an
-// address that reads as neither: all zero bytes after the IPv6 mark).
+// address that reads as neither: all zero bytes after the IPv6 mark), as
+// numbers rather than bytes, so that the sort compares words.
+struct IpKey {
+    uint64_t family = 0; // 0 IPv4, 1 IPv6
+    uint64_t high = 0;
+    uint64_t low = 0;
+
+    bool operator<(const IpKey& o) const
+    {
+        return family != o.family ? family < o.family : high != o.high ? high < o.high : low < o.low;
+    }
+    bool operator!=(const IpKey& o) const { return family != o.family || high != o.high || low != o.low; }
+};
+
+uint64_t bigEndian64(const unsigned char* bytes)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v = (v << 8) | bytes[i];
+    return v;
+}
+
 IpKey ipKey(const LeaseRecord& r)
 {
-    IpKey key{};
+    IpKey key;
     if (r.ipv4) {
-        for (int i = 0; i < 4; ++i)
-            key[13 + static_cast<size_t>(i)] = static_cast<unsigned char>(r.address >> (24 - 8 * i));
+        key.low = r.address;
         return key;
     }
-    key[0] = 1;
+    key.family = 1;
     in6_addr a6;
-    if (inet_pton(AF_INET6, r.ip.c_str(), &a6) == 1)
-        memcpy(&key[1], &a6, 16);
+    if (inet_pton(AF_INET6, r.ip.c_str(), &a6) == 1) {
+        unsigned char bytes[16];
+        memcpy(bytes, &a6, 16);
+        key.high = bigEndian64(bytes);
+        key.low = bigEndian64(bytes + 8);
+    }
     return key;
 }
 
+// tolower() of every byte, asked once.
+struct LowerTable {
+    char of[256];
+    LowerTable()
+    {
+        for (int c = 0; c < 256; ++c)
+            of[c] = static_cast<char>(tolower(c));
+    }
+};
+
 void appendLowered(std::string& out, std::string_view text)
 {
+    static const LowerTable lower;
+    const size_t at = out.size();
+    out.resize(at + text.size() + 1);
+    char* to = &out[at];
     for (const char c : text)
-        out += static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    out += '\0';
+        *to++ = lower.of[static_cast<unsigned char>(c)];
+    *to = '\0';
 }
 
 // The descending order of a column from its ascending one: the runs of
