@@ -46,6 +46,10 @@ const Row kRows[] = {
     {"ORVA.Core.Network.DHCPServer", 1, "check"},
     {"ORVA.Core.Network.DHCPServer.Reservation", 1, "check"},
     {"ORVA.Core.Network.DHCPServer.PXE", 1, "check"},
+    {"ORVA.Core.Network.DHCPServer.IPv6", 1, "get"},
+    {"ORVA.Core.Network.DHCPServer.IPv6", 1, "set"},
+    {"ORVA.Core.Network.DHCPServer.IPv6", 1, "check"},
+    {"ORVA.Core.Network.DHCPServer.IPv6", 1, "describe"},
 };
 constexpr size_t kOriginalRows = 13;
 

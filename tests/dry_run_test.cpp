@@ -123,7 +123,10 @@ std::vector<Case> cases()
         {"one IPv6 address twice",
          kReservationApi,
          R"({"reservationData": [{"clid": "00:01:aa", "ip": "fd00::10"}, {"clid": "00:01:bb", "ip": "fd00:0::10"}]})",
-         {{"warning", "reservationData[1].ip", "fd00:0::10 is reserved twice"}}},
+         {{"warning", "reservationData[1].ip", "fd00:0::10 is reserved twice"},
+          // No interface hands out IPv6 addresses in this fixture.
+          {"warning", "reservationData[0].ip", "fd00::10 lies outside every IPv6 range and prefix"},
+          {"warning", "reservationData[1].ip", "fd00:0::10 lies outside every IPv6 range and prefix"}}},
         {"outside every subnet, inside a range, special addresses",
          kReservationApi,
          R"({"reservationData": [{"mac": "02:13:00:00:00:20", "ip": "10.7.0.5"},

@@ -32,5 +32,9 @@ void DHCPListPools(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPCheck(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPCheckAddressReservation(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPCheckPXEConfig(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPGetIPv6(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPSetIPv6(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPCheckIPv6(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPDescribeIPv6(ORVA::APIRequest* request, ORVA::APIResponse* response);
 
 #endif
