@@ -73,7 +73,8 @@ orva::Reply serveCheck(const Json::Value& params)
     std::vector<orva::Problem> problems;
     std::string ifname;
     if (orva::Outcome refused = readInterface(params, ifname))
-        problems.push_back(orva::Problem{true, "ifname", orva::descOf(refused->body, "the request is refused")});
+        problems.push_back(
+            orva::Problem{true, "ifname", orva::descOf(refused->body, "the request is refused"), "refused"});
     orva::Ipv6Settings settings;
     for (const orva::Problem& p : orva::readSettings(params, orva::ipv6SettingTable(), settings))
         problems.push_back(p);

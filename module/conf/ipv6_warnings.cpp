@@ -49,7 +49,8 @@ void rangeEndWarning(const char* member, const std::string& text, const std::str
             return;
     out.push_back(Problem{false, member,
                           text + " lies outside every prefix of " + ifname + " (" + listed(prefixes) +
-                              "): dnsmasq serves this range on no address of it"});
+                              "): dnsmasq serves this range on no address of it",
+                          "ipv6-range-outside-prefix"});
 }
 
 } // namespace
@@ -63,7 +64,8 @@ std::vector<Problem> ipv6SettingsWarnings(const std::string& ifname, const Ipv6S
     if (prefixes.empty())
         out.push_back(Problem{false, "mode",
                               ifname + " has no global IPv6 address with a prefix of /64 or shorter: dnsmasq "
-                                       "advertises no prefix there and serves no IPv6 client"});
+                                       "advertises no prefix there and serves no IPv6 client",
+                              "ipv6-no-global-address"});
     if (s.mode != "stateful")
         return out;
     rangeEndWarning("startip", s.startip, ifname, prefixes, out);
@@ -77,7 +79,8 @@ std::vector<Problem> ipv6SettingsWarnings(const std::string& ifname, const Ipv6S
         if (own >= ipv6Low(first) && own <= ipv6Low(last))
             out.push_back(Problem{false, "startip",
                                   "the range holds the appliance's own address " + ipv6Text(p.address) +
-                                      ": a client handed it would clash with the appliance"});
+                                      ": a client handed it would clash with the appliance",
+                                  "ipv6-range-appliance"});
     }
     return out;
 }
@@ -106,7 +109,8 @@ std::vector<Problem> ipv6ReservationWarnings(const std::vector<Reservation>& lis
             out.push_back(Problem{false, entries[i] + ".ip",
                                   list[i].address + " lies outside every IPv6 range and prefix that the DHCP server "
                                                     "serves (no interface hands out IPv6 addresses there): no "
-                                                    "client is given it"});
+                                                    "client is given it",
+                                  "ipv6-reserved-unserved"});
     }
     return out;
 }

@@ -165,9 +165,9 @@ inline Problem problemOf(const char* name, const std::string& words)
 {
     if (!words.empty() && words[0] == '[') {
         const std::string entry = name + words.substr(0, words.find(' '));
-        return Problem{true, entry, std::string(name) + words};
+        return Problem{true, entry, std::string(name) + words, "refused"};
     }
-    return Problem{true, name, std::string(name) + " " + words};
+    return Problem{true, name, std::string(name) + " " + words, "refused"};
 }
 
 template <typename Record, typename Fragment>
