@@ -4,6 +4,7 @@
 // expiry pass included), as a page polling every few seconds makes it.
 #include "api/api_table.h"
 #include "lease/lease_list.h"
+#include "lease/lease_refresh.h"
 #include "lease/lease_text.h"
 #include "lease/pool_health.h"
 #include "orva_webapi.h"
@@ -208,6 +209,27 @@ void BM_LeaseListCallAfterChange(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LeaseListCallAfterChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The refresh alone after dnsmasq renewed a lease (update, expiry pass,
+// one write of the log, its state): what the call above pays before it
+// reads the records.
+void BM_LeaseRefreshAfterChange(benchmark::State& state)
+{
+    LeaseRoot root(static_cast<int>(state.range(0)));
+    if (!root.made() || !callLeaseList(leaseListRow(), "ip")) {
+        state.SkipWithError("the first call failed");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        root.renewFirstLease();
+        state.ResumeTiming();
+        orva::RefreshedLog log;
+        if (orva::refreshLeaseLogSince("bench", nullptr, log) != orva::RefreshFailure::None)
+            state.SkipWithError("the refresh failed");
+    }
+}
+BENCHMARK(BM_LeaseRefreshAfterChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The floor of a refresh after a change: dnsmasq's file and the log read
 // once each, and the log written once (in a temporary file, flushed to
