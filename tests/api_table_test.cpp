@@ -46,6 +46,9 @@ const Row kRows[] = {
     {"ORVA.Core.Network.DHCPServer", 1, "check"},
     {"ORVA.Core.Network.DHCPServer.Reservation", 1, "check"},
     {"ORVA.Core.Network.DHCPServer.PXE", 1, "check"},
+    {"ORVA.Core.Network.DHCPServer.LeaseHistory", 1, "list"},
+    {"ORVA.Core.Network.DHCPServer.LeaseHistory", 1, "lastseen"},
+    {"ORVA.Core.Network.DHCPServer.LeaseHistory", 1, "offline"},
 };
 constexpr size_t kOriginalRows = 13;
 

@@ -24,6 +24,9 @@ API_TABLE_ROW gTable[] = {
     {"ORVA.Core.Network.DHCPServer", 1, "check", DHCPCheck},
     {"ORVA.Core.Network.DHCPServer.Reservation", 1, "check", DHCPCheckAddressReservation},
     {"ORVA.Core.Network.DHCPServer.PXE", 1, "check", DHCPCheckPXEConfig},
+    {"ORVA.Core.Network.DHCPServer.LeaseHistory", 1, "list", DHCPListLeaseHistory},
+    {"ORVA.Core.Network.DHCPServer.LeaseHistory", 1, "lastseen", DHCPLeaseLastSeen},
+    {"ORVA.Core.Network.DHCPServer.LeaseHistory", 1, "offline", DHCPListOfflineClients},
     {nullptr, 0, nullptr, nullptr},
 };
 
