@@ -24,6 +24,8 @@ API_TABLE_ROW gTable[] = {
     {"ORVA.Core.Network.DHCPServer", 1, "check", DHCPCheck},
     {"ORVA.Core.Network.DHCPServer.Reservation", 1, "check", DHCPCheckAddressReservation},
     {"ORVA.Core.Network.DHCPServer.PXE", 1, "check", DHCPCheckPXEConfig},
+    {"ORVA.Core.Network.DHCPServer.Revision", 1, "get", DHCPGetRevision},
+    {"ORVA.Core.Network.DHCPServer.SwitchedOff", 1, "get", DHCPGetSwitchedOff},
     {"ORVA.Core.Network.DHCPServer.LeaseHistory", 1, "list", DHCPListLeaseHistory},
     {"ORVA.Core.Network.DHCPServer.LeaseHistory", 1, "lastseen", DHCPLeaseLastSeen},
     {"ORVA.Core.Network.DHCPServer.LeaseHistory", 1, "offline", DHCPListOfflineClients},

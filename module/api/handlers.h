@@ -32,6 +32,8 @@ void DHCPListPools(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPCheck(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPCheckAddressReservation(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPCheckPXEConfig(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPGetRevision(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPGetSwitchedOff(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPListLeaseHistory(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPLeaseLastSeen(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPListOfflineClients(ORVA::APIRequest* request, ORVA::APIResponse* response);
