@@ -73,7 +73,7 @@ std::vector<int> storedOrdinaryIndexes(const std::string& ifname)
 std::string firstOrdinaryTag(const std::string& ifname)
 {
     for (const int index : storedOrdinaryIndexes(ifname)) {
-        const std::string tag = ordinaryTag(ifname.c_str(), index);
+        std::string tag = ordinaryTag(ifname.c_str(), index);
         if (hasSubnetConf(ifname, tag))
             return tag;
     }
