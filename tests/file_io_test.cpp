@@ -7,6 +7,7 @@
 #include "util/file_io.h"
 
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -127,4 +128,32 @@ TEST_F(ModuleTest, ReplaceFileOnAFullFileSystemKeepsTheOldFile)
     if (text.rfind("skip: ", 0) == 0)
         GTEST_SKIP() << text;
     EXPECT_EQ(text, "");
+}
+
+// A replaced file keeps its mode and owner, so that a file kept private stays
+// private; a new file is the writer's, 0644.
+TEST_F(ModuleTest, ReplaceFileKeepsModeAndOwner)
+{
+    const std::string real = root.path(kFile);
+    root.write(kFile, kOld);
+    ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+    const bool asRoot = geteuid() == 0;
+    if (asRoot) {
+        ASSERT_EQ(chown(real.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_TRUE(orva::replaceFile(kFile, kNew));
+    EXPECT_EQ(root.read(kFile), kNew);
+    struct stat st {};
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    if (asRoot) {
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
+
+    root.remove(kFile);
+    ASSERT_TRUE(orva::replaceFile(kFile, kNew));
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(st.st_uid, geteuid());
 }
