@@ -4,6 +4,7 @@
 // success that did not happen.
 #include "conf_files.h"
 #include "dnsmasq_check.h"
+#include "file_mode.h"
 #include "module_test.h"
 
 #include "conf/conf_journal.h"
@@ -173,6 +174,15 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(stash))
             std::filesystem::copy(entry.path(), dir + "/" + entry.path().filename().string());
         return disk;
+    }
+
+    // Two files of the folder and the module's temporary of the first, as a
+    // journal names them.
+    void storeJournalTargets() const
+    {
+        root.write("/etc/dhcpd/a.conf", "old a\n");
+        root.write("/etc/dhcpd/b.conf", "old b\n");
+        root.write("/etc/dhcpd/.orva-tmp-a.conf-AAAAAA", "new a\n");
     }
 
     // Names of the temporary files that killed calls left (none once a
@@ -377,9 +387,7 @@ TEST_F(ConfWriteTest, RacingWritersEndAsOneOrder)
 // temporary files, like any other that a killed call left, are gone after.
 TEST_F(ConfWriteTest, InterruptedChangeIsCompleted)
 {
-    root.write("/etc/dhcpd/a.conf", "old a\n");
-    root.write("/etc/dhcpd/b.conf", "old b\n");
-    root.write("/etc/dhcpd/.orva-tmp-a.conf-AAAAAA", "new a\n");
+    storeJournalTargets();
     root.write("/etc/dhcpd/.orva-tmp-left-BBBBBB", "half");
     root.write("/etc/.orva-tmp-orvainfo.conf-1", "half");
     // The platform's writer replaces a scratch copy through a temporary of its own.
@@ -477,9 +485,7 @@ TEST_F(ConfWriteTest, JournalNotOfTheModuleIsNotCarriedOut)
         if (c.placed == Placed::OtherOwner && geteuid() != 0)
             continue; // giving a file to another user needs root
         storeStartingFiles();
-        root.write("/etc/dhcpd/a.conf", "old a\n");
-        root.write("/etc/dhcpd/b.conf", "old b\n");
-        root.write("/etc/dhcpd/.orva-tmp-a.conf-AAAAAA", "new a\n");
+        storeJournalTargets();
         root.write("/etc/dhcpd/.orva-tmp-b.conf-AAAAAA", "new b\n");
         root.write("/etc/.orva-tmp-shadow-AAAAAA", "crafted\n");
         root.write("/etc/shadow", "secret\n");
@@ -563,10 +569,7 @@ TEST_F(ConfWriteTest, RewrittenFilesKeepTheirModeAndOwner)
     const std::string subnet = root.path("/etc/dhcpd/dhcpd-eth0-eth00.conf");
     ASSERT_EQ(chmod(settings.c_str(), 0600), 0);
     ASSERT_EQ(chmod(subnet.c_str(), 0640), 0);
-    const bool asRoot = geteuid() == 0;
-    if (asRoot) {
-        ASSERT_EQ(chown(settings.c_str(), 65534, 65534), 0);
-    }
+    const bool nobodys = orva_test::giveToNobody(settings);
     root.remove("/etc/dhcpd/dhcpdStatic.ori");
     // Switching off rewrites the settings file (network boot goes off) and
     // the subnet; the reservations make the static-host file anew.
@@ -575,16 +578,8 @@ TEST_F(ConfWriteTest, RewrittenFilesKeepTheirModeAndOwner)
         ASSERT_FALSE(reply.error) << c.name << " " << reply.body.toStyledString() << orva_test::logText();
     }
     EXPECT_NE(root.read("/etc/orvainfo.conf").find("pxeenable=\"no\""), std::string::npos);
-    struct stat st {};
-    ASSERT_EQ(stat(settings.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
-    if (asRoot) {
-        EXPECT_EQ(st.st_uid, 65534u);
-        EXPECT_EQ(st.st_gid, 65534u);
-    }
-    ASSERT_EQ(stat(subnet.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    orva_test::expectModeAndOwner(settings, 0600, nobodys);
     EXPECT_NE(root.read("/etc/dhcpd/dhcpd-eth0-eth00.conf").find("10.2.0.100"), std::string::npos);
-    ASSERT_EQ(stat(root.path("/etc/dhcpd/dhcpdStatic.ori").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    orva_test::expectModeAndOwner(subnet, 0640, false);
+    orva_test::expectModeAndOwner(root.path("/etc/dhcpd/dhcpdStatic.ori"), 0644, false);
 }

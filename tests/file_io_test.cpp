@@ -3,11 +3,11 @@
 #include "module_test.h"
 #include "child_report.h"
 #include "dir_snapshot.h"
+#include "file_mode.h"
 
 #include "util/file_io.h"
 
 #include <sched.h>
-#include <sys/stat.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -137,23 +137,12 @@ TEST_F(ModuleTest, ReplaceFileKeepsModeAndOwner)
     const std::string real = root.path(kFile);
     root.write(kFile, kOld);
     ASSERT_EQ(chmod(real.c_str(), 0600), 0);
-    const bool asRoot = geteuid() == 0;
-    if (asRoot) {
-        ASSERT_EQ(chown(real.c_str(), 65534, 65534), 0);
-    }
+    const bool nobodys = orva_test::giveToNobody(real);
     ASSERT_TRUE(orva::replaceFile(kFile, kNew));
     EXPECT_EQ(root.read(kFile), kNew);
-    struct stat st {};
-    ASSERT_EQ(stat(real.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
-    if (asRoot) {
-        EXPECT_EQ(st.st_uid, 65534u);
-        EXPECT_EQ(st.st_gid, 65534u);
-    }
+    orva_test::expectModeAndOwner(real, 0600, nobodys);
 
     root.remove(kFile);
     ASSERT_TRUE(orva::replaceFile(kFile, kNew));
-    ASSERT_EQ(stat(real.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
-    EXPECT_EQ(st.st_uid, geteuid());
+    orva_test::expectModeAndOwner(real, 0644, false);
 }
