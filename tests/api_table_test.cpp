@@ -48,6 +48,10 @@ const Row kRows[] = {
     {"ORVA.Core.Network.DHCPServer.PXE", 1, "check"},
     {"ORVA.Core.Network.DHCPServer.Revision", 1, "get"},
     {"ORVA.Core.Network.DHCPServer.SwitchedOff", 1, "get"},
+    {"ORVA.Core.Network.DHCPServer.IPv6", 1, "get"},
+    {"ORVA.Core.Network.DHCPServer.IPv6", 1, "set"},
+    {"ORVA.Core.Network.DHCPServer.IPv6", 1, "check"},
+    {"ORVA.Core.Network.DHCPServer.IPv6", 1, "describe"},
 };
 constexpr size_t kOriginalRows = 13;
 

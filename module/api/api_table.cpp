@@ -26,6 +26,10 @@ API_TABLE_ROW gTable[] = {
     {"ORVA.Core.Network.DHCPServer.PXE", 1, "check", DHCPCheckPXEConfig},
     {"ORVA.Core.Network.DHCPServer.Revision", 1, "get", DHCPGetRevision},
     {"ORVA.Core.Network.DHCPServer.SwitchedOff", 1, "get", DHCPGetSwitchedOff},
+    {"ORVA.Core.Network.DHCPServer.IPv6", 1, "get", DHCPGetIPv6},
+    {"ORVA.Core.Network.DHCPServer.IPv6", 1, "set", DHCPSetIPv6},
+    {"ORVA.Core.Network.DHCPServer.IPv6", 1, "check", DHCPCheckIPv6},
+    {"ORVA.Core.Network.DHCPServer.IPv6", 1, "describe", DHCPDescribeIPv6},
     {nullptr, 0, nullptr, nullptr},
 };
 
