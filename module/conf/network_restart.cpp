@@ -40,9 +40,9 @@ Outcome commitAndRestart(const ConfChange& change, const WriteFailure& writeFail
     if (restart.status == 0)
         return std::nullopt;
 
-    // The service is down or serves what it had: put the previous files back
-    // and start it with them, the DNS side again as "named" wants it.
-    planDnsPlaceholder(previous);
+    // The service is down or serves what it had: put the previous files back,
+    // the DNS placeholder as it was too (they are the files that served), and
+    // start it with them.
     ConfChange ignored;
     const bool restored = !commitChange(previous, ignored);
     if (!restored)
