@@ -195,14 +195,14 @@ bool loadOrCreateToken(std::string& token, std::string& realPath, std::string& e
     return readTokenFile(realPath, token, error);
 }
 
-bool isAuthorized(const std::string& header, const std::string& token)
+bool bearerSecret(const std::string& header, std::string& secret)
 {
     static constexpr const char kScheme[] = "Bearer ";
     static constexpr size_t kSchemeLength = sizeof(kScheme) - 1;
-    if (header.size() < kSchemeLength || strncasecmp(header.c_str(), kScheme, kSchemeLength) != 0)
+    if (header.size() <= kSchemeLength || strncasecmp(header.c_str(), kScheme, kSchemeLength) != 0)
         return false;
-    // Every byte of the expected token is looked at whatever the given text is.
-    return !token.empty() && equalInConstantTime(header.substr(kSchemeLength), token);
+    secret = header.substr(kSchemeLength);
+    return true;
 }
 
 } // namespace webapi

@@ -19,9 +19,9 @@ constexpr const char* kFirstTokenName = "admin";
 // realPath is the file as opened, for messages.
 bool loadOrCreateToken(std::string& token, std::string& realPath, std::string& error);
 
-// True when header is "Bearer TOKEN" with the expected token. The token is
-// compared in time that does not depend on where the texts differ.
-bool isAuthorized(const std::string& header, const std::string& token);
+// The secret of an "Authorization: Bearer SECRET" header; false for any
+// other header (or none).
+bool bearerSecret(const std::string& header, std::string& secret);
 
 // 32 random bytes from /dev/urandom as 64 lowercase hex digits.
 bool randomToken(std::string& token, std::string& error);
