@@ -28,6 +28,10 @@ bool randomToken(std::string& token, std::string& error);
 // bytes random bytes from /dev/urandom as lowercase hex digits.
 bool randomHex(size_t bytes, std::string& out, std::string& error);
 
+// The bytes as lowercase hex digits; whether text is length of them.
+std::string lowerHex(const unsigned char* bytes, size_t size);
+bool isLowerHex(const std::string& text, size_t length);
+
 // a == b, in time that does not depend on where the texts differ (only
 // their lengths, which are no secret, decide early).
 bool equalInConstantTime(const std::string& a, const std::string& b);

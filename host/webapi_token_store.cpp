@@ -25,16 +25,6 @@ bool isNameChar(char c, bool first)
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || (!first && (c == '.' || c == '_' || c == '-'));
 }
 
-bool isDigestHex(const std::string& text)
-{
-    if (text.size() != kDigestHexLength)
-        return false;
-    for (const char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    return true;
-}
-
 // "NAME SCOPE DIGEST"; false for anything else.
 bool parseLine(const std::string& line, TokenEntry& entry)
 {
@@ -46,7 +36,8 @@ bool parseLine(const std::string& line, TokenEntry& entry)
     const std::string scope = line.substr(a + 1, b - a - 1);
     entry.digest = line.substr(b + 1);
     entry.readOnly = scope == kReadOnlyScope;
-    return isTokenName(entry.name) && (entry.readOnly || scope == kFullScope) && isDigestHex(entry.digest);
+    return isTokenName(entry.name) && (entry.readOnly || scope == kFullScope) &&
+           isLowerHex(entry.digest, kDigestHexLength);
 }
 
 } // namespace
@@ -65,13 +56,7 @@ std::string tokenDigest(const std::string& secret)
 {
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char*>(secret.data()), secret.size(), digest);
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (const unsigned char b : digest) {
-        out += kHex[b >> 4];
-        out += kHex[b & 0x0f];
-    }
-    return out;
+    return lowerHex(digest, sizeof(digest));
 }
 
 bool readTokenEntries(const std::string& realPath, std::vector<TokenEntry>& out, std::string& error)
