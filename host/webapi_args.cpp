@@ -36,7 +36,8 @@ const char* const kTokenUsage = "usage: webapi token add NAME [--read-only]\n"
                                 "  Named tokens of webapi serve besides the one of $ORVA_ROOT/etc/orva/webapi.token\n"
                                 "  (\"admin\"). add prints the new token's secret once; only its SHA-256 is kept,\n"
                                 "  in $ORVA_ROOT/etc/orva/webapi-tokens. A --read-only token may call every get,\n"
-                                "  list and check and read /metrics; it is refused every other call (403).\n"
+                                "  list, check and other query and read /metrics; it is refused every other\n"
+                                "  call (403).\n"
                                 "  A running server takes a change at once. NAME: 1 to 32 of a-z 0-9 . _ -.\n";
 
 namespace {

@@ -200,7 +200,8 @@ void handleWebapi(ServeContext& context, const httplib::Request& req, httplib::R
     }
     const Caller& caller = currentCaller();
     if (caller.readOnly && !isReadMethod(request.method)) {
-        refuseWrite(res, "the token " + caller.tokenName + " is read-only: it may call get, list and check, not " +
+        refuseWrite(res, "the token " + caller.tokenName +
+                             " is read-only: it may call get, list, check and the other " + "queries, not " +
                              printable(request.method, kLogTextBytes));
         return;
     }

@@ -218,9 +218,16 @@ Caller& currentCaller()
     return tCaller;
 }
 
+// The methods of the table that only read: get, list and check (a dry run),
+// and the queries of the IPv6 settings and the lease history. Any other
+// method, a new one included, is taken as a change until it is named here.
 bool isReadMethod(const std::string& method)
 {
-    return method == "get" || method == "list" || method == "check";
+    static const char* const kReadMethods[] = {"get", "list", "check", "describe", "lastseen", "offline"};
+    for (const char* read : kReadMethods)
+        if (method == read)
+            return true;
+    return false;
 }
 
 void refuseWrite(httplib::Response& res, const std::string& desc)

@@ -6,7 +6,8 @@
 //   <root>/etc/orva/webapi-tokens (mode 0600), one line a token:
 //   NAME full|read-only SHA256-HEX
 //
-// A read-only token may call every get, list and check, and read /metrics,
+// A read-only token may call every get, list, check and the other queries
+// (webapi_session_routes.h), and read /metrics,
 // the document and the session routes; it is refused every other call.
 // A running server reads the file again whenever it changed, so that a
 // revoked token, and every session opened with it, stops at once.

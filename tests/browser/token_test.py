@@ -13,7 +13,8 @@ import harness as H  # noqa: E402
 from page_test import PageCase, read  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 
-READ_METHODS = ('get', 'list', 'check')
+# The methods that only read; every other is a change.
+READ_METHODS = ('get', 'list', 'check', 'describe', 'lastseen', 'offline')
 
 
 def tree(root):
