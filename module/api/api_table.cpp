@@ -30,6 +30,9 @@ API_TABLE_ROW gTable[] = {
     {"ORVA.Core.Network.DHCPServer.IPv6", 1, "set", DHCPSetIPv6},
     {"ORVA.Core.Network.DHCPServer.IPv6", 1, "check", DHCPCheckIPv6},
     {"ORVA.Core.Network.DHCPServer.IPv6", 1, "describe", DHCPDescribeIPv6},
+    {"ORVA.Core.Network.DHCPServer.LeaseHistory", 1, "list", DHCPListLeaseHistory},
+    {"ORVA.Core.Network.DHCPServer.LeaseHistory", 1, "lastseen", DHCPLeaseLastSeen},
+    {"ORVA.Core.Network.DHCPServer.LeaseHistory", 1, "offline", DHCPListOfflineClients},
     {nullptr, 0, nullptr, nullptr},
 };
 

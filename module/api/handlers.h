@@ -38,5 +38,8 @@ void DHCPGetIPv6(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPSetIPv6(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPCheckIPv6(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPDescribeIPv6(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPListLeaseHistory(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPLeaseLastSeen(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPListOfflineClients(ORVA::APIRequest* request, ORVA::APIResponse* response);
 
 #endif

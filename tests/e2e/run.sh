@@ -158,7 +158,7 @@ finish() {
 
 # --- the appliance: a live root, webapi serve inside its namespace ---------
 
-"$scripts/orva-sim" setup-root "$root" --live "$app" >/dev/null || {
+"$scripts/orva-sim" setup-root "$root" --live "$app" --recorder "$build_dir/dhcp-lease-event" >/dev/null || {
     fail "lay out the root"
     finish
 }
@@ -605,6 +605,12 @@ log_gets_lease 10.213.0.50 e2e-pc
 entry=$(client_entry 1 10.213.0.50)
 detail="entry: $entry"
 check "the client list shows the reserved lease as unlimited" matches "$entry" '.expire == "unlimited"'
+
+# --- the lease history ----------------------------------------------------
+
+# shellcheck source=tests/e2e/lease_history.sh
+. "$here/lease_history.sh"
+lease_history_checks
 
 # --- WPAD and PXE ---------------------------------------------------------
 
