@@ -89,7 +89,7 @@ FrameworkCode frameworkCodeOfStatus(int status)
 void sendRefusal(httplib::Response& res, const BodyRefusal& refusal)
 {
     logLine("webapi serve: " + refusal.desc);
-    if (refusal.status == 408 || refusal.status == 413 || refusal.status == 431)
+    if (refusal.endsConnection)
         res.set_header("Connection", "close");
     Json::Value body(Json::objectValue);
     body["desc"] = refusal.desc;
@@ -213,8 +213,9 @@ httplib::Server::HandlerResponse checkToken(ServeContext& context, const httplib
     tTrace = RequestTrace();
     tTrace.started = true;
     tTrace.start = Clock::now();
-    if (declaredTooLarge(req)) {
-        sendRefusal(res, tooLargeRefusal());
+    BodyRefusal refusal;
+    if (refusedAtHead(req, refusal)) {
+        sendRefusal(res, refusal);
         return httplib::Server::HandlerResponse::Handled;
     }
     if (isAuthorized(req.get_header_value("Authorization"), context.token))
@@ -276,12 +277,13 @@ void installRoutes(httplib::Server& server, ServeContext& context)
     // request of a kept-alive connection. Set on the listening socket, it
     // holds for every connection accepted from it.
     server.set_tcp_nodelay(true);
-    // A client that waits for a 100 Continue learns at once that a body
-    // over the limit is not taken.
+    // A client that waits for a 100 Continue learns at once that its body
+    // is not taken (over the limit, compressed, a refused head).
     server.set_expect_100_continue_handler([](const httplib::Request& req, httplib::Response& res) {
-        if (!declaredTooLarge(req))
+        BodyRefusal refusal;
+        if (!refusedAtHead(req, refusal))
             return 100;
-        sendRefusal(res, tooLargeRefusal());
+        sendRefusal(res, refusal);
         return res.status;
     });
     server.set_pre_routing_handler(

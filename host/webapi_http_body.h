@@ -9,6 +9,7 @@
 
 #include <httplib.h>
 
+#include <cstddef>
 #include <string>
 
 namespace webapi {
@@ -17,18 +18,34 @@ struct BodyRefusal {
     int status = 400;
     FrameworkCode code = kMalformedRequest;
     std::string desc;
+    // The connection ends after the reply (the rest of the request cannot
+    // be read, or where it ends is in doubt).
+    bool endsConnection = false;
 };
 
-// A Content-Length over the limit: refused before a byte of the body is read.
+// A Content-Length over the body limit in force: refused before a byte of
+// the body is read.
 bool declaredTooLarge(const httplib::Request& req);
 BodyRefusal tooLargeRefusal();
+
+// What refuses a request on its head alone, before any route or body
+// reader runs: header values that httplib would read otherwise than they
+// were sent, a compressed body (webapi_http_head.h), a declared length
+// over the limit. False when the head is taken.
+bool refusedAtHead(const httplib::Request& req, BodyRefusal& refusal);
+
+// For a route that takes only small bodies, before its body is read: the
+// request's body (as sent, chunk framing counted) may be at most maxBytes.
+// False with the refusal (413) when its declared length is over that; a
+// chunked body over it stops being read at the limit (413 too).
+bool limitRequestBody(const httplib::Request& req, size_t maxBytes, BodyRefusal& refusal);
 
 // Reads the whole body into body; false with the refusal when it cannot.
 bool readBody(const httplib::Request& req, const httplib::ContentReader& reader, std::string& body,
               BodyRefusal& refusal);
 
 // The refusal for a read of the connection that stopped (too large, too
-// slow); false when the reads have not stopped.
+// slow) or a head that was refused; false when neither happened.
 bool stoppedReadRefusal(BodyRefusal& refusal);
 
 } // namespace webapi

@@ -10,6 +10,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/socket.h>
 
 namespace webapi {
@@ -134,19 +135,53 @@ void ConnectionStream::beginRequest()
     deadline_ = Clock::now() + kRequestDeadline;
     headBytes_ = 0;
     bodyBytes_ = 0;
+    bodyLimit_ = kMaxBodyBytes;
     inBody_ = false;
     framing_ = BodyFraming();
+    head_.clear();
+    headParsed_ = false;
+    parsedHead_ = RawHead();
     stop_ = ReadStop::None;
     writeFailed_ = false;
     expectsContinue_ = false;
     continueSent_ = false;
 }
 
-void ConnectionStream::beginBody(const BodyFraming& framing, bool expectsContinue)
+const HeadRefusal& ConnectionStream::headRefusal()
 {
-    framing_ = framing;
+    if (!headParsed_) {
+        parsedHead_ = parseRawHead(head_);
+        headParsed_ = true;
+    }
+    return parsedHead_.refusal;
+}
+
+void ConnectionStream::takeHead(httplib::Request& req)
+{
+    const HeadRefusal& refusal = headRefusal();
+    const RawHeaders& raw = parsedHead_.headers;
+    // What httplib adds itself stays; a client's header of the same name
+    // goes, so that it cannot stand in front of httplib's. Nothing may
+    // inflate the body, whoever reads it: Content-Encoding goes too.
+    static const char* const kOwn[] = {"REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR", "LOCAL_PORT"};
+    httplib::Headers headers;
+    for (const char* own : kOwn) {
+        const auto range = req.headers.equal_range(own);
+        if (range.first != range.second)
+            headers.emplace(own, std::prev(range.second)->second);
+    }
+    for (const auto& header : raw) {
+        const auto same = [&header](const char* name) { return strcasecmp(header.first.c_str(), name) == 0; };
+        if (std::none_of(std::begin(kOwn), std::end(kOwn), same) && !same("Content-Encoding"))
+            headers.emplace(header.first, header.second);
+    }
+    req.headers = std::move(headers);
+    framing_ = BodyFraming(raw);
+    if (refusal.endsConnection)
+        framing_.distrust();
     inBody_ = true;
-    expectsContinue_ = expectsContinue;
+    const std::string* expect = findHeader(raw, "Expect");
+    expectsContinue_ = expect != nullptr && *expect == "100-continue";
 }
 
 bool ConnectionStream::is_readable() const
@@ -161,21 +196,31 @@ bool ConnectionStream::is_writable() const
 
 ssize_t ConnectionStream::read(char* ptr, size_t size)
 {
+    return readSome(ptr, size, false);
+}
+
+ssize_t ConnectionStream::readSome(char* ptr, size_t size, bool skipping)
+{
     if (stop_ != ReadStop::None)
         return -1;
     if (inBody_) {
+        // A refused request's body is only ever skipped.
+        if (!skipping && parsedHead_.refusal.status != 0)
+            return -1;
         size = framing_.readable(size);
         if (size == 0)
             return 0;
-        if (bodyBytes_ >= kMaxBodyBytes) {
+        if (bodyBytes_ >= bodyLimit_) {
             stop_ = ReadStop::BodyTooLarge;
             return -1;
         }
-        size = std::min(size, kMaxBodyBytes - bodyBytes_);
+        size = std::min(size, bodyLimit_ - bodyBytes_);
     } else {
+        // The end of the stream for httplib, so that it still answers (its
+        // error reply, which says why, webapi_http_body.h).
         if (headBytes_ >= kMaxHeadBytes) {
             stop_ = ReadStop::HeadTooLarge;
-            return -1;
+            return 0;
         }
         size = std::min(size, kMaxHeadBytes - headBytes_);
     }
@@ -192,6 +237,7 @@ ssize_t ConnectionStream::read(char* ptr, size_t size)
         framing_.consumed(ptr, n);
     } else {
         headBytes_ += n;
+        head_.append(ptr, n);
     }
     return static_cast<ssize_t>(n);
 }
@@ -222,7 +268,7 @@ bool ConnectionStream::skipBody()
 {
     char scratch[4096];
     while (!framing_.complete()) {
-        if (read(scratch, sizeof(scratch)) <= 0)
+        if (readSome(scratch, sizeof(scratch), true) <= 0)
             return false;
     }
     return true;

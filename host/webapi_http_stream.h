@@ -6,9 +6,11 @@
 #define ORVA_HOST_WEBAPI_HTTP_STREAM_H
 
 #include "webapi_http_framing.h"
+#include "webapi_http_head.h"
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -33,9 +35,17 @@ public:
     bool waitForRequest(std::chrono::milliseconds idle);
     // A request begins: its deadline starts, the head limit applies.
     void beginRequest();
-    // The head has been read: from here on reads are the body framed so.
-    // expectsContinue: the client sends its body only after a 100 Continue.
-    void beginBody(const BodyFraming& framing, bool expectsContinue);
+    // httplib has read req's head: its header values become the bytes as
+    // sent (webapi_http_head.h), a Content-Encoding is taken out of them,
+    // and from here on reads are the body as those bytes frame it.
+    void takeHead(httplib::Request& req);
+    // Why the head that was read is refused; status 0 when it is not. A
+    // refused request's body is never handed to a reader.
+    const HeadRefusal& headRefusal();
+    // A lower limit for this request's body (as sent) than kMaxBodyBytes,
+    // for a route that takes only small ones; bodyLimit() is the one in force.
+    void limitBody(size_t bytes) { bodyLimit_ = std::min(bodyLimit_, bytes); }
+    size_t bodyLimit() const { return bodyLimit_; }
     // Reads the rest of the body that nobody read, within the request's
     // limits. False when its end was not reached.
     bool skipBody();
@@ -58,6 +68,8 @@ private:
     using Clock = std::chrono::steady_clock;
     // Fills the buffer; false at the end of the stream or the deadline.
     bool fill(Clock::time_point until);
+    // read(), which skipBody may do for a refused request's body too.
+    ssize_t readSome(char* ptr, size_t size, bool skipping);
     // recv and send, or their TLS counterparts (errno EAGAIN: try again).
     ssize_t receive(char* ptr, size_t size);
     ssize_t sendSome(const char* ptr, size_t size);
@@ -72,8 +84,12 @@ private:
     Clock::time_point deadline_;
     size_t headBytes_ = 0;
     size_t bodyBytes_ = 0;
+    size_t bodyLimit_ = 0;
     bool inBody_ = false;
     BodyFraming framing_;
+    std::string head_; // the bytes of the current request's head
+    bool headParsed_ = false;
+    RawHead parsedHead_;
     ReadStop stop_ = ReadStop::None;
     bool writeFailed_ = false;
     bool expectsContinue_ = false;

@@ -111,7 +111,7 @@ ServeServer::Next ServeServer::serveOne(ConnectionStream& stream, bool last)
     bool connectionClosed = false;
     const bool written = process_request(stream, last, connectionClosed, [&](httplib::Request& req) {
         headRead = true;
-        stream.beginBody(BodyFraming(req), req.get_header_value("Expect") == "100-continue");
+        stream.takeHead(req);
         limitRanges(req);
     });
     if (!written || stream.writeFailed() || stream.readStop() == ReadStop::Closed)

@@ -1,8 +1,12 @@
 // What awkward and hostile clients can make `webapi serve` do, over raw
-// loopback sockets: bodies over the limit in every form, slow and idle
-// clients, many ranges, refused requests and pipelines on one connection,
-// many connects at once and a stop with clients half-way through.
+// loopback sockets: bodies over the limit in every form, compressed bodies,
+// header values that would read otherwise once decoded, over-long heads,
+// slow and idle clients, many ranges, refused requests and pipelines on one
+// connection, many connects at once and a stop with clients half-way through.
 #include "module_test.h"
+
+#include <brotli/encode.h>
+#include <zlib.h>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -200,16 +204,17 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    // The server's peak resident memory, in KiB.
-    long peakMemoryKiB() const
+    // The server's peak resident memory, in KiB ("VmRSS:" for the present one).
+    long memoryKiB(const std::string& field = "VmHWM:") const
     {
         std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
         std::string line;
         while (std::getline(in, line))
-            if (line.compare(0, 6, "VmHWM:") == 0)
-                return std::stol(line.substr(6));
+            if (line.compare(0, field.size(), field) == 0)
+                return std::stol(line.substr(field.size()));
         return -1;
     }
+    long peakMemoryKiB() const { return memoryKiB(); }
 
     std::string head(const std::string& requestLine, const std::string& headers, bool withToken = true) const
     {
@@ -457,6 +462,179 @@ TEST_F(ServeLimitsTest, SigtermDoesNotWaitForHalfOpenClients)
     std::this_thread::sleep_for(milliseconds(200));
     EXPECT_EQ(stopWithin(seconds(2)), 0) << serverLog();
     EXPECT_NE(serverLog().find("webapi serve: stopped"), std::string::npos) << serverLog();
+}
+
+// n zero bytes, compressed as gzip or deflate (zlib) or brotli: a few
+// hundred bytes to a few hundred KiB on the wire.
+std::string compressedZeros(const std::string& encoding, size_t n)
+{
+    const std::string zeros(n, '\0');
+    if (encoding == "br") {
+        std::string out(BrotliEncoderMaxCompressedSize(n), '\0');
+        size_t size = out.size();
+        EXPECT_EQ(BrotliEncoderCompress(5, 24, BROTLI_MODE_GENERIC, n, reinterpret_cast<const uint8_t*>(zeros.data()),
+                                        &size, reinterpret_cast<uint8_t*>(&out[0])),
+                  BROTLI_TRUE);
+        out.resize(size);
+        return out;
+    }
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, encoding == "gzip" ? 15 + 16 : 15, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&z, static_cast<uLong>(n)), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    z.avail_in = static_cast<uInt>(n);
+    z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// A small compressed body that would inflate far past the body limit is
+// refused (415) on its head, before anything inflates it: on the API with
+// the token, on the sign-in without, while the client waits for a 100
+// Continue. The server's memory does not grow, and the body is skipped so
+// that the next request on the connection is served.
+TEST_F(ServeLimitsTest, CompressedBodiesAreRefusedBeforeAnythingInflatesThem)
+{
+    constexpr size_t kInflated = 256 * 1024 * 1024;
+    const std::string br = compressedZeros("br", kInflated);
+    const std::string gzip = compressedZeros("gzip", kInflated);
+    const std::string deflate = compressedZeros("deflate", kInflated);
+    ASSERT_LT(br.size(), 1024u);
+    ASSERT_LT(gzip.size(), kBodyLimit);
+    const long before = peakMemoryKiB();
+    ASSERT_GT(before, 0);
+    const struct {
+        const char* name;
+        std::string request;
+    } cases[] = {
+        {"br, /webapi", post(br, "Content-Encoding: br\r\n")},
+        {"gzip, /webapi", post(gzip, "Content-Encoding: gzip\r\n")},
+        {"deflate, chunked", head("POST /webapi", "Content-Encoding: deflate\r\nTransfer-Encoding: chunked\r\n") +
+                                 [&deflate] {
+                                     char size[32];
+                                     snprintf(size, sizeof(size), "%zx\r\n", deflate.size());
+                                     return size + deflate + "\r\n0\r\n\r\n";
+                                 }()},
+        {"br, /session, no token",
+         head("POST /session",
+              "X-Orva-Request: 1\r\nContent-Encoding: BR\r\nContent-Length: " + std::to_string(br.size()) + "\r\n",
+              false) +
+             br},
+        {"unknown coding, GET", head("GET /openapi.json", "Content-Encoding: x-squeeze\r\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection conn(port_);
+        ASSERT_TRUE(conn.send(c.request));
+        const Reply r = conn.read();
+        EXPECT_EQ(r.status, 415) << r.head;
+        EXPECT_NE(r.body.find("with a Content-Encoding"), std::string::npos) << r.body;
+        EXPECT_NE(r.body.find("\"code\": 104"), std::string::npos) << r.body;
+        ASSERT_TRUE(conn.send(post(kEcho)));
+        EXPECT_EQ(conn.read().status, 200);
+    }
+    Connection waiting(port_);
+    ASSERT_TRUE(
+        waiting.send(head("POST /webapi", "Expect: 100-continue\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                                              std::to_string(gzip.size()) + "\r\n")));
+    EXPECT_EQ(waiting.read(Clock::now() + seconds(2)).status, 415);
+    // "identity" is no compression.
+    Connection identity(port_);
+    ASSERT_TRUE(identity.send(post(kEcho, "Content-Encoding: identity\r\n")));
+    EXPECT_EQ(identity.read().status, 200);
+
+    const long after = peakMemoryKiB();
+    EXPECT_LT(after - before, 16 * 1024) << "peak memory grew from " << before << " KiB to " << after << " KiB";
+    EXPECT_LT(memoryKiB("VmRSS:"), before + 16 * 1024);
+}
+
+// Header values that the HTTP library would read otherwise than they were
+// sent (it percent-decodes them, and cuts them at a NUL byte) are refused
+// where the server decides on them: the body's framing, the credentials,
+// the anti-forgery header. Other applications' cookies may hold a percent
+// sign: a browser sends every cookie of the host, whatever its port.
+TEST_F(ServeLimitsTest, HeaderValuesThatWouldDecodeOtherwiseAreRefused)
+{
+    std::string encodedToken = token_;
+    char first[4];
+    snprintf(first, sizeof(first), "%%%02X", static_cast<unsigned char>(token_[0]));
+    encodedToken.replace(0, 1, first);
+    const std::string head10 = "POST /webapi HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token_ + "\r\n";
+    const struct {
+        const char* name;
+        std::string request;
+        const char* desc;
+    } cases[] = {
+        {"length", head10 + "Content-Length: 1%30\r\n\r\n" + kEcho, "the Content-Length header holds a percent sign"},
+        {"chunked", head10 + "Transfer-Encoding: chunk%65d\r\n\r\n5\r\n{}{}{\r\n0\r\n\r\n",
+         "the Transfer-Encoding header holds a percent sign"},
+        {"token",
+         "POST /webapi HTTP/1.1\r\nAuthorization: Bearer " + encodedToken +
+             "\r\nContent-Length: " + std::to_string(kEcho.size()) + "\r\n\r\n" + kEcho,
+         "the Authorization header holds a percent sign"},
+        {"token cut at NUL",
+         "POST /webapi HTTP/1.1\r\nAuthorization: Bearer " + token_ + std::string(1, '\0') +
+             "x\r\nContent-Length: " + std::to_string(kEcho.size()) + "\r\n\r\n" + kEcho,
+         "the request head holds a NUL byte"},
+        {"anti-forgery", head("POST /session", "X-Orva-Request: %31\r\nContent-Length: 2\r\n", false) + "{}",
+         "the X-Orva-Request header holds a percent sign"},
+        {"session cookie", head("GET /session", "Cookie: theme=dark; orva_session=%61%62\r\n", false),
+         "the orva_session cookie holds a percent sign"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection conn(port_);
+        ASSERT_TRUE(conn.send(c.request));
+        const Reply r = conn.read();
+        EXPECT_EQ(r.status, 400) << r.head;
+        EXPECT_NE(r.body.find(c.desc), std::string::npos) << r.body;
+        // Where the request ends is in doubt: nothing more is read.
+        EXPECT_NE(r.head.find("Connection: close"), std::string::npos) << r.head;
+        EXPECT_TRUE(conn.closedBy(Clock::now() + seconds(3)));
+    }
+    Connection conn(port_);
+    ASSERT_TRUE(conn.send(post(kEcho, "Cookie: other=a%3Db; sid=%00%25\r\n")));
+    EXPECT_EQ(conn.read().status, 200);
+}
+
+// A request line or a head over the limits gets its refusal, with the
+// framework's reply JSON, and the connection ends.
+TEST_F(ServeLimitsTest, OverLongHeadsGet431)
+{
+    const struct {
+        const char* name;
+        std::string request;
+        const char* desc;
+    } cases[] = {
+        {"request line", "GET /" + std::string(70 * 1024, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n",
+         "the request line and headers are over 65536 bytes"},
+        {"headers",
+         head(
+             "GET /session", std::string(10, 'x') + "\r\n" +
+                                 [] {
+                                     std::string many;
+                                     for (int i = 0; i < 100; ++i)
+                                         many += "X-Filler-" + std::to_string(i) + ": " + std::string(1000, 'f') +
+                                                 "\r\n";
+                                     return many;
+                                 }()),
+         "the request line and headers are over 65536 bytes"},
+        {"header line", head("GET /session", "X-Long: " + std::string(9000, 'l') + "\r\n"),
+         "a header line is over 8192 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection conn(port_);
+        conn.send(c.request, Clock::now() + seconds(3));
+        const Reply r = conn.read();
+        EXPECT_EQ(r.status, 431) << r.head;
+        EXPECT_NE(r.body.find(c.desc), std::string::npos) << r.body;
+        EXPECT_NE(r.body.find("\"code\": 104"), std::string::npos) << r.body;
+        EXPECT_TRUE(conn.closedBy(Clock::now() + seconds(3)));
+    }
 }
 
 } // namespace
