@@ -205,6 +205,13 @@ void handleWebapi(ServeContext& context, const httplib::Request& req, httplib::R
     sendOutcome(res, outcome);
 }
 
+// The body limit of a request: a sign-in is a token, every other body may
+// be a whole configuration.
+size_t bodyLimitOf(const httplib::Request& req)
+{
+    return req.path == "/session" ? kMaxSignInBytes : kMaxBodyBytes;
+}
+
 // Runs before the body is read: a request without the token costs no more
 // than its headers and reaches nothing.
 httplib::Server::HandlerResponse checkToken(ServeContext& context, const httplib::Request& req,
@@ -213,13 +220,18 @@ httplib::Server::HandlerResponse checkToken(ServeContext& context, const httplib
     tTrace = RequestTrace();
     tTrace.started = true;
     tTrace.start = Clock::now();
+    currentCaller() = Caller();
     BodyRefusal refusal;
-    if (refusedAtHead(req, refusal)) {
+    if (refusedAtHead(req, bodyLimitOf(req), refusal)) {
         sendRefusal(res, refusal);
         return httplib::Server::HandlerResponse::Handled;
     }
-    if (isAuthorized(req.get_header_value("Authorization"), context.token))
+    if (!admitOrigin(context, req, res))
+        return httplib::Server::HandlerResponse::Handled;
+    if (isAuthorized(req.get_header_value("Authorization"), context.token)) {
+        currentCaller().tokenName = kFirstTokenName;
         return httplib::Server::HandlerResponse::Unhandled;
+    }
     switch (admitWithoutToken(context, req, res)) {
     case Admission::Admitted:
         return httplib::Server::HandlerResponse::Unhandled;
@@ -281,7 +293,7 @@ void installRoutes(httplib::Server& server, ServeContext& context)
     // is not taken (over the limit, compressed, a refused head).
     server.set_expect_100_continue_handler([](const httplib::Request& req, httplib::Response& res) {
         BodyRefusal refusal;
-        if (!refusedAtHead(req, refusal))
+        if (!refusedAtHead(req, bodyLimitOf(req), refusal))
             return 100;
         sendRefusal(res, refusal);
         return res.status;

@@ -7,12 +7,6 @@ namespace webapi {
 
 namespace {
 
-size_t bodyLimit()
-{
-    const ConnectionStream* connection = currentConnection();
-    return connection != nullptr ? connection->bodyLimit() : kMaxBodyBytes;
-}
-
 bool headRefusal(BodyRefusal& refusal)
 {
     ConnectionStream* connection = currentConnection();
@@ -27,41 +21,33 @@ bool headRefusal(BodyRefusal& refusal)
 
 } // namespace
 
-bool declaredTooLarge(const httplib::Request& req)
+bool declaredTooLarge(const httplib::Request& req, size_t limit)
 {
     if (!req.has_header("Content-Length"))
         return false;
     const std::string length = req.get_header_value("Content-Length");
     // More digits than the limit has is over it; no number needs parsing.
-    const std::string limit = std::to_string(bodyLimit());
-    return length.size() > limit.size() || (length.size() == limit.size() && length > limit);
+    const std::string most = std::to_string(limit);
+    return length.size() > most.size() || (length.size() == most.size() && length > most);
 }
 
-BodyRefusal tooLargeRefusal()
+BodyRefusal tooLargeRefusal(size_t limit)
 {
-    return {413, kRequestTooLarge, "the request body is over the limit of " + std::to_string(bodyLimit()) + " bytes",
+    return {413, kRequestTooLarge, "the request body is over the limit of " + std::to_string(limit) + " bytes",
             true};
 }
 
-bool refusedAtHead(const httplib::Request& req, BodyRefusal& refusal)
+bool refusedAtHead(const httplib::Request& req, size_t limit, BodyRefusal& refusal)
 {
     if (headRefusal(refusal))
         return true;
-    if (!declaredTooLarge(req))
-        return false;
-    refusal = tooLargeRefusal();
-    return true;
-}
-
-bool limitRequestBody(const httplib::Request& req, size_t maxBytes, BodyRefusal& refusal)
-{
     ConnectionStream* connection = currentConnection();
     if (connection != nullptr)
-        connection->limitBody(maxBytes);
-    if (!declaredTooLarge(req))
-        return true;
-    refusal = tooLargeRefusal();
-    return false;
+        connection->limitBody(limit);
+    if (!declaredTooLarge(req, limit))
+        return false;
+    refusal = tooLargeRefusal(limit);
+    return true;
 }
 
 bool stoppedReadRefusal(BodyRefusal& refusal)
@@ -74,7 +60,7 @@ bool stoppedReadRefusal(BodyRefusal& refusal)
         // limit) with a bare 400; the head's own refusal says why.
         return headRefusal(refusal);
     case ReadStop::BodyTooLarge:
-        refusal = tooLargeRefusal();
+        refusal = tooLargeRefusal(connection->bodyLimit());
         return true;
     case ReadStop::HeadTooLarge:
         refusal = {431, kMalformedRequest,
@@ -89,7 +75,7 @@ bool stoppedReadRefusal(BodyRefusal& refusal)
 }
 
 bool readBody(const httplib::Request& req, const httplib::ContentReader& reader, std::string& body,
-              BodyRefusal& refusal)
+              BodyRefusal& refusal, size_t limit)
 {
     // httplib would hand such a body to a form parser; the request JSON
     // is the body itself.
@@ -99,13 +85,20 @@ bool readBody(const httplib::Request& req, const httplib::ContentReader& reader,
                    "(any other content type)"};
         return false;
     }
-    if (refusedAtHead(req, refusal))
+    if (refusedAtHead(req, limit, refusal))
         return false;
     body.clear();
-    const bool read = reader([&body](const char* data, size_t size) {
-        body.append(data, size);
-        return true;
+    bool over = false;
+    const bool read = reader([&body, &over, limit](const char* data, size_t size) {
+        over = size > limit - body.size();
+        if (!over)
+            body.append(data, size);
+        return !over;
     });
+    if (over) {
+        refusal = tooLargeRefusal(limit);
+        return false;
+    }
     if (read)
         return true;
     if (!stoppedReadRefusal(refusal))

@@ -5,6 +5,7 @@
 #ifndef ORVA_HOST_WEBAPI_HTTP_BODY_H
 #define ORVA_HOST_WEBAPI_HTTP_BODY_H
 
+#include "webapi_http_limits.h"
 #include "webapi_reply.h"
 
 #include <httplib.h>
@@ -23,26 +24,22 @@ struct BodyRefusal {
     bool endsConnection = false;
 };
 
-// A Content-Length over the body limit in force: refused before a byte of
-// the body is read.
-bool declaredTooLarge(const httplib::Request& req);
-BodyRefusal tooLargeRefusal();
+// A Content-Length over limit: refused before a byte of the body is read.
+bool declaredTooLarge(const httplib::Request& req, size_t limit = kMaxBodyBytes);
+BodyRefusal tooLargeRefusal(size_t limit = kMaxBodyBytes);
 
 // What refuses a request on its head alone, before any route or body
 // reader runs: header values that httplib would read otherwise than they
 // were sent, a compressed body (webapi_http_head.h), a declared length
-// over the limit. False when the head is taken.
-bool refusedAtHead(const httplib::Request& req, BodyRefusal& refusal);
-
-// For a route that takes only small bodies, before its body is read: the
-// request's body (as sent, chunk framing counted) may be at most maxBytes.
-// False with the refusal (413) when its declared length is over that; a
-// chunked body over it stops being read at the limit (413 too).
-bool limitRequestBody(const httplib::Request& req, size_t maxBytes, BodyRefusal& refusal);
+// over limit. False when the head is taken; from then on the connection
+// reads no more than limit bytes of the body (as sent, chunk framing
+// counted): a longer one is refused with 413 when it passes it.
+bool refusedAtHead(const httplib::Request& req, size_t limit, BodyRefusal& refusal);
 
 // Reads the whole body into body; false with the refusal when it cannot.
+// A limit below the connection's stops the read once the body passes it.
 bool readBody(const httplib::Request& req, const httplib::ContentReader& reader, std::string& body,
-              BodyRefusal& refusal);
+              BodyRefusal& refusal, size_t limit = kMaxBodyBytes);
 
 // The refusal for a read of the connection that stopped (too large, too
 // slow) or a head that was refused; false when neither happened.

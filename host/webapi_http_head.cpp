@@ -12,6 +12,9 @@ namespace {
 // Values that the host decides on: a percent sign in them would be decoded
 // by httplib into something else than what was sent.
 const char* const kUndecodedHeaders[] = {"Content-Length", "Transfer-Encoding", "Authorization", kAntiForgeryHeader};
+// The session cookie's names, over HTTP and over HTTPS
+// (webapi_session_routes.cpp).
+const char* const kSessionCookies[] = {"orva_session", "__Host-orva_session"};
 
 bool isSpaceOrTab(char c)
 {
@@ -56,8 +59,10 @@ HeadRefusal checkHeader(const std::string& name, const std::string& value)
     // Cookies are not scoped by port: a browser sends this host's cookies of
     // every other application on it too, and those may well be
     // percent-encoded. Only the session cookie's own value must be as sent.
-    if (equalsIgnoringCase(name, "Cookie") && cookieValue(value, kSessionCookie).find('%') != std::string::npos)
-        return refusal(400, std::string("the ") + kSessionCookie + " cookie holds a percent sign", true);
+    if (equalsIgnoringCase(name, "Cookie"))
+        for (const char* cookie : kSessionCookies)
+            if (cookieValue(value, cookie).find('%') != std::string::npos)
+                return refusal(400, std::string("the ") + cookie + " cookie holds a percent sign", true);
     // A body that the HTTP library would inflate without a limit; no
     // client of this API compresses its requests.
     if (equalsIgnoringCase(name, "Content-Encoding") && !equalsIgnoringCase(value, "identity"))
