@@ -33,8 +33,7 @@ bool declaredTooLarge(const httplib::Request& req, size_t limit)
 
 BodyRefusal tooLargeRefusal(size_t limit)
 {
-    return {413, kRequestTooLarge, "the request body is over the limit of " + std::to_string(limit) + " bytes",
-            true};
+    return {413, kRequestTooLarge, "the request body is over the limit of " + std::to_string(limit) + " bytes", true};
 }
 
 bool refusedAtHead(const httplib::Request& req, size_t limit, BodyRefusal& refusal)
