@@ -18,9 +18,6 @@ namespace webapi {
 
 class ServeServer;
 
-constexpr const char* kTlsCertPath = "/etc/orva/webapi-tls.crt";
-constexpr const char* kTlsKeyPath = "/etc/orva/webapi-tls.key";
-
 // 127.0.0.0/8, ::1 (also as ::ffff:127.x.y.z) and "localhost" (webapi_tls_address.cpp).
 // Any other host name is not: what it resolves to is not known here.
 bool isLoopback(const std::string& address);
@@ -56,12 +53,6 @@ public:
 private:
     sigset_t old_;
 };
-
-// Makes a self-signed certificate for name (an address or a host name) and
-// its key; writes the key with mode 0600 and the certificate 0644, each
-// replaced whole.
-bool makeSelfSignedPair(const std::string& name, const std::string& certFile, const std::string& keyFile,
-                        std::string& error);
 
 } // namespace webapi
 

@@ -4,25 +4,20 @@
 // slow and idle clients, many ranges, refused requests and pipelines on one
 // connection, many connects at once and a stop with clients half-way through.
 #include "module_test.h"
-
-#include <brotli/encode.h>
-#include <zlib.h>
+#include "compressed_zeros.h"
+#include "serve_process.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
-#include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -147,73 +142,24 @@ class ServeLimitsTest : public orva_test::ModuleTest {
 protected:
     void SetUp() override
     {
-        int out[2];
-        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath().c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                         0600);
-        std::vector<std::string> words{kWebapi, "serve", "--port", "0", "--module", kEchoModule};
-        std::vector<char*> argv;
-        argv.reserve(words.size() + 1);
-        for (std::string& w : words)
-            argv.push_back(&w[0]);
-        argv.push_back(nullptr);
-        ASSERT_EQ(posix_spawn(&pid_, kWebapi.c_str(), &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string line;
-        const auto until = Clock::now() + seconds(20);
-        char c;
-        while (Clock::now() < until) {
-            pollfd p{out[0], POLLIN, 0};
-            if (poll(&p, 1, 50) > 0 && (::read(out[0], &c, 1) != 1 || c == '\n'))
-                break;
-            if (p.revents & POLLIN)
-                line += c;
-        }
-        close(out[0]);
-        const std::string prefix = "listening on 127.0.0.1:";
-        ASSERT_EQ(line.compare(0, prefix.size(), prefix), 0) << line << "\n" << serverLog();
-        port_ = std::stoi(line.substr(prefix.size()));
+        ASSERT_TRUE(server_.start(kWebapi, {"--module", kEchoModule}, logPath())) << server_.line() << "\n"
+                                                                                  << serverLog();
+        ASSERT_EQ(server_.line().compare(0, 23, "listening on 127.0.0.1:"), 0) << server_.line();
+        pid_ = server_.pid();
+        port_ = server_.port();
         token_ = root.read("/etc/orva/webapi.token");
         token_.erase(token_.find_last_not_of('\n') + 1);
-    }
-
-    void TearDown() override
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
     }
 
     // The exit status after SIGTERM, or -1 when it took longer than limit.
     int stopWithin(Clock::duration limit)
     {
         kill(pid_, SIGTERM);
-        const auto until = Clock::now() + limit;
-        int status = 0;
-        while (waitpid(pid_, &status, WNOHANG) == 0) {
-            if (Clock::now() >= until)
-                return -1;
-            std::this_thread::sleep_for(milliseconds(5));
-        }
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return server_.exitStatusWithin(static_cast<int>(std::chrono::duration_cast<seconds>(limit).count()));
     }
 
     // The server's peak resident memory, in KiB ("VmRSS:" for the present one).
-    long memoryKiB(const std::string& field = "VmHWM:") const
-    {
-        std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
-        std::string line;
-        while (std::getline(in, line))
-            if (line.compare(0, field.size(), field) == 0)
-                return std::stol(line.substr(field.size()));
-        return -1;
-    }
+    long memoryKiB(const std::string& field = "VmHWM:") const { return server_.memoryKiB(field); }
     long peakMemoryKiB() const { return memoryKiB(); }
 
     std::string head(const std::string& requestLine, const std::string& headers, bool withToken = true) const
@@ -237,6 +183,7 @@ protected:
     std::string logPath() const { return root.dir() + "/serve.log"; }
     std::string serverLog() const { return root.read("/serve.log"); }
 
+    orva_test::ServeProcess server_;
     pid_t pid_ = -1;
     int port_ = 0;
     std::string token_;
@@ -464,33 +411,6 @@ TEST_F(ServeLimitsTest, SigtermDoesNotWaitForHalfOpenClients)
     EXPECT_NE(serverLog().find("webapi serve: stopped"), std::string::npos) << serverLog();
 }
 
-// n zero bytes, compressed as gzip or deflate (zlib) or brotli: a few
-// hundred bytes to a few hundred KiB on the wire.
-std::string compressedZeros(const std::string& encoding, size_t n)
-{
-    const std::string zeros(n, '\0');
-    if (encoding == "br") {
-        std::string out(BrotliEncoderMaxCompressedSize(n), '\0');
-        size_t size = out.size();
-        EXPECT_EQ(BrotliEncoderCompress(5, 24, BROTLI_MODE_GENERIC, n, reinterpret_cast<const uint8_t*>(zeros.data()),
-                                        &size, reinterpret_cast<uint8_t*>(&out[0])),
-                  BROTLI_TRUE);
-        out.resize(size);
-        return out;
-    }
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, encoding == "gzip" ? 15 + 16 : 15, 9, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&z, static_cast<uLong>(n)), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
-    z.avail_in = static_cast<uInt>(n);
-    z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
 // A small compressed body that would inflate far past the body limit is
 // refused (415) on its head, before anything inflates it: on the API with
 // the token, on the sign-in without, while the client waits for a 100
@@ -499,9 +419,9 @@ std::string compressedZeros(const std::string& encoding, size_t n)
 TEST_F(ServeLimitsTest, CompressedBodiesAreRefusedBeforeAnythingInflatesThem)
 {
     constexpr size_t kInflated = 256 * 1024 * 1024;
-    const std::string br = compressedZeros("br", kInflated);
-    const std::string gzip = compressedZeros("gzip", kInflated);
-    const std::string deflate = compressedZeros("deflate", kInflated);
+    const std::string br = orva_test::compressedZeros("br", kInflated);
+    const std::string gzip = orva_test::compressedZeros("gzip", kInflated);
+    const std::string deflate = orva_test::compressedZeros("deflate", kInflated);
     ASSERT_LT(br.size(), 1024u);
     ASSERT_LT(gzip.size(), kBodyLimit);
     const long before = peakMemoryKiB();
