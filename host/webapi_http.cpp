@@ -198,9 +198,17 @@ void handleWebapi(ServeContext& context, const httplib::Request& req, httplib::R
         return;
     }
     DispatchOutcome outcome;
+    bool called = false;
     {
         std::lock_guard<std::mutex> lock(context.handlerMutex);
-        outcome = dispatch(context.table, request);
+        const LentDescriptors descriptors(context.descriptors);
+        called = descriptors.lent();
+        if (called)
+            outcome = dispatch(context.table, request);
+    }
+    if (!called) {
+        sendRefusal(res, {503, kServerBusy, "the server is short of file descriptors; the call was not made", false});
+        return;
     }
     sendOutcome(res, outcome);
 }

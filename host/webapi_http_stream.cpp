@@ -18,6 +18,8 @@ namespace webapi {
 namespace {
 
 constexpr size_t kBufferBytes = 16 * 1024;
+// What pump() reads ahead at most: a whole head and the read-ahead of a body.
+constexpr size_t kReadAheadBytes = kMaxHeadBytes + kReadAheadBodyBytes;
 
 thread_local ConnectionStream* tConnection = nullptr;
 
@@ -56,7 +58,7 @@ void addressOf(const sockaddr_storage& addr, socklen_t len, std::string& ip, int
 
 } // namespace
 
-ConnectionStream::ConnectionStream(socket_t sock, ssl_st* ssl) : sock_(sock), ssl_(ssl), buffer_(kBufferBytes) {}
+ConnectionStream::ConnectionStream(socket_t sock, ssl_st* ssl) : sock_(sock), ssl_(ssl) {}
 
 // A TLS read or write that would block (the socket's short timeouts,
 // webapi_tls.cpp) reads as EAGAIN, so that the loops below wait for the
@@ -102,10 +104,27 @@ ConnectionStream::~ConnectionStream()
         tConnection = nullptr;
 }
 
+bool ConnectionStream::makeRoom(size_t most)
+{
+    if (end_ < buffer_.size())
+        return true;
+    if (begin_ > 0) {
+        std::copy(buffer_.data() + begin_, buffer_.data() + end_, buffer_.data());
+        end_ -= begin_;
+        begin_ = 0;
+        return true;
+    }
+    if (buffer_.size() >= most)
+        return false;
+    buffer_.resize(std::min(most, std::max(kBufferBytes, buffer_.size() * 2)));
+    return true;
+}
+
 bool ConnectionStream::fill(Clock::time_point until)
 {
     if (begin_ == end_)
         begin_ = end_ = 0;
+    makeRoom(kBufferBytes);
     for (;;) {
         if (!hasPending() && !waitFor(sock_, POLLIN, until))
             return false;
@@ -124,15 +143,73 @@ bool ConnectionStream::fill(Clock::time_point until)
     }
 }
 
-bool ConnectionStream::waitForRequest(std::chrono::milliseconds idle)
+ConnectionStream::Pump ConnectionStream::pump()
 {
-    stop_ = ReadStop::None;
-    return begin_ < end_ || fill(Clock::now() + idle);
+    Pump result = Pump::Nothing;
+    while (makeRoom(kReadAheadBytes)) {
+        const ssize_t n = receive(buffer_.data() + end_, buffer_.size() - end_);
+        if (n > 0) {
+            end_ += static_cast<size_t>(n);
+            result = Pump::Data;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        return Pump::Closed;
+    }
+    return result;
 }
 
-void ConnectionStream::beginRequest()
+bool ConnectionStream::requestReady()
 {
-    deadline_ = Clock::now() + kRequestDeadline;
+    const size_t buffered = end_ - begin_;
+    if (buffered == 0)
+        return false;
+    const char* const data = buffer_.data() + begin_;
+    if (headEnd_ == 0) {
+        static const char kEnd[] = "\r\n\r\n";
+        const size_t from = searched_ >= 3 ? searched_ - 3 : 0;
+        const char* found = std::search(data + from, data + buffered, kEnd, kEnd + 4);
+        if (found == data + buffered) {
+            searched_ = buffered;
+            return buffered >= kMaxHeadBytes;
+        }
+        headEnd_ = static_cast<size_t>(found - data) + 4;
+    }
+    if (!probeDecided_) {
+        probeDecided_ = true;
+        const RawHead head = parseRawHead(std::string(data, headEnd_));
+        const std::string* expect = findHeader(head.headers, "Expect");
+        probe_ = BodyFraming(head.headers);
+        // Nothing to wait for: a refusal reads no body, a client that waits
+        // for a 100 Continue sends none yet, a body of unknown end or a
+        // declared length over the limit is refused too.
+        probeReady_ = head.refusal.status != 0 || (expect != nullptr && *expect == "100-continue") ||
+                      !probe_.reusable() || probe_.declaredLength() > kMaxBodyBytes;
+    }
+    while (!probeReady_ && !probe_.complete()) {
+        const size_t n = probe_.readable(buffered - headEnd_ - probed_);
+        if (n == 0)
+            break;
+        probe_.consumed(data + headEnd_ + probed_, n);
+        probed_ += n;
+    }
+    return probeReady_ || probe_.complete() || buffered - headEnd_ >= kReadAheadBodyBytes;
+}
+
+void ConnectionStream::releaseBuffer()
+{
+    if (begin_ == end_) {
+        begin_ = end_ = 0;
+        std::vector<char>().swap(buffer_);
+    }
+}
+
+void ConnectionStream::beginRequest(Clock::time_point firstByte)
+{
+    deadline_ = firstByte + kRequestDeadline;
     headBytes_ = 0;
     bodyBytes_ = 0;
     bodyLimit_ = kMaxBodyBytes;
@@ -145,6 +222,16 @@ void ConnectionStream::beginRequest()
     writeFailed_ = false;
     expectsContinue_ = false;
     continueSent_ = false;
+}
+
+void ConnectionStream::endRequest()
+{
+    searched_ = 0;
+    headEnd_ = 0;
+    probeDecided_ = false;
+    probeReady_ = false;
+    probe_ = BodyFraming();
+    probed_ = 0;
 }
 
 const HeadRefusal& ConnectionStream::headRefusal()

@@ -94,31 +94,27 @@ bool setUpTls(const ServeArgs& args, ServeServer& server, std::string& certPath,
     return true;
 }
 
-SSL* acceptTls(SSL_CTX* ctx, int sock, std::chrono::seconds deadline)
+SSL* newTlsSession(SSL_CTX* ctx, int sock)
 {
-    const timeval shortWait{0, 200 * 1000};
-    setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &shortWait, sizeof(shortWait));
-    setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &shortWait, sizeof(shortWait));
     SSL* ssl = SSL_new(ctx);
     if (ssl == nullptr || SSL_set_fd(ssl, sock) != 1) {
         SSL_free(ssl);
+        ERR_clear_error();
         return nullptr;
     }
-    const auto until = std::chrono::steady_clock::now() + deadline;
-    NoSigpipe guard;
-    for (;;) {
-        ERR_clear_error();
-        const int rc = SSL_accept(ssl);
-        if (rc == 1)
-            return ssl;
-        const int reason = SSL_get_error(ssl, rc);
-        if ((reason != SSL_ERROR_WANT_READ && reason != SSL_ERROR_WANT_WRITE) ||
-            std::chrono::steady_clock::now() >= until) {
-            SSL_free(ssl);
-            ERR_clear_error();
-            return nullptr;
-        }
-    }
+    return ssl;
+}
+
+TlsStep stepTlsHandshake(SSL* ssl)
+{
+    const NoSigpipe guard;
+    ERR_clear_error();
+    const int rc = SSL_accept(ssl);
+    if (rc == 1)
+        return TlsStep::Done;
+    const int reason = SSL_get_error(ssl, rc);
+    ERR_clear_error();
+    return reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE ? TlsStep::Again : TlsStep::Failed;
 }
 
 void endTls(SSL* ssl)

@@ -31,10 +31,13 @@ bool needsTls(const ServeArgs& args);
 // refuses it.
 bool setUpTls(const ServeArgs& args, ServeServer& server, std::string& certPath, std::string& error);
 
-// The TLS handshake on an accepted socket, within deadline; nullptr when it
-// fails. The socket gets short timeouts, so that no TLS read or write waits
-// longer than the stream's own deadlines allow.
-ssl_st* acceptTls(ssl_ctx_st* ctx, int sock, std::chrono::seconds deadline);
+// A server's TLS session on an accepted (non-blocking) socket; nullptr
+// when OpenSSL has none to give.
+ssl_st* newTlsSession(ssl_ctx_st* ctx, int sock);
+// One step of the handshake with what has come: Again when it waits for
+// the client, which the server's poller does (webapi_serve_server.h).
+enum class TlsStep { Done, Again, Failed };
+TlsStep stepTlsHandshake(ssl_st* ssl);
 // Says goodbye (without waiting for the answer) and frees ssl; nullptr is
 // nothing.
 void endTls(ssl_st* ssl);

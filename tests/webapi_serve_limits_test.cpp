@@ -31,6 +31,14 @@ const std::string kEcho = R"({"api":"Test.Echo","version":1,"method":"echo","par
 // The server's limits, as its README states them.
 constexpr size_t kBodyLimit = 4 * 1024 * 1024;
 constexpr auto kRequestDeadline = seconds(5);
+constexpr size_t kPerPeer = 32;
+
+// A loopback address of its own for the n-th group of connections, none
+// of them 127.0.0.1.
+std::string sourceAddress(size_t n)
+{
+    return "127.0." + std::to_string(1 + n / 250) + "." + std::to_string(1 + n % 250);
+}
 
 struct Reply {
     int status = 0; // 0: none came
@@ -41,14 +49,23 @@ struct Reply {
 // One client connection with blocking sends and reads bounded in time.
 class Connection {
 public:
-    explicit Connection(int port)
+    // source: the loopback address to connect from (the server counts
+    // connections per address); nullptr for any.
+    explicit Connection(int port, const char* source = nullptr)
     {
         fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        bool bound = true;
+        if (source != nullptr) {
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            inet_pton(AF_INET, source, &from.sin_addr);
+            bound = bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof(from)) == 0;
+        }
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(static_cast<uint16_t>(port));
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+        connected_ = bound && connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
     }
     ~Connection()
     {
@@ -294,7 +311,7 @@ TEST_F(ServeLimitsTest, SlowClientsDelayNoOtherRequest)
 {
     std::vector<std::unique_ptr<Connection>> slow;
     for (int i = 0; i < 100; ++i) {
-        slow.push_back(std::make_unique<Connection>(port_));
+        slow.push_back(std::make_unique<Connection>(port_, sourceAddress(static_cast<size_t>(i) / 25).c_str()));
         ASSERT_TRUE(slow.back()->connected());
         if (i % 2 == 0)
             slow.back()->send("P");
@@ -387,7 +404,7 @@ TEST_F(ServeLimitsTest, ManyConcurrentConnectsAreAllServed)
     const auto start = Clock::now();
     for (size_t i = 0; i < kClients; ++i)
         threads.emplace_back([&, i] {
-            clients[i] = std::make_unique<Connection>(port_);
+            clients[i] = std::make_unique<Connection>(port_, sourceAddress(i / kPerPeer).c_str());
             if (clients[i]->connected() && clients[i]->send(post(kEcho), start + seconds(3)))
                 statuses[i] = clients[i]->read(start + seconds(3)).status;
         });
@@ -555,6 +572,99 @@ TEST_F(ServeLimitsTest, OverLongHeadsGet431)
         EXPECT_NE(r.body.find("\"code\": 104"), std::string::npos) << r.body;
         EXPECT_TRUE(conn.closedBy(Clock::now() + seconds(3)));
     }
+}
+
+// One address may hold so many connections; the next one gets a prompt 503
+// with the framework's reply JSON and is closed, while other addresses,
+// and the address again once it closed one, are served.
+TEST_F(ServeLimitsTest, ConnectionsBeyondAnAddresssShareGetA503)
+{
+    std::vector<std::unique_ptr<Connection>> held;
+    for (size_t i = 0; i < kPerPeer; ++i)
+        held.push_back(std::make_unique<Connection>(port_, "127.0.9.1"));
+    // Accepted in order: the last one served means all of them are counted.
+    ASSERT_TRUE(held.back()->send(post(kEcho)));
+    ASSERT_EQ(held.back()->read().status, 200);
+
+    Connection over(port_, "127.0.9.1");
+    const Reply r = over.read(Clock::now() + seconds(2));
+    EXPECT_EQ(r.status, 503) << r.head;
+    EXPECT_NE(r.body.find("\"code\": 108"), std::string::npos) << r.body;
+    EXPECT_NE(r.body.find("this address has 32 connections open"), std::string::npos) << r.body;
+    EXPECT_NE(r.head.find("Connection: close"), std::string::npos) << r.head;
+    EXPECT_TRUE(over.closedBy(Clock::now() + seconds(2)));
+
+    Connection other(port_, "127.0.9.2");
+    ASSERT_TRUE(other.send(post(kEcho)));
+    EXPECT_EQ(other.read().status, 200);
+
+    held.front().reset();
+    int status = 0;
+    for (const auto until = Clock::now() + seconds(3); status != 200 && Clock::now() < until;) {
+        Connection again(port_, "127.0.9.1");
+        if (again.send(post(kEcho)))
+            status = again.read(Clock::now() + seconds(1)).status;
+    }
+    EXPECT_EQ(status, 200);
+}
+
+// More clients than the server has workers send their requests a byte at
+// a time, or nothing: they wait in the server's poller, and another
+// client's call is answered at once all the while.
+TEST_F(ServeLimitsTest, TricklingAndIdleConnectionsHoldNoWorker)
+{
+    constexpr size_t kSlow = 600; // the server has 512 workers
+    std::vector<std::unique_ptr<Connection>> slow;
+    for (size_t i = 0; i < kSlow; ++i) {
+        slow.push_back(std::make_unique<Connection>(port_, sourceAddress(i / kPerPeer).c_str()));
+        ASSERT_TRUE(slow.back()->connected()) << i;
+    }
+    const std::string request = post(kEcho);
+    const auto start = Clock::now();
+    for (size_t sent = 0; Clock::now() < start + seconds(3); ++sent) {
+        for (size_t i = 0; i < kSlow; i += 2)
+            slow[i]->send(request.substr(sent, 1));
+        Connection c(port_);
+        const auto asked = Clock::now();
+        ASSERT_TRUE(c.send(post(kEcho)));
+        EXPECT_EQ(c.read(asked + seconds(1)).status, 200) << "after " << sent << " bytes";
+        std::this_thread::sleep_for(milliseconds(200));
+    }
+}
+
+// Short of file descriptors (a hard limit of 300), the server keeps as few
+// connections as leave the module its descriptors, answers the others with
+// a prompt 503, and the calls of the connections it keeps get the module's
+// true reply (where the module could not read the interface list, it would
+// answer that the interface does not exist).
+TEST_F(ServeLimitsTest, ShortOfDescriptorsTheModuleStillGetsItsFiles)
+{
+    root.setInterfaces({{"eth0", 0}});
+    orva_test::ServeProcess small;
+    ASSERT_TRUE(small.start(kWebapi, {}, logPath(), {"/usr/bin/prlimit", "--nofile=300:300", "--"}))
+        << small.line() << serverLog();
+    std::vector<std::unique_ptr<Connection>> held;
+    for (size_t i = 0; i < 300; ++i)
+        held.push_back(std::make_unique<Connection>(small.port(), sourceAddress(i / kPerPeer).c_str()));
+    const std::string get =
+        R"({"api":"ORVA.Core.Network.DHCPServer","version":1,"method":"get","params":{"ifname":"eth0"}})";
+    int served = 0;
+    int refused = 0;
+    for (auto& c : held) {
+        if (!c->send(post(get), Clock::now() + seconds(2)))
+            continue;
+        const Reply r = c->read(Clock::now() + seconds(3));
+        if (r.status == 503) {
+            ++refused;
+            EXPECT_NE(r.body.find("connections open; try again later"), std::string::npos) << r.body;
+        } else {
+            ++served;
+            EXPECT_EQ(r.status, 200) << r.body;
+            EXPECT_EQ(r.body.compare(0, 26, R"({"success": true, "data": )"), 0) << r.body;
+        }
+    }
+    EXPECT_EQ(served, 300 - 128);
+    EXPECT_EQ(refused, 128);
 }
 
 } // namespace

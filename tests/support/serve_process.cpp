@@ -14,7 +14,8 @@ extern char** environ;
 
 namespace orva_test {
 
-bool ServeProcess::start(const std::string& webapi, const std::vector<std::string>& args, const std::string& logPath)
+bool ServeProcess::start(const std::string& webapi, const std::vector<std::string>& args, const std::string& logPath,
+                         const std::vector<std::string>& launcher)
 {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
@@ -23,14 +24,15 @@ bool ServeProcess::start(const std::string& webapi, const std::vector<std::strin
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    std::vector<std::string> words{webapi, "serve", "--port", "0"};
+    std::vector<std::string> words = launcher;
+    words.insert(words.end(), {webapi, "serve", "--port", "0"});
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
     for (std::string& w : words)
         argv.push_back(&w[0]);
     argv.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, webapi.c_str(), &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawn(&pid_, words[0].c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (rc != 0) {

@@ -19,8 +19,10 @@ public:
 
     // Starts webapi (a path) with args after "serve --port 0" and waits up
     // to 20 s for its first line. False when it printed no "listening on"
-    // line (line() has what it printed; it may have exited).
-    bool start(const std::string& webapi, const std::vector<std::string>& args, const std::string& logPath);
+    // line (line() has what it printed; it may have exited). launcher: a
+    // program and its words that run webapi (e.g. prlimit).
+    bool start(const std::string& webapi, const std::vector<std::string>& args, const std::string& logPath,
+               const std::vector<std::string>& launcher = {});
     // The exit status once it has ended by itself, within seconds; -1 when
     // it is still running then or was ended by a signal.
     int exitStatusWithin(int seconds);
