@@ -19,7 +19,13 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <string_view>
 #include <vector>
+
+// The server calls httplib's process_request on its own streams and reads
+// each head as httplib 0.11 splits it (webapi_http_head.h): another version
+// is to be checked against both first.
+static_assert(std::string_view(CPPHTTPLIB_VERSION).substr(0, 5) == "0.11.", "cpp-httplib 0.11 expected");
 
 namespace webapi {
 
