@@ -7,12 +7,14 @@
 #include "webapi_metrics.h"
 #include "webapi_openapi.h"
 #include "webapi_session_routes.h"
+#include "orva_webapi_caller.h"
 #include "webapi_token.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 
 namespace webapi {
@@ -140,6 +142,10 @@ void sendOutcome(httplib::Response& res, DispatchOutcome& outcome)
     if (text.size() <= kTreeKeptUntilSentBytes)
         kept = std::move(outcome.response);
     outcome.response.reset();
+    // A large tree leaves the heap holed with free pages that the next
+    // small replies do not fill: they go back to the system now.
+    if (!kept)
+        malloc_trim(0);
     sendHandlerReply(res, httpStatusOf(outcome), std::move(text), std::move(kept));
 }
 
@@ -197,14 +203,23 @@ void handleWebapi(ServeContext& context, const httplib::Request& req, httplib::R
         sendOutcome(res, refusal);
         return;
     }
+    const Caller& caller = currentCaller();
+    if (caller.readOnly && !isReadMethod(request.method)) {
+        refuseWrite(res, "the token " + caller.tokenName +
+                             " is read-only: it may call get, list, check and the other " + "queries, not " +
+                             printable(request.method, kLogTextBytes));
+        return;
+    }
     DispatchOutcome outcome;
     bool called = false;
     {
         std::lock_guard<std::mutex> lock(context.handlerMutex);
         const LentDescriptors descriptors(context.descriptors);
         called = descriptors.lent();
-        if (called)
+        if (called) {
+            ORVA::SetCallerName(caller.tokenName);
             outcome = dispatch(context.table, request);
+        }
     }
     if (!called) {
         sendRefusal(res, {503, kServerBusy, "the server is short of file descriptors; the call was not made", false});
@@ -236,8 +251,11 @@ httplib::Server::HandlerResponse checkToken(ServeContext& context, const httplib
     }
     if (!admitOrigin(context, req, res))
         return httplib::Server::HandlerResponse::Handled;
-    if (isAuthorized(req.get_header_value("Authorization"), context.token)) {
-        currentCaller().tokenName = kFirstTokenName;
+    std::string secret;
+    TokenEntry token;
+    if (bearerSecret(req.get_header_value("Authorization"), secret) && context.tokens.find(secret, token)) {
+        currentCaller().tokenName = token.name;
+        currentCaller().readOnly = token.readOnly;
         return httplib::Server::HandlerResponse::Unhandled;
     }
     switch (admitWithoutToken(context, req, res)) {
@@ -270,7 +288,8 @@ httplib::Server::HandlerResponse fillErrorReply(const httplib::Request& req, htt
     return httplib::Server::HandlerResponse::Handled;
 }
 
-// Method, path, API, version, API method, status and time; never a header
+// Method, path, API, version, API method, status, time and the token's
+// name; never a header
 // or the body, which may carry the token and the administrator's settings.
 void logAccess(const httplib::Request& req, const httplib::Response& res)
 {
@@ -282,9 +301,10 @@ void logAccess(const httplib::Request& req, const httplib::Response& res)
         snprintf(buf, sizeof(buf), "%.3fms", static_cast<double>(micros) / 1000.0);
         time = buf;
     }
+    const std::string& token = currentCaller().tokenName;
     logLine("access " + printable(req.method, 16) + " " + printable(req.path, kLogTextBytes) + " api=" + tTrace.api +
             " version=" + tTrace.version + " method=" + tTrace.method + " status=" + std::to_string(res.status) +
-            " time=" + time);
+            " time=" + time + " token=" + (token.empty() ? "-" : token));
     tTrace = RequestTrace();
 }
 

@@ -9,6 +9,7 @@
 #include "webapi_session.h"
 #include "webapi_session_origin.h"
 #include "webapi_static.h"
+#include "webapi_token_store.h"
 
 #include <httplib.h>
 
@@ -19,7 +20,8 @@ namespace webapi {
 
 struct ServeContext {
     const API_TABLE_ROW* table = nullptr;
-    std::string token;
+    // The tokens a request may carry (webapi_token_store.h).
+    TokenStore tokens;
     // Handler calls run one at a time, as the appliance's framework runs them,
     // each with the descriptors of the reserve (webapi_serve_descriptors.h).
     std::mutex handlerMutex;

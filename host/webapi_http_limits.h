@@ -25,9 +25,9 @@ constexpr std::chrono::seconds kWriteTimeout{5};
 constexpr size_t kMaxRequestsPerConnection = 1000;
 constexpr std::chrono::seconds kConnectionLifetime{120};
 // Connections open at once, and from one peer (an IPv4 address, an IPv6
-// /64). Beyond these a new connection gets a prompt 503 and is closed.
-// Idle and trickling connections wait in the server's poller and hold no
-// thread; the total is lowered to fit the process's descriptor limit.
+// /64; loopback counts in the total only, webapi_serve_peers.h). Beyond these a new connection gets a prompt 503 and
+// is closed. Idle and trickling connections wait in the server's poller and hold no thread; the total is lowered to
+// fit the process's descriptor limit.
 constexpr size_t kMaxConnections = 4096;
 constexpr size_t kMaxConnectionsPerPeer = 32;
 // Descriptors kept free of connections: the module's files, the programs

@@ -20,7 +20,8 @@ enum FrameworkCode {
     kHandlerFailed = 105,    // the handler threw or set no reply
     kUnauthorized = 106,     // serve: missing or wrong token
     kRequestTooLarge = 107,  // serve: body over the limit
-    kServerBusy = 108,       // serve: no connection, worker or file descriptor to spare now; try again
+    kNotPermitted = 108,     // serve: a read-only token's call that would change something
+    kServerBusy = 109,       // serve: no connection, worker or file descriptor to spare now; try again
 };
 
 // {"success": true, "data": BODY}

@@ -9,6 +9,7 @@
 #include "webapi_serve_server.h"
 #include "webapi_signals.h"
 #include "webapi_tls.h"
+#include "file_access.h"
 #include "webapi_token.h"
 
 #include <httplib.h>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <thread>
 
@@ -34,6 +36,8 @@ void listeningSocketOptions(socket_t sock)
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     fcntl(sock, F_SETFD, FD_CLOEXEC);
 }
+
+} // namespace
 
 // The server changes the appliance's files: it runs only on a root of its
 // own, never on the machine's real /etc.
@@ -56,16 +60,28 @@ bool checkRoot(std::string& error)
     return true;
 }
 
+namespace {
+
 int refuseToStart(const std::string& error)
 {
     logLine("webapi serve: " + error);
     return kExitRefused;
 }
 
+// Every connection's thread would get a heap arena of its own from glibc
+// (up to eight per CPU), each keeping the largest reply it ever built: 64
+// connections of lease pages and metrics at 10,000 leases held 430 MiB.
+// The handlers run one at a time, so that more arenas buy no speed.
+void limitHeapArenas()
+{
+    mallopt(M_ARENA_MAX, 2);
+}
+
 } // namespace
 
 int runServe(const std::vector<std::string>& args)
 {
+    limitHeapArenas();
     ServeArgs serveArgs;
     std::string error;
     if (!parseServeArgs(args, serveArgs, error)) {
@@ -89,7 +105,9 @@ int runServe(const std::vector<std::string>& args)
         return refuseToStart(error);
     context.table = module.table;
     std::string tokenFile;
-    if (!loadOrCreateToken(context.token, tokenFile, error))
+    std::string firstToken;
+    if (!loadOrCreateToken(firstToken, tokenFile, error) ||
+        !context.tokens.load(std::move(firstToken), olibc::rooted(kTokensPath), error))
         return refuseToStart(error);
     if (!installStopSignals(error))
         return refuseToStart(error);

@@ -1,5 +1,6 @@
 #include "webapi_serve_server.h"
 
+#include "webapi_serve_peers.h"
 #include "webapi_http_limits.h"
 #include "webapi_http_ranges.h"
 #include "webapi_http_stream.h"
@@ -72,28 +73,6 @@ int systemBacklog()
     if (in >> value && value > 0)
         return value;
     return SOMAXCONN;
-}
-
-// What counts as one peer: an IPv4 address (also as ::ffff:a.b.c.d), an
-// IPv6 /64, the size a single host on a network is given.
-std::string peerKey(const sockaddr* addr)
-{
-    char text[INET6_ADDRSTRLEN] = "";
-    if (addr->sa_family == AF_INET) {
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(addr)->sin_addr, text, sizeof(text));
-        return text;
-    }
-    if (addr->sa_family != AF_INET6)
-        return "-";
-    const in6_addr& v6 = reinterpret_cast<const sockaddr_in6*>(addr)->sin6_addr;
-    if (IN6_IS_ADDR_V4MAPPED(&v6)) {
-        inet_ntop(AF_INET, &v6.s6_addr[12], text, sizeof(text));
-        return text;
-    }
-    in6_addr prefix{};
-    std::copy(v6.s6_addr, v6.s6_addr + 8, prefix.s6_addr);
-    inet_ntop(AF_INET6, &prefix, text, sizeof(text));
-    return std::string(text) + "/64";
 }
 
 // The whole of a prompt 503: the framework's reply JSON with a "desc", and
@@ -279,7 +258,7 @@ void ServeServer::admit(int sock, const sockaddr* peer)
         size_t& fromPeer = perPeer_[key];
         if (open_.size() >= maxConnections_) {
             refusal = "the server has " + std::to_string(maxConnections_) + " connections open; try again later";
-        } else if (fromPeer >= kMaxConnectionsPerPeer) {
+        } else if (!key.empty() && fromPeer >= kMaxConnectionsPerPeer) {
             refusal = "this address has " + std::to_string(kMaxConnectionsPerPeer) +
                       " connections open, as many as it may; close one or try again later";
         } else {
@@ -292,7 +271,8 @@ void ServeServer::admit(int sock, const sockaddr* peer)
             perPeer_.erase(key);
     }
     if (conn == nullptr) {
-        logLine("webapi serve: a connection from " + key + " refused with 503: " + refusal);
+        logLine("webapi serve: a connection from " + (key.empty() ? std::string("loopback") : key) +
+                " refused with 503: " + refusal);
         // Over HTTPS a reply would need a handshake first: the client is
         // closed at once.
         if (tls_ == nullptr)

@@ -186,6 +186,24 @@ std::vector<Case> cases()
          kPxeApi,
          keep(pxeHead + R"("startip": "10.213.0.120", "endip": "10.213.0.160"})"),
          {{"warning", "startip", "the range 10.213.0.120-10.213.0.160 overlaps subnet 0 of eth0", "range-overlap"}}},
+        {"every refused PXE member at once, a revision ignored",
+         kPxeApi,
+         R"({"ifname": "eth0", "enable": true, "startip": "10.213.0.150", "endip": "x", "netmask": "255.255.255.0",
+             "gateway": "gw", "dns": "10.213.0.1\n", "bootloader": "a b", "revision": "0"})",
+         {{"error", "dns", "dns holds a line break"},
+          {"error", "endip", "endip is not an IPv4 address"},
+          {"error", "gateway", "gateway is not an IPv4 address"},
+          {"error", "bootloader", "bootloader is not a boot file path"}}},
+        {"a refused PXE member hides the warnings of none that came as they are",
+         kPxeApi,
+         R"({"ifname": "eth0", "enable": true, "startip": "10.213.0.120", "endip": "10.213.0.160",
+             "netmask": "255.255.255.0", "gateway": "10.213.0.1", "dns": "d"})",
+         {{"error", "dns", "dns is not an IPv4 address"},
+          {"warning", "startip", "the range 10.213.0.120-10.213.0.160 overlaps subnet 0 of eth0"}}},
+        {"a settings check ignores a revision",
+         kSettingsApi,
+         keep(std::string(R"({"revision": 5, )") + (settings(subnet("10.213.0.100", "10.213.0.149")).substr(1))),
+         {}},
         {"a PXE gateway outside its subnet",
          kPxeApi,
          R"({"ifname": "eth0", "enable": true, "netmask": "255.255.255.0", "gateway": "10.9.0.1",
@@ -204,6 +222,11 @@ protected:
                    subnetConfText("eth1", "eth10", "10.9.0.50,10.9.0.99,255.255.255.0,600", "10.9.0.1", "10.9.0.1"));
         root.write(subnetInfoFile("eth1", "eth10"), kEnabledInfo);
         root.write(kStatic, "dhcp-host=02:13:00:00:00:30,,10.213.0.22,86400\n");
+        // eth0 hands out IPv6 addresses on fd00::/64, where the IPv6
+        // reservations below lie.
+        root.write("/etc/orva/interfaces", "eth0 0 10.213.0.1/24 fd00::1/64\neth1 0 10.9.0.1/24\n");
+        root.write("/etc/dhcpd/ipv6-eth0.conf", "interface=eth0\ndhcp-range=::100,::1ff,constructor:eth0,64,86400\n");
+        root.write("/etc/dhcpd/ipv6-eth0.info", kEnabledInfo);
     }
 };
 

@@ -574,40 +574,6 @@ TEST_F(ServeLimitsTest, OverLongHeadsGet431)
     }
 }
 
-// One address may hold so many connections; the next one gets a prompt 503
-// with the framework's reply JSON and is closed, while other addresses,
-// and the address again once it closed one, are served.
-TEST_F(ServeLimitsTest, ConnectionsBeyondAnAddresssShareGetA503)
-{
-    std::vector<std::unique_ptr<Connection>> held;
-    for (size_t i = 0; i < kPerPeer; ++i)
-        held.push_back(std::make_unique<Connection>(port_, "127.0.9.1"));
-    // Accepted in order: the last one served means all of them are counted.
-    ASSERT_TRUE(held.back()->send(post(kEcho)));
-    ASSERT_EQ(held.back()->read().status, 200);
-
-    Connection over(port_, "127.0.9.1");
-    const Reply r = over.read(Clock::now() + seconds(2));
-    EXPECT_EQ(r.status, 503) << r.head;
-    EXPECT_NE(r.body.find("\"code\": 108"), std::string::npos) << r.body;
-    EXPECT_NE(r.body.find("this address has 32 connections open"), std::string::npos) << r.body;
-    EXPECT_NE(r.head.find("Connection: close"), std::string::npos) << r.head;
-    EXPECT_TRUE(over.closedBy(Clock::now() + seconds(2)));
-
-    Connection other(port_, "127.0.9.2");
-    ASSERT_TRUE(other.send(post(kEcho)));
-    EXPECT_EQ(other.read().status, 200);
-
-    held.front().reset();
-    int status = 0;
-    for (const auto until = Clock::now() + seconds(3); status != 200 && Clock::now() < until;) {
-        Connection again(port_, "127.0.9.1");
-        if (again.send(post(kEcho)))
-            status = again.read(Clock::now() + seconds(1)).status;
-    }
-    EXPECT_EQ(status, 200);
-}
-
 // More clients than the server has workers send their requests a byte at
 // a time, or nothing: they wait in the server's poller, and another
 // client's call is answered at once all the while.
@@ -634,9 +600,9 @@ TEST_F(ServeLimitsTest, TricklingAndIdleConnectionsHoldNoWorker)
 
 // Short of file descriptors (a hard limit of 300), the server keeps as few
 // connections as leave the module its descriptors, answers the others with
-// a prompt 503, and the calls of the connections it keeps get the module's
-// true reply (where the module could not read the interface list, it would
-// answer that the interface does not exist).
+// a prompt 503 (the framework's reply JSON, and the connection ends), and
+// the calls of the connections it keeps get the module's true reply (where the module could not read the interface
+// list, it would answer that the interface does not exist).
 TEST_F(ServeLimitsTest, ShortOfDescriptorsTheModuleStillGetsItsFiles)
 {
     root.setInterfaces({{"eth0", 0}});
@@ -656,7 +622,11 @@ TEST_F(ServeLimitsTest, ShortOfDescriptorsTheModuleStillGetsItsFiles)
         const Reply r = c->read(Clock::now() + seconds(3));
         if (r.status == 503) {
             ++refused;
-            EXPECT_NE(r.body.find("connections open; try again later"), std::string::npos) << r.body;
+            EXPECT_NE(r.body.find("\"code\": 109"), std::string::npos) << r.body;
+            EXPECT_NE(r.body.find("the server has 172 connections open; try again later"), std::string::npos)
+                << r.body;
+            EXPECT_NE(r.head.find("Connection: close"), std::string::npos) << r.head;
+            EXPECT_TRUE(c->closedBy(Clock::now() + seconds(2)));
         } else {
             ++served;
             EXPECT_EQ(r.status, 200) << r.body;

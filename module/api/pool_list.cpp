@@ -3,10 +3,16 @@
 //
 //   {"ifname": "eth0"} (optional; "" or absent: every interface) ->
 //   {"poolList": [{"ifname": "eth0", "subnet": "10.213.0.0/24", "kind": "dhcp", "index": 0,
-//                  "enabled": true, "startip": "10.213.0.100", "endip": "10.213.0.150",
-//                  "size": 51, "leased": 3, "reserved": 1, "free": 47, "percentUsed": 7.8}]}
+//                  "enabled": true, "served": true, "startip": "10.213.0.100", "endip": "10.213.0.150",
+//                  "size": 51, "leased": 3, "reserved": 1, "free": 47, "percentUsed": 7.8,
+//                  "suggestedIp": "10.213.0.2"}]}
+//   leased + reserved + free = size; "served": switched on, and the DHCP
+//   service too; "suggestedIp": an address of the subnet outside every range
+//   that no one holds, to reserve ("" for none). The stateful IPv6 ranges
+//   follow, kind "dhcpv6", one per prefix of their interface.
 #include "handlers.h"
 
+#include "ipv6_pool.h"
 #include "lease/pool_health.h"
 #include "conf/interfaces.h"
 #include "request_params.h"
@@ -32,6 +38,8 @@ Json::Value poolEntry(const orva::PoolFigures& f)
     entry["reserved"] = Json::UInt64(f.reserved);
     entry["free"] = Json::UInt64(f.free);
     entry["percentUsed"] = f.percentUsed;
+    entry["served"] = f.served;
+    entry["suggestedIp"] = f.suggestedIp;
     return entry;
 }
 
@@ -53,6 +61,7 @@ orva::Reply servePoolList(const Json::Value& params)
     Json::Value list(Json::arrayValue);
     for (const orva::PoolFigures& f : pools)
         list.append(poolEntry(f));
+    orva::appendIpv6PoolEntries(interfaces, list);
     Json::Value body(Json::objectValue);
     body["poolList"] = std::move(list);
     return body;
