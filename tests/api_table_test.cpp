@@ -55,6 +55,10 @@ const Row kRows[] = {
     {"ORVA.Core.Network.DHCPServer.LeaseHistory", 1, "list"},
     {"ORVA.Core.Network.DHCPServer.LeaseHistory", 1, "lastseen"},
     {"ORVA.Core.Network.DHCPServer.LeaseHistory", 1, "offline"},
+    {"ORVA.Core.Network.DHCPServer.Option", 1, "get"},
+    {"ORVA.Core.Network.DHCPServer.Option", 1, "set"},
+    {"ORVA.Core.Network.DHCPServer.Option", 1, "check"},
+    {"ORVA.Core.Network.DHCPServer.Option", 1, "describe"},
 };
 constexpr size_t kOriginalRows = 13;
 

@@ -33,6 +33,10 @@ API_TABLE_ROW gTable[] = {
     {"ORVA.Core.Network.DHCPServer.LeaseHistory", 1, "list", DHCPListLeaseHistory},
     {"ORVA.Core.Network.DHCPServer.LeaseHistory", 1, "lastseen", DHCPLeaseLastSeen},
     {"ORVA.Core.Network.DHCPServer.LeaseHistory", 1, "offline", DHCPListOfflineClients},
+    {"ORVA.Core.Network.DHCPServer.Option", 1, "get", DHCPGetOption},
+    {"ORVA.Core.Network.DHCPServer.Option", 1, "set", DHCPSetOption},
+    {"ORVA.Core.Network.DHCPServer.Option", 1, "check", DHCPCheckOption},
+    {"ORVA.Core.Network.DHCPServer.Option", 1, "describe", DHCPDescribeOption},
     {nullptr, 0, nullptr, nullptr},
 };
 

@@ -41,5 +41,9 @@ void DHCPDescribeIPv6(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPListLeaseHistory(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPLeaseLastSeen(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPListOfflineClients(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPGetOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPSetOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPCheckOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPDescribeOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
 
 #endif
