@@ -213,10 +213,18 @@ void handleWebapi(ServeContext& context, const httplib::Request& req, httplib::R
     DispatchOutcome outcome;
     {
         std::lock_guard<std::mutex> lock(context.handlerMutex);
-        ORVA::SetCallerName(caller.tokenName);
         outcome = dispatch(context.table, request);
     }
     sendOutcome(res, outcome);
+}
+
+// The request goes on to its handler, on this thread: the framework tells
+// the module who it comes from (ORVA::GetCallerName) before any handler
+// runs, /webapi's and the metrics' alike.
+httplib::Server::HandlerResponse admitted()
+{
+    ORVA::SetCallerName(currentCaller().tokenName);
+    return httplib::Server::HandlerResponse::Unhandled;
 }
 
 // The body limit of a request: a sign-in is a token, every other body may
@@ -246,11 +254,11 @@ httplib::Server::HandlerResponse checkToken(ServeContext& context, const httplib
     if (bearerSecret(req.get_header_value("Authorization"), secret) && context.tokens.find(secret, token)) {
         currentCaller().tokenName = token.name;
         currentCaller().readOnly = token.readOnly;
-        return httplib::Server::HandlerResponse::Unhandled;
+        return admitted();
     }
     switch (admitWithoutToken(context, req, res)) {
     case Admission::Admitted:
-        return httplib::Server::HandlerResponse::Unhandled;
+        return admitted();
     case Admission::Refused:
         return httplib::Server::HandlerResponse::Handled;
     case Admission::NoCredentials:
