@@ -6,6 +6,7 @@ import { h, clear, status } from './dom.js';
 import { Form, pathOfDesc } from './form.js';
 import { minutesInWords } from './format.js';
 import { check } from './sources.js';
+import { ipv6Section } from './ipv6.js';
 
 const SERVER = [
   { key: 'enable', label: 'DHCP server on this interface', type: 'switch' },
@@ -100,7 +101,9 @@ export function settingsPanel(root, { onSaved }) {
         h('div', { class: 'grid' }, form.field(WPAD[1], 'wpad.url', loaded.wpad.url))),
       h('div', { class: 'actions sticky' }, formProblems, statusLine,
         h('button', { type: 'button', class: 'button ghost', text: 'Revert', onclick: () => load() }),
-        h('button', { type: 'submit', class: 'button primary', text: 'Save settings' }))));
+        h('button', { type: 'submit', class: 'button primary', text: 'Save settings' }))),
+    // IPv6 saves on its own, so it stands outside the form.
+    ipv6Section(ifname));
     drawSubnets();
   }
 
