@@ -66,15 +66,15 @@ class SettingsTest(PageCase):
         p.sign_in()
         p.press(p.by_label('DHCP server on this interface'))
         p.type(p.by_label('Lease time'), '90')
-        p.type(p.by_label('Primary DNS server'), '192.168.7.1')
+        p.type(p.by_label('Primary DNS server'), '10.213.0.1')
         p.type(p.by_label('Domain'), 'office.lan')
         p.click('Add subnet')
-        for label, value in (('First address', '192.168.7.100'), ('Last address', '192.168.7.199'),
-                             ('Gateway', '192.168.7.1')):
+        for label, value in (('First address', '10.213.0.100'), ('Last address', '10.213.0.199'),
+                             ('Gateway', '10.213.0.1')):
             p.type(self.subnet_field(1, label), value)
         p.press(p.by_label('Network boot (PXE) on this interface'))
-        for label, value in (('First address', '192.168.7.200'), ('Last address', '192.168.7.220'),
-                             ('Netmask', '255.255.255.0'), ('Gateway', '192.168.7.1'), ('DNS server', '192.168.7.1'),
+        for label, value in (('First address', '10.213.0.200'), ('Last address', '10.213.0.220'),
+                             ('Netmask', '255.255.255.0'), ('Gateway', '10.213.0.1'), ('DNS server', '10.213.0.1'),
                              ('Boot file', 'pxelinux.0')):
             section = p.d.find_element(By.XPATH, '//section[h2="Network boot"]')
             p.type(p.by_label(label, section), value)
@@ -83,8 +83,8 @@ class SettingsTest(PageCase):
         self.save_settings()
 
         conf = read(self.root, 'etc/dhcpd/dhcpd-eth0-eth00.conf')
-        self.assertIn('dhcp-range=set:eth00,192.168.7.100,192.168.7.199,255.255.255.0,5400', conf)
-        self.assertIn('option:dns-server,192.168.7.1', conf)
+        self.assertIn('dhcp-range=set:eth00,10.213.0.100,10.213.0.199,255.255.255.0,5400', conf)
+        self.assertIn('option:dns-server,10.213.0.1', conf)
         self.assertIn('domain-name,office.lan', conf)
         self.assertIn('pxelinux.0', read(self.root, 'etc/dhcpd/dhcpd-eth0-pxe.conf'))
         self.assertIn('wpad.office.lan/wpad.dat', ''.join(
@@ -93,22 +93,24 @@ class SettingsTest(PageCase):
         p.d.refresh()
         p.visible('#app')
         self.assertEqual(p.by_label('Domain').get_attribute('value'), 'office.lan')
-        self.assertEqual(self.subnet_field(1, 'Last address').get_attribute('value'), '192.168.7.199')
+        self.assertEqual(self.subnet_field(1, 'Last address').get_attribute('value'), '10.213.0.199')
         self.assertTrue(p.by_label('DHCP server on this interface').is_selected())
         p.text_appears('.interface', 'DHCP on')
         p.screenshot('page-settings.png')
 
-        # A subnet switched off and a second one removed again.
+        # A subnet switched off and a second one removed again; focus stays
+        # on the Save button after a save.
         p.click('Add subnet')
-        for label, value in (('First address', '192.168.8.10'), ('Last address', '192.168.8.20'),
-                             ('Gateway', '192.168.8.1')):
+        for label, value in (('First address', '10.213.0.10'), ('Last address', '10.213.0.20'),
+                             ('Gateway', '10.213.0.1')):
             p.type(self.subnet_field(2, label), value)
         self.save_settings()
-        self.assertIn('192.168.8.10', read(self.root, 'etc/dhcpd/dhcpd-eth0-eth01.conf'))
+        self.assertEqual(p.d.switch_to.active_element.text, 'Save settings')
+        self.assertIn('10.213.0.10', read(self.root, 'etc/dhcpd/dhcpd-eth0-eth01.conf'))
         p.click('Remove subnet', p.d.find_element(By.XPATH, '//fieldset[legend="Subnet 2"]'))
         p.press(self.subnet_field(1, 'Serve this subnet'))
         self.save_settings()
-        self.assertNotIn('192.168.8.10', read(self.root, 'etc/dhcpd/dhcpd-eth0-eth01.conf'))
+        self.assertNotIn('10.213.0.10', read(self.root, 'etc/dhcpd/dhcpd-eth0-eth01.conf'))
         self.assertIn('enable="no"', read(self.root, 'etc/dhcpd/dhcpd-eth0-eth00.info'))
 
     # A value the server refuses is shown at its field, and nothing changes.
@@ -116,10 +118,10 @@ class SettingsTest(PageCase):
         p = self.page
         p.sign_in()
         p.press(p.by_label('DHCP server on this interface'))
-        p.type(p.by_label('Primary DNS server'), '192.168.7.1')
+        p.type(p.by_label('Primary DNS server'), '10.213.0.1')
         p.click('Add subnet')
-        for label, value in (('First address', '192.168.7.100'), ('Last address', '192.168.7.300'),
-                             ('Gateway', '192.168.7.1')):
+        for label, value in (('First address', '10.213.0.100'), ('Last address', '10.213.0.300'),
+                             ('Gateway', '10.213.0.1')):
             p.type(self.subnet_field(1, label), value)
         p.click('Save settings')
         field = self.subnet_field(1, 'Last address')
@@ -127,7 +129,7 @@ class SettingsTest(PageCase):
         message = field.find_element(By.XPATH, '../..//p[contains(@class,"field-message")]'
                                      if field.find_element(By.XPATH, '..').get_attribute('class') == 'with-unit'
                                      else '..//p[contains(@class,"field-message")]')
-        self.assertIn('not an IPv4 address', message.text)
+        self.assertEqual('Not an IPv4 address.', message.text)
         self.assertIn('Nothing was saved', p.el('.settings .status').text)
         self.assertEqual(p.d.switch_to.active_element, field)
         self.assertEqual(read(self.root, 'etc/dhcpd/dhcpd-eth0-eth00.conf'), '')
@@ -135,7 +137,20 @@ class SettingsTest(PageCase):
         p.screenshot('page-settings-refused.png', full=False)
 
 
+def serve_subnet(server, first='192.168.7.100', last='192.168.7.150', **extra):
+    """eth0 serving one subnet, set as a script sets it."""
+    net = first.rsplit('.', 1)[0]
+    reply = server.call(DHCP, 1, 'set', {'ifname': 'eth0', 'enable': True, 'leasetime': 180, 'pdns': f'{net}.1',
+                                         'subnetData': [{'activated': True, 'startip': first, 'endip': last,
+                                                         'netmask': '255.255.255.0', 'gateway': f'{net}.1'}], **extra})
+    assert reply['success'], reply
+
+
 class ReservationsTest(PageCase):
+    def setUp(self):
+        super().setUp()
+        serve_subnet(self.server)
+
     def add(self, client, ip, hostname=''):
         p = self.page
         p.type(p.by_label('Client (MAC or client id)'), client)
@@ -229,10 +244,7 @@ class ClientsTest(PageCase):
             ('02:13:00:00:00:11', '192.168.7.9', '<img/src=x/onerror=alert(1)>', 3000),
             ('02:13:00:00:00:12', '192.168.7.100', 'phone', 200),
         ])
-        self.server.call(DHCP, 1, 'set', {'ifname': 'eth0', 'enable': True, 'leasetime': 180, 'pdns': '192.168.7.1',
-                                          'subnetData': [{'activated': True, 'startip': '192.168.7.100',
-                                                          'endip': '192.168.7.150', 'netmask': '255.255.255.0',
-                                                          'gateway': '192.168.7.1'}]})
+        serve_subnet(self.server)
         p = self.page
         p.sign_in()
         p.tab('Clients')
