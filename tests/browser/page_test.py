@@ -146,6 +146,180 @@ def serve_subnet(server, first='192.168.7.100', last='192.168.7.150', **extra):
     assert reply['success'], reply
 
 
+class SettingsCheckTest(PageCase):
+    def message_of(self, field):
+        return field.find_element(By.XPATH, './ancestor::div[contains(@class,"field")][1]//p[contains(@class,"field-message")]')
+
+    def dialog(self):
+        return self.page.visible('dialog[open]')
+
+    # Messages wait until a field is left, speak of "Subnet 1", "whole
+    # number" and "minutes", carry one "Warning:" prefix, and a range error
+    # of a whole subnet stands in that subnet's box.
+    def test_messages_in_the_administrators_words(self):
+        p = self.page
+        p.sign_in()
+        p.press(p.by_label('DHCP server on this interface'))
+        lease = p.by_label('Lease time')
+        p.type(lease, 'ninety')
+        time.sleep(0.5)
+        self.assertEqual(self.message_of(lease).text, '', 'a message while still typing')
+        lease.send_keys(Keys.TAB)
+        p.wait(lambda d: self.message_of(lease).text == 'Not a whole number of minutes.')
+        p.type(lease, '90')
+        p.type(p.by_label('Primary DNS server'), '10.213.0.1')
+        p.click('Add subnet')
+        for label, value in (('First address', '10.213.0.100'), ('Last address', '10.213.0.150'),
+                             ('Gateway', '10.213.0.1')):
+            p.type(self.subnet_field(1, label), value)
+        p.click('Add subnet')
+        first = self.subnet_field(2, 'First address')
+        p.type(first, '10.213.0.140')
+        first.send_keys(Keys.TAB)
+        time.sleep(0.5)
+        box = p.d.find_element(By.XPATH, '//fieldset[legend="Subnet 2"]')
+        self.assertEqual(box.find_element(By.CSS_SELECTOR, '.group-message').text, '',
+                         'a message about the subnet before its fields were left')
+        p.type(self.subnet_field(2, 'Last address'), '10.213.1.160')
+        p.type(self.subnet_field(2, 'Gateway'), '10.213.0.1')
+        p.click('Save settings')
+        p.text_appears('.settings .status', 'Nothing was saved')
+        group = box.find_element(By.CSS_SELECTOR, '.group-message')
+        p.wait(lambda d: 'first address to last address' in group.text.lower())
+        text = p.el('#panel-settings').text
+        for api_word in ('subnetData', 'startip', 'endip', 'Is not an int', 'Warning: Warning:'):
+            self.assertNotIn(api_word, text)
+        # Two warnings at one field: one prefix.
+        p.type(self.subnet_field(2, 'First address'), '10.213.0.1')
+        p.type(self.subnet_field(2, 'Last address'), '10.213.0.120')
+        p.click('Save settings')
+        dialog = self.dialog()
+        self.assertIn('Subnet 2, first address:', dialog.text)
+        self.assertIn('overlaps Subnet 1', dialog.text)
+        p.click('Go back', dialog)
+        message = self.message_of(self.subnet_field(2, 'First address'))
+        p.wait(lambda d: message.text.startswith('Warning: '))
+        self.assertEqual(message.text.count('Warning:'), 1, message.text)
+        self.assertIn("appliance's own address", message.text)
+        self.assertIn('overlaps Subnet 1', message.text)
+        self.assertEqual(read(self.root, 'etc/dhcpd/dhcpd-eth0-eth00.conf'), '')
+
+    # A warning asks before the save; after "Save anyway" it stays at its
+    # field and on the pool card.
+    def test_warnings_need_save_anyway_and_stay_visible(self):
+        p = self.page
+        p.sign_in()
+        p.press(p.by_label('DHCP server on this interface'))
+        p.type(p.by_label('Primary DNS server'), '10.213.0.1')
+        p.click('Add subnet')
+        for label, value in (('First address', '10.9.0.100'), ('Last address', '10.9.0.150'), ('Gateway', '10.9.0.1')):
+            p.type(self.subnet_field(1, label), value)
+        p.click('Save settings')
+        dialog = self.dialog()
+        self.assertIn('Save with a warning?', dialog.text)
+        self.assertIn('Subnet 1, first address: No address of eth0 lies in 10.9.0.0/24', dialog.text)
+        p.click('Go back', dialog)
+        p.text_appears('.settings .status', 'Nothing was saved')
+        self.assertEqual(read(self.root, 'etc/dhcpd/dhcpd-eth0-eth00.conf'), '')
+        p.click('Save settings')
+        p.click('Save anyway', self.dialog())
+        p.text_appears('.settings .status', 'Saved.')
+        self.assertIn('10.9.0.100', read(self.root, 'etc/dhcpd/dhcpd-eth0-eth00.conf'))
+        message = self.message_of(self.subnet_field(1, 'First address'))
+        p.wait(lambda d: 'No address of eth0 lies in 10.9.0.0/24' in message.text)
+        p.d.refresh()
+        p.visible('#app')
+        message = self.message_of(self.subnet_field(1, 'First address'))
+        p.wait(lambda d: message.text.startswith('Warning: No address of eth0'))
+        p.tab('Pool health')
+        p.text_appears('.pool', 'Warning: No address of eth0 lies in 10.9.0.0/24')
+
+    # Enter in a field checks it and says how to save; nothing is written.
+    def test_enter_does_not_save(self):
+        p = self.page
+        p.sign_in()
+        domain = p.by_label('Domain')
+        p.type(domain, 'office.lan')
+        domain.send_keys(Keys.ENTER)
+        p.text_appears('.settings .status', 'Not saved yet: press Save settings')
+        time.sleep(0.5)
+        self.assertNotIn('office.lan', ''.join(read(self.root, f'etc/dhcpd/{n}')
+                                               for n in os.listdir(os.path.join(self.root, 'etc/dhcpd'))))
+        self.assertEqual(p.d.switch_to.active_element, domain)
+
+    # Switched off and on again, the server brings back what served, and
+    # the page says so before the save.
+    def test_off_and_on_restores_the_subnets(self):
+        serve_subnet(self.server, '10.213.0.100', '10.213.0.150')
+        p = self.page
+        p.sign_in()
+        switch = p.by_label('DHCP server on this interface')
+        self.assertTrue(switch.is_selected())
+        p.press(switch)
+        p.text_appears('.note', 'Switching off also stops every subnet')
+        self.save_settings()
+        self.assertIn('enable="no"', read(self.root, 'etc/dhcpd/dhcpd-eth0-eth00.info'))
+        self.assertFalse(self.subnet_field(1, 'Serve this subnet').is_selected())
+        p.press(p.by_label('DHCP server on this interface'))
+        if self.server.has_call(f'{DHCP}.SwitchedOff', 1, 'get'):
+            p.text_appears('.note', 'Switching on brings back Subnet 1 (10.213.0.100 – 10.213.0.150)')
+        else:
+            p.text_appears('.note', 'No subnet is switched on')
+            p.click('Switch on every subnet')
+        p.wait(lambda d: self.subnet_field(1, 'Serve this subnet').is_selected())
+        self.save_settings()
+        self.assertIn('enable="yes"', read(self.root, 'etc/dhcpd/dhcpd-eth0-eth00.info'))
+        p.text_appears('.interface', 'DHCP on')
+
+
+class UnsavedWorkTest(PageCase):
+    server_args = ('--session-lifetime', '4')
+
+    # Typed settings stay across a tab switch (the tab says they are
+    # unsaved); a reload and a sign-out ask first.
+    def test_unsaved_settings_are_kept_or_warned_about(self):
+        p = self.page
+        p.sign_in()
+        p.type(p.by_label('Domain'), 'kept.lan')
+        p.tab('Reservations')
+        self.assertIn('unsaved', p.el('#tab-settings').get_attribute('class'))
+        p.tab('Settings')
+        self.assertEqual(p.by_label('Domain').get_attribute('value'), 'kept.lan')
+
+        # A reload or closing the tab: the page asks the browser to ask.
+        unload = 'const e = new Event("beforeunload", {cancelable: true}); dispatchEvent(e); return e.defaultPrevented'
+        self.assertTrue(p.d.execute_script(unload))
+
+        p.click('Sign out')
+        dialog = p.visible('dialog[open]')
+        self.assertIn('the settings of eth0', dialog.text)
+        p.click('Stay signed in', dialog)
+        self.assertTrue(p.el('#app').is_displayed())
+        self.assertEqual(p.by_label('Domain').get_attribute('value'), 'kept.lan')
+        p.click('Revert')
+        p.text_appears('.settings .status', 'Reverted')
+        self.assertFalse(p.d.execute_script(unload))
+        self.assertNotIn('unsaved', p.el('#tab-settings').get_attribute('class'))
+
+    # The session ends under unsaved work: signed in again, it is still there.
+    def test_session_end_keeps_the_work(self):
+        p = self.page
+        p.sign_in()
+        p.tab('Reservations')
+        p.type(p.by_label('Client (MAC or client id)'), 'aa:bb:cc:dd:ee:05')
+        p.type(p.by_label('Address'), '10.213.0.5')
+        p.click('Add')
+        time.sleep(4.5)
+        p.click('Save list')
+        p.visible('#sign-in')
+        self.assertIn('your unsaved changes to the reservation list are kept', p.el('#sign-in-status').text)
+        p.visible('#token').send_keys(self.server.token)
+        p.click('Sign in')
+        p.visible('#app')
+        p.wait(lambda d: any(r.get_attribute('data-ip') == '10.213.0.5' for r in p.all('#reservation-table tbody tr')))
+        self.assertEqual(p.el('#panel-reservations .pending').text, 'Unsaved changes')
+
+
 class ReservationsTest(PageCase):
     def setUp(self):
         super().setUp()
@@ -233,6 +407,94 @@ class ReservationsTest(PageCase):
         v2 = self.server.call(f'{DHCP}.Reservation', 2, 'get')['data']['reservationList']
         self.assertEqual(sorted(r['ip'] for r in v2['ipv4']), ['192.168.7.10', '192.168.7.11'])
         self.assertEqual([r['ip'] for r in v2['ipv6']], ['2001:db8::10'])
+
+
+class CsvImportTest(PageCase):
+    def setUp(self):
+        super().setUp()
+        serve_subnet(self.server)
+
+    def import_file(self, name, text):
+        path = os.path.join(self.root, name)
+        with open(path, 'w', newline='') as f:
+            f.write(text)
+        self.page.el('#csv-file').send_keys(path)
+        self.page.visible('#import-report')
+        self.page.text_appears('#panel-reservations .status', 'taken')
+        return {r.find_elements(By.TAG_NAME, 'td')[0].text: r.text for r in self.page.all('#import-report tbody tr')}
+
+    # A spreadsheet's semicolon CSV with a header row of its own names, MACs
+    # with dashes in capitals, a blank line and a row given twice: the report
+    # names the file's own line numbers, the MACs are kept with colons.
+    def test_semicolons_header_dashes_blank_lines_duplicates(self):
+        p = self.page
+        p.sign_in()
+        p.tab('Reservations')
+        report = self.import_file('office.csv', 'MAC Address;IP Address;Host name\r\n'
+                                  'AA-BB-CC-DD-EE-11;192.168.7.21;alpha\r\n'
+                                  '\r\n'
+                                  'aa:bb:cc:dd:ee:12;192.168.7.22;"beta"\r\n'
+                                  'Aa-Bb-Cc-Dd-Ee-13;192.168.7.21;again\r\n'
+                                  'aa:bb:cc:dd:ee:14;192.168.7.999;bad\r\n')
+        self.assertEqual(sorted(report), ['2', '4', '5', '6'])
+        self.assertIn('Taken', report['2'])
+        self.assertIn('aa:bb:cc:dd:ee:11', report['2'])
+        self.assertIn('Taken', report['4'])
+        self.assertIn('192.168.7.21 is on line 2 of the file already', report['5'])
+        self.assertIn('not an IP address', report['6'])
+        self.assertIn('The first line named the columns', p.el('.report').text)
+        p.click('Save list')
+        p.text_appears('#panel-reservations .status', 'Saved 2 reservations')
+        v1 = self.server.call(f'{DHCP}.Reservation', 1, 'get')['data']['reservationList']
+        self.assertEqual(sorted((r['mac'], r['ip']) for r in v1),
+                         [('aa:bb:cc:dd:ee:11', '192.168.7.21'), ('aa:bb:cc:dd:ee:12', '192.168.7.22')])
+        self.assertEqual(p.d.switch_to.active_element.text, 'Save list')
+
+        # Without a header, commas, a blank first line: line numbers hold.
+        report = self.import_file('plain.csv', '\naa:bb:cc:dd:ee:21,192.168.7.31,gamma\naa:bb:cc:dd:ee:22,192.168.7.22\n')
+        self.assertEqual(sorted(report), ['2', '3'])
+        self.assertIn('Taken', report['2'])
+        self.assertIn('reserved already', report['3'])
+
+
+class PhoneTest(PageCase):
+    def assert_fits(self, what):
+        p = self.page
+        width = p.d.execute_script('return document.documentElement.clientWidth')
+        scroll = p.d.execute_script('return document.documentElement.scrollWidth')
+        self.assertLessEqual(scroll, width, f'{what}: the page scrolls sideways ({scroll} px for {width} px)')
+        for b in p.all('#main button'):
+            if b.is_displayed():
+                left, right = p.d.execute_script('const r = arguments[0].getBoundingClientRect(); return [r.left, r.right]', b)
+                self.assertTrue(left >= 0 and right <= width, f'{what}: "{b.text}" lies off-screen ({left}-{right})')
+
+    # At 360 px no panel scrolls sideways and every row's actions are on
+    # screen, the import report included.
+    def test_no_sideways_scroll_at_360_px(self):
+        serve_subnet(self.server)
+        write_leases(self.root, [('02:13:00:00:00:10', '192.168.7.120', 'a-rather-long-host-name-of-a-laptop', 3600)])
+        self.server.call(f'{DHCP}.Reservation', 1, 'set', {'reservationData': [
+            {'mac': 'aa:bb:cc:dd:ee:01', 'ip': '192.168.7.10', 'hostname': 'printer-on-the-second-floor'}]})
+        p = self.page
+        p.d.set_window_size(360, 780)
+        p.sign_in()
+        self.assert_fits('Settings')
+        p.tab('Reservations')
+        path = os.path.join(self.root, 'wide.csv')
+        with open(path, 'w') as f:
+            f.write('aa:bb:cc:dd:ee:02,192.168.7.11,a-very-long-host-name-that-goes-on-and-on\n'
+                    '00:01:00:01:2c:1f:6e:aa:bb:cc:dd:ee:ff,2001:db8:1234:5678::abcd,v6\n'
+                    'zz,1.2.3.4.5.6.7.8.9.10.11.12,bad\n')
+        p.el('#csv-file').send_keys(path)
+        p.visible('#import-report')
+        self.assert_fits('Reservations with an import report')
+        p.screenshot('page-phone-reservations.png')
+        p.tab('Clients')
+        p.wait(lambda d: len(p.all('#client-table tbody tr')) == 1)
+        self.assert_fits('Clients')
+        p.tab('Pool health')
+        p.visible('.pool')
+        self.assert_fits('Pool health')
 
 
 class ClientsTest(PageCase):

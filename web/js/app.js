@@ -118,7 +118,8 @@ async function startApp() {
     };
     wireTabs();
     window.addEventListener('hashchange', render);
-    for (const kind of ['input', 'change', 'click']) $('main').addEventListener(kind, () => setTimeout(markTabs));
+    // Panels send "work" when they loaded or saved.
+    for (const kind of ['input', 'change', 'click', 'work']) $('main').addEventListener(kind, () => setTimeout(markTabs));
     // A reload or closing the tab with unsaved work: the browser asks.
     window.addEventListener('beforeunload', (event) => {
       if (unsavedWork().length) { event.preventDefault(); event.returnValue = ''; }

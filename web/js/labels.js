@@ -51,8 +51,8 @@ export function inWords(desc, options = {}) {
   text = text.replace(/\b(subnetData|reservationData)\[(\d+)\](?:\.(\w+))?/g, (whole) => labelOf(whole, options));
   // The network-boot dry run counts an interface's subnets from 0.
   text = text.replace(/\bsubnet (\d+) of (\S+)/g, (_, n, ifname) => `Subnet ${Number(n) + 1} of ${ifname}`);
-  text = text.replace(/\bis not an int\b/g, 'is not a whole number');
-  text = text.replace(/\bis not a bool\b/g, 'is not on or off');
+  text = text.replace(/\bnot an int\b/g, 'not a whole number');
+  text = text.replace(/\bnot a bool\b/g, 'not on or off');
   for (const key of BARE) text = text.replace(new RegExp(`\\b${key}\\b`, 'g'), KEYS[key]);
   return capitalize(text);
 }

@@ -6,7 +6,7 @@
 // that changed meanwhile (a Reserve on the client list, another tab) is
 // refused, and the administrator sees what changed and chooses.
 import { DHCP } from './api.js';
-import { h, clear, status, setText } from './dom.js';
+import { h, clear, fill, status, setText, workChanged } from './dom.js';
 import { parseCsv, toCsv } from './csv.js';
 import { ask } from './dialog.js';
 import { announce, listen } from './changes.js';
@@ -82,6 +82,7 @@ export function reservationsPanel(root) {
 
   function drawPending() {
     setText(pending, dirty() ? 'Unsaved changes' : '');
+    workChanged(root);
   }
 
   function drawRows() {
@@ -252,7 +253,7 @@ export function reservationsPanel(root) {
     const added = fresh.filter((r) => !before.has(keyOf(r)));
     const removed = stored.filter((r) => !after.has(keyOf(r)));
     const line = (r) => [r.client, r.ip, r.hostname].filter(Boolean).join(' ');
-    clear(conflictBox).append(
+    fill(conflictBox,
       h('h2', { text: 'The reservations were changed meanwhile', tabindex: '-1' }),
       h('p', { text: why }),
       h('ul', {}, ...added.map((r) => h('li', { text: `Added: ${line(r)}` })),
@@ -358,7 +359,7 @@ export function reservationsPanel(root) {
 
   function drawReport(name, outcome, hadHeader) {
     const heading = h('h3', { text: `Import of ${name}`, tabindex: '-1' });
-    clear(report).append(
+    fill(report,
       heading,
       hadHeader ? h('p', { class: 'muted', text: 'The first line named the columns.' }) : null,
       h('table', { class: 'table compact responsive', id: 'import-report' },

@@ -7,7 +7,7 @@
 // revision the settings were loaded at, so a save over someone else's newer
 // settings is refused and the administrator chooses what to keep.
 import { call, DHCP } from './api.js';
-import { h, clear, status } from './dom.js';
+import { h, clear, fill, status, workChanged } from './dom.js';
 import { Form } from './form.js';
 import { ask } from './dialog.js';
 import { announce } from './changes.js';
@@ -194,7 +194,7 @@ export function settingsPanel(root, { onSaved }) {
         (record ? ' Switching on again brings them back.' : '');
     }
     restoreNote.hidden = !text;
-    if (text) restoreNote.append(h('p', { text }), offer);
+    if (text) fill(restoreNote, h('p', { text }), offer);
   }
 
   // Switching on in the form shows what the server will bring back.
@@ -408,7 +408,7 @@ export function settingsPanel(root, { onSaved }) {
     const before = flatten(loaded);
     const lines = describeChanges(before, flatten(fresh));
     const mine = currentRequests();
-    clear(conflictBox).append(
+    fill(conflictBox,
       h('h2', { text: 'These settings were changed meanwhile' }),
       h('p', { text: `${saved ? 'Part of your changes was saved before the rest was refused' : 'Nothing of yours was saved'}: someone (another tab or administrator) saved the settings of ${ifname} after you loaded them.` }),
       lines.length ? h('p', { text: 'What they changed:' }) : null,
@@ -427,6 +427,7 @@ export function settingsPanel(root, { onSaved }) {
     draw();
     loaded.requests = currentRequests();
     status(statusLine, '', text);
+    workChanged(root);
     storedWarnings();
     saveButton.focus();
   }
@@ -473,6 +474,7 @@ export function settingsPanel(root, { onSaved }) {
       draw();
       loaded.requests = currentRequests();
       status(statusLine, '', '');
+      workChanged(root);
       storedWarnings();
     } catch (e) {
       if (forIfname !== ifname) return;
