@@ -46,6 +46,8 @@ const Row kRows[] = {
     {"ORVA.Core.Network.DHCPServer", 1, "check"},
     {"ORVA.Core.Network.DHCPServer.Reservation", 1, "check"},
     {"ORVA.Core.Network.DHCPServer.PXE", 1, "check"},
+    {"ORVA.Core.Network.DHCPServer.Revision", 1, "get"},
+    {"ORVA.Core.Network.DHCPServer.SwitchedOff", 1, "get"},
 };
 constexpr size_t kOriginalRows = 13;
 

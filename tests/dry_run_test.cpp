@@ -11,6 +11,7 @@ struct Expected {
     const char* severity;
     const char* path;
     const char* descStart; // the sentence begins so
+    const char* code = ""; // "" : not looked at
 };
 
 struct Case {
@@ -63,13 +64,35 @@ std::vector<Case> cases()
          kSettingsApi,
          keep(settings(subnet("10.213.0.100", "x") + "," + subnet("10.213.0.10", "10.213.0.20", "gw") + "," +
                        subnet("10.8.0.10", "10.8.0.20"))),
-         {{"error", "subnetData[0].endip", "subnetData[0].endip is not an IPv4 address"},
+         {{"error", "subnetData[0].endip", "subnetData[0].endip is not an IPv4 address", "refused"},
           {"error", "subnetData[1].gateway", "subnetData[1].gateway is not an IPv4 address"},
-          {"warning", "subnetData[2].startip", "no address of eth0 lies in 10.8.0.0/24"}}},
-        {"a shared member",
+          {"warning", "subnetData[2].startip", "no address of eth0 lies in 10.8.0.0/24", "range-no-address"},
+          {"warning", "subnetData[2].gateway", "the gateway 10.213.0.1 lies outside the subnet 10.8.0.0/24",
+           "gateway-outside-subnet"}}},
+        {"a shared member and an empty list",
          kSettingsApi,
          R"({"ifname": "eth0", "leasetime": 60, "subnetData": []})",
-         {{"error", "pdns", "no pdns parameter"}}},
+         {{"error", "pdns", "no pdns parameter"}, {"error", "", "no subnet found"}}},
+        {"interface-wide errors hide neither each other nor the entries'",
+         kSettingsApi,
+         keep(std::string(R"({"ifname": "eth0", "pdns": "dns", "sdns": 5, "domain": "a b", "leasetime": -1, )") +
+              R"("subnetData": [)" + subnet("10.213.0.100", "10.213.0.90") + "," +
+              subnet("10.213.0.10", "10.213.0.20", "10.213.0.255") + "]}"),
+         {{"error", "sdns", "sdns is not a string"},
+          {"error", "leasetime", "leasetime must be 0 to 35791394 minutes"},
+          {"error", "pdns", "pdns is not an IPv4 address"},
+          {"error", "domain", "domain is not a valid domain name"},
+          {"error", "subnetData[0]", "subnetData[0]: startip to endip is no range"},
+          {"warning", "subnetData[1].gateway", "the gateway 10.213.0.255 is the broadcast address of 10.213.0.0/24",
+           "gateway-broadcast"}}},
+        {"a gateway outside its subnet, and one on the network address",
+         kSettingsApi,
+         keep(settings(subnet("10.213.0.100", "10.213.0.149", "10.9.0.1") + "," +
+                       subnet("10.213.0.160", "10.213.0.169", "10.213.0.0"))),
+         {{"warning", "subnetData[0].gateway", "the gateway 10.9.0.1 lies outside the subnet 10.213.0.0/24",
+           "gateway-outside-subnet"},
+          {"warning", "subnetData[1].gateway", "the gateway 10.213.0.0 is the network address of 10.213.0.0/24",
+           "gateway-network"}}},
         {"an unknown interface",
          kSettingsApi,
          R"({"ifname": "eth7", "pdns": "10.213.0.1", "subnetData": []})",
@@ -77,7 +100,8 @@ std::vector<Case> cases()
         {"a range on no address of the interface",
          kSettingsApi,
          keep(settings(subnet("10.8.0.10", "10.8.0.20"))),
-         {{"warning", "subnetData[0].startip", "no address of eth0 lies in 10.8.0.0/24"}}},
+         {{"warning", "subnetData[0].startip", "no address of eth0 lies in 10.8.0.0/24"},
+          {"warning", "subnetData[0].gateway", "the gateway 10.213.0.1 lies outside the subnet 10.8.0.0/24"}}},
         {"overlaps on one interface and across",
          kSettingsApi,
          keep(settings(subnet("10.213.0.100", "10.213.0.149") + "," + subnet("10.213.0.140", "10.213.0.160") + "," +
@@ -108,9 +132,18 @@ std::vector<Case> cases()
          R"({"reservationData": [{"mac": "zz", "ip": "10.213.0.20"}, {"mac": "02:13:00:00:00:21"},
                                  {"mac": "02:13:00:00:00:22", "ip": "10.213.0.22", "hostname": "my pc"},
                                  {"mac": "02:13:00:00:00:23", "ip": "10.213.0.22"}]})",
-         {{"error", "reservationData[0].mac", "\"zz\" is no MAC address"},
+         {{"error", "reservationData[0].mac", "\"zz\" is no MAC address", "refused"},
           {"error", "reservationData[1].ip", "ip is missing"},
           {"error", "reservationData[2].hostname", "\"my pc\" is no host name"}}},
+        {"a MAC address a byte short or long, also when given as a client identifier",
+         kReservationApi,
+         R"({"reservationData": [{"mac": "02:13:00:00:20", "ip": "10.213.0.20"},
+                                 {"mac": "02:13:00:00:00:21:01", "ip": "10.213.0.21"},
+                                 {"clid": "02:13:00:00:22", "ip": "10.213.0.22", "hostname": "pc"},
+                                 {"clid": "00:01:00:01:aa", "ip": "fd00::10"}]})",
+         {{"error", "reservationData[0].mac", "a MAC address has six bytes", "mac-bytes"},
+          {"error", "reservationData[1].mac", "a MAC address has six bytes", "mac-bytes"},
+          {"error", "reservationData[2].clid", "a MAC address has six bytes", "mac-bytes"}}},
         {"no list",
          kReservationApi,
          R"({"reservationData": 5})",
@@ -152,7 +185,13 @@ std::vector<Case> cases()
         {"a PXE range over a subnet",
          kPxeApi,
          keep(pxeHead + R"("startip": "10.213.0.120", "endip": "10.213.0.160"})"),
-         {{"warning", "startip", "the range 10.213.0.120-10.213.0.160 overlaps subnet 0 of eth0"}}},
+         {{"warning", "startip", "the range 10.213.0.120-10.213.0.160 overlaps subnet 0 of eth0", "range-overlap"}}},
+        {"a PXE gateway outside its subnet",
+         kPxeApi,
+         R"({"ifname": "eth0", "enable": true, "netmask": "255.255.255.0", "gateway": "10.9.0.1",
+             "dns": "10.213.0.1", "startip": "10.213.0.150", "endip": "10.213.0.199"})",
+         {{"warning", "gateway", "the gateway 10.9.0.1 lies outside the subnet 10.213.0.0/24",
+           "gateway-outside-subnet"}}},
         {"PXE switched off", kPxeApi, R"({"ifname": "eth0", "enable": false})", {}},
     };
 }
@@ -184,10 +223,32 @@ TEST_F(DryRunTest, FindsEveryProblemWithItsPath)
             EXPECT_EQ(problems[i]["path"].asString(), c.problems[i].path);
             EXPECT_EQ(problems[i]["desc"].asString().rfind(c.problems[i].descStart, 0), 0u)
                 << problems[i]["desc"].asString();
+            if (c.problems[i].code[0] != '\0') {
+                EXPECT_EQ(problems[i]["code"].asString(), c.problems[i].code);
+            }
             anyError = anyError || std::string(c.problems[i].severity) == "error";
         }
         EXPECT_EQ(reply.body["valid"].asBool(), !anyError);
     }
+}
+
+// The place of each problem comes as data as well as text.
+TEST_F(DryRunTest, EachProblemNamesItsMemberAsData)
+{
+    ApiReply reply = callApi(kSettingsApi, 1, "check",
+                             parseJson(settings(subnet("10.213.0.100", "10.213.0.149") + "," +
+                                                subnet("10.213.0.10", "10.213.0.20", "gw"))));
+    ASSERT_EQ(reply.body["problems"].size(), 1u) << reply.body.toStyledString();
+    EXPECT_EQ(reply.body["problems"][0]["member"], parseJson(R"(["subnetData", 1, "gateway"])"));
+    reply = callApi(kSettingsApi, 1, "check", parseJson(R"({"ifname": "eth0", "subnetData": []})"));
+    ASSERT_EQ(reply.body["problems"].size(), 2u) << reply.body.toStyledString();
+    EXPECT_EQ(reply.body["problems"][0]["member"], parseJson(R"(["pdns"])"));
+    EXPECT_EQ(reply.body["problems"][1]["member"], parseJson("[]"));
+    reply = callApi(kReservationApi, 1, "check",
+                    parseJson(R"({"reservationData": [{"mac": "02:13:00:00:00:20", "ip": "10.7.0.5"}]})"));
+    ASSERT_EQ(reply.body["problems"].size(), 1u);
+    EXPECT_EQ(reply.body["problems"][0]["member"], parseJson(R"(["reservationData", 0, "ip"])"));
+    EXPECT_EQ(reply.body["problems"][0]["code"], "reserved-outside");
 }
 
 TEST_F(DryRunTest, WritesAndRestartsNothing)

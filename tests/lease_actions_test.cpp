@@ -275,6 +275,28 @@ TEST_F(LeaseReserveTest, StoresTheReservationRestartsAndReleases)
               std::string::npos);
 }
 
+// A chosen address, outside the dynamic range, instead of the lease's own.
+TEST_F(LeaseReserveTest, ReservesTheChosenAddress)
+{
+    ApiReply reply = callApi(kLeaseApi, 1, "reserve",
+                             params(R"({"ifname": "eth0", "ip": "10.213.0.137", "reservedIp": "10.213.0.20"})"));
+    ASSERT_FALSE(reply.error) << reply.body.toStyledString() << logText();
+    EXPECT_EQ(root.read(kStatic), std::string("dhcp-host=") + kMacA + ",laptop,10.213.0.20,86400\n");
+    // The lease goes, so that the client asks again and gets the new address.
+    EXPECT_EQ(root.read(kLog).find(kLeaseA), std::string::npos);
+    for (const char* bad : {R"("fd00::20")", R"("x")", "20"}) {
+        SCOPED_TRACE(bad);
+        root.remove(kStatic);
+        layOutApplianceRoot(root);
+        reply =
+            callApi(kLeaseApi, 1, "reserve",
+                    params(std::string(R"({"ifname": "eth0", "ip": "10.213.0.138", "reservedIp": )") + bad + "}"));
+        EXPECT_TRUE(reply.error);
+        EXPECT_EQ(reply.code, 4302);
+        EXPECT_EQ(hostLines(root), "");
+    }
+}
+
 TEST_F(LeaseReserveTest, RefusesWhatTheReservationSetWouldRefuse)
 {
     const std::string stored = "dhcp-host=02:13:00:00:00:99,other,10.213.0.138,86400\n"

@@ -24,6 +24,8 @@ API_TABLE_ROW gTable[] = {
     {"ORVA.Core.Network.DHCPServer", 1, "check", DHCPCheck},
     {"ORVA.Core.Network.DHCPServer.Reservation", 1, "check", DHCPCheckAddressReservation},
     {"ORVA.Core.Network.DHCPServer.PXE", 1, "check", DHCPCheckPXEConfig},
+    {"ORVA.Core.Network.DHCPServer.Revision", 1, "get", DHCPGetRevision},
+    {"ORVA.Core.Network.DHCPServer.SwitchedOff", 1, "get", DHCPGetSwitchedOff},
     {nullptr, 0, nullptr, nullptr},
 };
 

@@ -4,6 +4,7 @@
 #include "conf/dhcp_server_conf.h"
 #include "conf/dnsmasq_values.h"
 #include "conf/subnet_files.h"
+#include "request_params.h"
 #include "request_reader.h"
 
 namespace orva {
@@ -178,6 +179,17 @@ Outcome checkSettings(const ServerSettings& settings)
 
 } // namespace
 
+Outcome readSharedMembers(const Json::Value& params, ServerSettings& out)
+{
+    if (Outcome refused = readMembers(params, kSharedMembers, out))
+        return refused;
+    if (Outcome refused = checkValues(out, kSharedLineValues))
+        return refused;
+    if (!isStorableLeaseMinutes(out.leaseMinutes))
+        return badRequest("leasetime must be 0 to 35791394 minutes");
+    return checkValues(out, kSharedDnsmasqValues);
+}
+
 Outcome readSetRequest(const Json::Value& params, ServerSettings& out)
 {
     if (Outcome refused = readIfname(params, kIfname, out.ifname))
@@ -192,7 +204,9 @@ Outcome readSetRequest(const Json::Value& params, ServerSettings& out)
         return refused;
     if (clashesWithApSubnet(out.subnets))
         return badRequest("isSameApSubnet");
-    return checkSettings(out);
+    if (Outcome refused = checkSettings(out))
+        return refused;
+    return readRevision(params, out.revision);
 }
 
 } // namespace orva

@@ -27,6 +27,11 @@ namespace orva {
 // comes before the switch-off pass.
 Outcome readSetRequest(const Json::Value& params, ServerSettings& out);
 
+// The interface-wide members alone ("enable", "pdns", "sdns", "leasetime",
+// "domain"), by the same rules: their first refusal, whatever the entries
+// hold. For the dry run, which reports every problem.
+Outcome readSharedMembers(const Json::Value& params, ServerSettings& out);
+
 } // namespace orva
 
 #endif

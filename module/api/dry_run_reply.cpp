@@ -32,6 +32,32 @@ std::string descOf(const Json::Value& body, const std::string& fallback)
     return desc != nullptr && desc->isString() ? desc->asString() : fallback;
 }
 
+Json::Value memberOf(const std::string& path)
+{
+    Json::Value member(Json::arrayValue);
+    size_t at = 0;
+    while (at < path.size()) {
+        const size_t end = path.find_first_of(".[", at);
+        const std::string name = path.substr(at, end - at);
+        if (!name.empty())
+            member.append(name);
+        if (end == std::string::npos)
+            break;
+        if (path[end] == '.') {
+            at = end + 1;
+            continue;
+        }
+        const size_t close = path.find(']', end);
+        if (close == std::string::npos)
+            break;
+        member.append(std::stoi(path.substr(end + 1, close - end - 1)));
+        at = close + 1;
+        if (at < path.size() && path[at] == '.')
+            ++at;
+    }
+    return member;
+}
+
 Json::Value problemsBody(const std::vector<Problem>& problems)
 {
     Json::Value list(Json::arrayValue);
@@ -40,6 +66,8 @@ Json::Value problemsBody(const std::vector<Problem>& problems)
         Json::Value entry(Json::objectValue);
         entry["severity"] = p.error ? "error" : "warning";
         entry["path"] = p.path;
+        entry["member"] = memberOf(p.path);
+        entry["code"] = p.code.empty() ? "refused" : p.code;
         entry["desc"] = p.desc;
         list.append(entry);
         valid = valid && !p.error;

@@ -1,6 +1,7 @@
 // The reply of every dry run, and the member path of a set's refusal text.
 //
 //   {"valid": false, "problems": [{"severity": "error", "path": "subnetData[1].gateway",
+//                                  "member": ["subnetData", 1, "gateway"], "code": "refused",
 //                                  "desc": "subnetData[1].gateway is not an IPv4 address"}]}
 #ifndef ORVA_API_DRY_RUN_REPLY_H
 #define ORVA_API_DRY_RUN_REPLY_H
@@ -24,7 +25,11 @@ std::string refusalPath(const std::string& desc, const std::vector<std::string>&
 // The "desc" of an error body; fallback when it has none.
 std::string descOf(const Json::Value& body, const std::string& fallback);
 
-// {"valid": ..., "problems": [...]}
+// The place a path names, as data: "subnetData[1].gateway" is
+// ["subnetData", 1, "gateway"], "" is [].
+Json::Value memberOf(const std::string& path);
+
+// {"valid": ..., "problems": [{"severity", "path", "member", "code", "desc"}]}
 Json::Value problemsBody(const std::vector<Problem>& problems);
 
 } // namespace orva

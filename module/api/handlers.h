@@ -32,5 +32,7 @@ void DHCPListPools(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPCheck(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPCheckAddressReservation(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPCheckPXEConfig(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPGetRevision(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPGetSwitchedOff(ORVA::APIRequest* request, ORVA::APIResponse* response);
 
 #endif

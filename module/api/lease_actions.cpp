@@ -1,8 +1,11 @@
 // "ORVA.Core.Network.DHCPServer.Lease" 1 "release" and "reserve".
 //
 //   release: {"ifname": "eth0", "ip": "10.213.0.137"} -> null
-//   reserve: {"ifname": "eth0", "ip": "10.213.0.137", "hostname": "laptop"} -> null
-//            (hostname optional: the lease's own host name)
+//   reserve: {"ifname": "eth0", "ip": "10.213.0.137", "hostname": "laptop",
+//             "reservedIp": "10.213.0.20", "revision": "..."} -> null
+//            (hostname optional: the lease's own host name; reservedIp
+//            optional: the lease's own address; revision optional: the
+//            reservation list's, refused with 4300 when it changed)
 //   refused: 4302 {"desc": "no lease of 10.213.0.137 on eth0"};
 //   failed:  4300 {"desc": "dnsmasq did not end the lease"}
 #include "handlers.h"
@@ -22,6 +25,7 @@ struct LeaseTarget {
     std::string ifname;
     std::string ip;
     std::optional<std::string> hostname;
+    std::optional<std::string> reservedIp; // reserve only
 };
 
 bool isAddressText(const std::string& text)
@@ -47,6 +51,13 @@ const orva::MemberRule<LeaseTarget> kMembers[] = {
      {"hostname is not a string"},
      orva::hasNoLineBreak,
      {"hostname holds a line break"}},
+    {"reservedIp",
+     &LeaseTarget::reservedIp,
+     orva::Presence::Optional,
+     {""},
+     {"reservedIp is not a string"},
+     isAddressText,
+     {"reservedIp is not an IP address"}},
 };
 
 orva::Outcome readTarget(const Json::Value& params, LeaseTarget& target)
@@ -82,7 +93,10 @@ orva::Outcome serveReserve(const Json::Value& params)
     LeaseTarget target;
     if (orva::Outcome refused = readTarget(params, target))
         return refused;
-    return outcomeOf(orva::reserveLease(target.ifname, target.ip, target.hostname));
+    orva::ReserveChoice choice{target.hostname, target.reservedIp, std::nullopt};
+    if (orva::Outcome refused = orva::readRevision(params, choice.revision))
+        return refused;
+    return outcomeOf(orva::reserveLease(target.ifname, target.ip, choice));
 }
 
 } // namespace

@@ -30,12 +30,15 @@ orva::Reply servePxeCheck(const Json::Value& params)
         const std::string desc = orva::descOf(refused->body, "the request is refused");
         const bool aboutIfname = desc == "no interface name!" || desc.rfind("interface", 0) == 0;
         const std::string path = aboutIfname ? "ifname" : orva::refusalPath(desc, kMembers);
-        problems.push_back(orva::Problem{true, path, desc});
+        problems.push_back(orva::Problem{true, path, desc, "refused"});
         return orva::problemsBody(problems);
     }
     orva::ProposedRange p;
     p.ifname = read.ifname;
     p.pxe = true;
+    uint32_t gateway = 0;
+    if (orva::parseIPv4(read.gateway, gateway))
+        p.gateway = gateway;
     if (read.enable && orva::parseIPv4(read.startip, p.range.first) && orva::parseIPv4(read.endip, p.range.last) &&
         orva::parseNetmask(read.netmask, p.mask))
         problems = orva::pxeWarnings(p, interfaces);

@@ -5,6 +5,7 @@
 #include "conf/dhcp_server_conf.h"
 #include "conf/dnsmasq_values.h"
 #include "conf/interfaces.h"
+#include "request_params.h"
 #include "request_reader.h"
 
 #include <algorithm>
@@ -120,9 +121,8 @@ bool isListed(const std::vector<std::string>& interfaces, const std::string& ifn
     return std::find(interfaces.begin(), interfaces.end(), ifname) != interfaces.end();
 }
 
-} // namespace
-
-Outcome readPxeSetRequest(const Json::Value& params, const std::vector<std::string>& interfaces,
+// The request as the set has always read it.
+Outcome readSwitchAndBoot(const Json::Value& params, const std::vector<std::string>& interfaces,
                           NetworkBootRequest& out)
 {
     Switch requested;
@@ -145,6 +145,21 @@ Outcome readPxeSetRequest(const Json::Value& params, const std::vector<std::stri
         return badRequest("ifname not exist");
     if (!isPXEIfType(out.ifname))
         return badRequest("interface cannot serve network boot");
+    return std::nullopt;
+}
+
+} // namespace
+
+Outcome readPxeSetRequest(const Json::Value& params, const std::vector<std::string>& interfaces,
+                          NetworkBootRequest& out)
+{
+    if (Outcome refused = readSwitchAndBoot(params, interfaces, out))
+        return refused;
+    if (Outcome refused = readRevision(params, out.revision))
+        return refused;
+    // Without a name the set reaches every interface: no one revision is meant.
+    if (out.revision && out.ifname.empty())
+        return badRequest("revision needs ifname");
     return std::nullopt;
 }
 

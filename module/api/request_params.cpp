@@ -107,4 +107,19 @@ void replyUnexpectedFailure(ORVA::APIResponse* response, const char* desc, const
         response->SetError(kCodeOperationFailed, Json::Value());
 }
 
+Outcome readRevision(const Json::Value& params, std::optional<std::string>& revision)
+{
+    std::string text;
+    switch (readString(params, "revision", text)) {
+    case MemberRead::Absent:
+        return std::nullopt;
+    case MemberRead::Read:
+        revision = text;
+        return std::nullopt;
+    case MemberRead::WrongType:
+        break;
+    }
+    return badRequest("revision is not a string");
+}
+
 } // namespace orva

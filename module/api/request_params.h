@@ -9,6 +9,7 @@
 #include "util/error_reply.h"
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -32,6 +33,11 @@ enum class MemberRead { Absent, Read, WrongType };
 MemberRead readString(const Json::Value& obj, const char* key, std::string& out);
 MemberRead readBool(const Json::Value& obj, const char* key, bool& out);
 MemberRead readInt(const Json::Value& obj, const char* key, int& out);
+
+// The optional "revision" member of a set (the state the caller's edit was
+// made on): absent leaves revision empty; another type than a string is
+// 4302 "revision is not a string".
+Outcome readRevision(const Json::Value& params, std::optional<std::string>& revision);
 
 // A carriage return, a line feed or an embedded NUL.
 bool hasLineBreak(const std::string& text);

@@ -30,13 +30,14 @@ orva::Reply serveReservationCheck(const Json::Value& params)
     std::vector<orva::Problem> problems;
     const Json::Value* data = orva::findMember(params, "reservationData");
     if (data == nullptr || !data->isArray()) {
-        problems.push_back(orva::Problem{true, "reservationData", "reservationData is not an array"});
+        problems.push_back(orva::Problem{true, "reservationData", "reservationData is not an array", "refused"});
         return orva::problemsBody(problems);
     }
     if (data->size() > orva::kMaxReservations)
         problems.push_back(orva::Problem{true, "reservationData",
                                          "reservationData holds more than " + std::to_string(orva::kMaxReservations) +
-                                             " reservations, the most the list may have"});
+                                             " reservations, the most the list may have",
+                                         "refused"});
     // Every element as the set checks it; the warnings look at those that it
     // would take.
     std::vector<orva::Reservation> taken;
@@ -48,12 +49,13 @@ orva::Reply serveReservationCheck(const Json::Value& params)
         const char* member = nullptr;
         if (orva::readReservationElement((*data)[i], r, &member)) {
             problems.push_back(orva::Problem{true, memberPath(entry, member),
-                                             std::string(member) + " is missing or no usable text"});
+                                             std::string(member) + " is missing or no usable text", "refused"});
             continue;
         }
         std::string line;
         if (const std::optional<std::string> refused = orva::hostLineOf(r, reservedIPv4, line, &member)) {
-            problems.push_back(orva::Problem{true, memberPath(entry, member), *refused});
+            problems.push_back(orva::Problem{true, memberPath(entry, member), *refused,
+                                             *refused == orva::kMacBytesRefusal ? "mac-bytes" : "refused"});
             continue;
         }
         taken.push_back(r);

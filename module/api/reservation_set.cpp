@@ -37,6 +37,9 @@ orva::Outcome serveReservationSet(ORVA::APIRequest* request)
         return kRefused;
     }
     const Json::Value& elements = data.Get();
+    std::optional<std::string> revision;
+    if (orva::Outcome refused = orva::readRevision(request->GetParam("", Json::Value()), revision))
+        return refused;
     // Bounded so that the worst case still restarts the service in time.
     if (elements.size() > orva::kMaxReservations)
         return orva::badRequest("reservationData holds more than " + std::to_string(orva::kMaxReservations) +
@@ -56,7 +59,7 @@ orva::Outcome serveReservationSet(ORVA::APIRequest* request)
         }
         hostLines += line + "\n";
     }
-    return orva::storeReservations(hostLines);
+    return orva::storeReservations(hostLines, revision);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "orva_network.h"
 #include "request_params.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ const std::vector<std::string> kSharedMembers = {"ifname",    "enable", "pdns", 
 orva::Problem errorOf(const std::string& desc, const std::string& fallbackPath)
 {
     const std::string path = orva::refusalPath(desc, kSharedMembers);
-    return orva::Problem{true, path.empty() ? fallbackPath : path, desc};
+    return orva::Problem{true, path.empty() ? fallbackPath : path, desc, "refused"};
 }
 
 // What the set's reader makes of params: the settings it takes, or its
@@ -38,6 +39,42 @@ std::optional<orva::Problem> readAsSet(const Json::Value& params, const std::str
     if (const orva::Outcome refused = orva::readSetRequest(params, settings))
         return errorOf(orva::descOf(refused->body, "the request is refused"), fallbackPath);
     return std::nullopt;
+}
+
+// A stand-in for a refused interface-wide member, so that the entries are
+// checked on their own: an optional member is left out, the required DNS
+// server takes an address that passes.
+void standIn(Json::Value& params, const std::string& member)
+{
+    if (member == "pdns")
+        params[member] = "127.0.0.1";
+    else
+        params.removeMember(member);
+}
+
+// The interface-wide members' refusals, each in turn (the set stops at the
+// first), then the first refusal of the rest of the request with a stand-in
+// for each refused member; that request is the one whose entries are
+// checked.
+Json::Value sharedProblems(const Json::Value& params, std::vector<orva::Problem>& problems)
+{
+    Json::Value rest = params;
+    const std::vector<std::string> shared = {"enable", "pdns", "sdns", "leasetime", "domain"};
+    for (size_t round = 0; round < shared.size(); ++round) {
+        orva::ServerSettings read;
+        const orva::Outcome refused = orva::readSharedMembers(rest, read);
+        if (!refused)
+            break;
+        const orva::Problem p = errorOf(orva::descOf(refused->body, "the request is refused"), "");
+        orva::addProblem(problems, p);
+        if (std::find(shared.begin(), shared.end(), p.path) == shared.end())
+            break;
+        standIn(rest, p.path);
+    }
+    orva::ServerSettings whole;
+    if (std::optional<orva::Problem> p = readAsSet(rest, "", whole))
+        orva::addProblem(problems, *p);
+    return rest;
 }
 
 // The set's reader over the request with only entry i in its list: what the
@@ -63,6 +100,9 @@ std::optional<orva::Problem> checkEntry(const Json::Value& params, Json::ArrayIn
     orva::ProposedRange p;
     p.path = entry;
     p.ifname = read.ifname;
+    uint32_t gateway = 0;
+    if (orva::parseIPv4(e.gateway, gateway))
+        p.gateway = gateway;
     if (!e.pxe && orva::parseIPv4(e.startip, p.range.first) && orva::parseIPv4(e.endip, p.range.last) &&
         orva::parseNetmask(e.netmask, p.mask))
         proposed.push_back(p);
@@ -80,23 +120,22 @@ std::string knownInterface(const Json::Value& params)
 }
 
 // Every entry is checked on its own as well, so that one bad entry hides
-// neither the errors nor the warnings of the others. A list longer than the
+// neither the errors nor the warnings of the others, and with stand-ins for
+// the refused interface-wide members, so that those hide no entry's either. A list longer than the
 // set takes is only refused as a whole: each entry's check copies the
 // request, and the overlap test compares every pair of ranges, so a list
 // that fills the request size limit would hold the API for minutes.
 orva::Reply serveSettingsCheck(const Json::Value& params)
 {
     std::vector<orva::Problem> problems;
-    orva::ServerSettings whole;
-    if (std::optional<orva::Problem> p = readAsSet(params, "", whole))
-        orva::addProblem(problems, *p);
+    const Json::Value rest = sharedProblems(params, problems);
     const std::string ifname = knownInterface(params);
     const Json::Value* list = orva::findMember(params, "subnetData");
     std::vector<orva::ProposedRange> proposed;
     const bool checkEntries = list != nullptr && list->isArray() && list->size() <= orva::kMaxSubnetsPerInterface;
     if (!ifname.empty() && checkEntries) {
         for (Json::ArrayIndex i = 0; i < list->size(); ++i) {
-            if (std::optional<orva::Problem> p = checkEntry(params, i, proposed))
+            if (std::optional<orva::Problem> p = checkEntry(rest, i, proposed))
                 orva::addProblem(problems, *p);
         }
     }

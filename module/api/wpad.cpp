@@ -44,7 +44,7 @@ orva::Outcome readWpadSetRequest(const Json::Value& params, orva::WpadSettings& 
         return refused;
     if (!orva::isDnsmasqWpadUrl(out.url.value_or(std::string())))
         return orva::badRequest("url is not a WPAD address that dnsmasq can serve");
-    return std::nullopt;
+    return orva::readRevision(params, out.revision);
 }
 
 // {"ifname": "eth0"} -> {"enable": true, "url": "http://wpad.lan/wpad.dat"}

@@ -1,5 +1,5 @@
 // The address ranges that the stored subnet pairs hand out: the ordinary
-// subnets of an interface (index 0, 1, ...) and its PXE subnet.
+// subnets of an interface and its PXE subnet, as the subnet set reads them.
 #ifndef ORVA_CONF_CONFIGURED_RANGES_H
 #define ORVA_CONF_CONFIGURED_RANGES_H
 
@@ -18,6 +18,7 @@ struct ConfiguredRange {
     std::string startip;
     std::string endip;
     std::string netmask;
+    std::string gateway;
     Ipv4Range range;
     uint32_t mask = 0;
     int leaseSeconds = -1; // -1: the range line names none
@@ -26,8 +27,9 @@ struct ConfiguredRange {
     std::string subnetText() const;
 };
 
-// The readable pairs of ifname whose range, netmask and lease time read as
-// valid values; a pair that does not is passed over.
+// The stored subnets of ifname (the subnet set's, those behind a gap
+// included) whose range and netmask read as valid values; a pair that does
+// not is passed over.
 std::vector<ConfiguredRange> configuredRanges(const std::string& ifname);
 // The same for each interface in turn.
 std::vector<ConfiguredRange> configuredRanges(const std::vector<std::string>& interfaces);

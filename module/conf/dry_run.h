@@ -11,6 +11,7 @@
 #include "lease/lease_records.h"
 #include "reservation_rules.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,15 @@ struct Problem {
     bool error = false; // else a warning
     std::string path;   // "subnetData[1].gateway"; "" for the request as a whole
     std::string desc;
+    // The kind of problem, a stable word for callers to map to their own
+    // words: "refused" (what the set refuses; desc is its text), "mac-bytes",
+    // "range-overlap", "gateway-outside-subnet", ...
+    std::string code;
 
-    bool operator==(const Problem& o) const { return error == o.error && path == o.path && desc == o.desc; }
+    bool operator==(const Problem& o) const
+    {
+        return error == o.error && path == o.path && desc == o.desc && code == o.code;
+    }
 };
 
 // A range that a request would store.
@@ -31,12 +39,15 @@ struct ProposedRange {
     Ipv4Range range;
     uint32_t mask = 0;
     bool pxe = false;
+    std::optional<uint32_t> gateway; // when it reads as an address
 };
 
 // Ranges on no address of their interface, ranges that overlap one another
-// or a stored range (only the stored ones that are switched on count), and
+// or a stored range (only the stored ones that are switched on count),
 // ranges that hold their subnet's network or broadcast address or one of the
-// appliance's own addresses (ownAddresses: of the ranges' interface).
+// appliance's own addresses (ownAddresses: of the ranges' interface), and a
+// gateway outside its range's subnet or equal to its network or broadcast
+// address (every client would get a router it cannot reach).
 std::vector<Problem> rangeWarnings(const std::vector<ProposedRange>& proposed,
                                    const std::vector<ConfiguredRange>& stored,
                                    const std::vector<InterfaceAddress>& ownAddresses);

@@ -15,9 +15,9 @@ std::string storedName(const ConfiguredRange& s)
            rangeText(s.range) + ")";
 }
 
-Problem warning(const std::string& path, const std::string& desc)
+Problem warning(const std::string& path, const std::string& desc, const char* code)
 {
-    return Problem{false, path, desc};
+    return Problem{false, path, desc, code};
 }
 
 std::string member(const ProposedRange& p, const char* name)
@@ -33,17 +33,47 @@ void addressWarnings(const ProposedRange& p, const std::vector<InterfaceAddress>
     const Ipv4Range subnet = subnetOf(p.range.first, p.mask);
     const std::string subnetText = ipv4Text(subnet.first) + "/" + std::to_string(prefixOfMask(p.mask));
     if (!served)
-        out.push_back(warning(member(p, "startip"), "no address of " + p.ifname + " lies in " + subnetText +
-                                                        ": dnsmasq serves no client from this range"));
+        out.push_back(warning(member(p, "startip"),
+                              "no address of " + p.ifname + " lies in " + subnetText +
+                                  ": dnsmasq serves no client from this range",
+                              "range-no-address"));
     if (p.range.contains(subnet.first))
-        out.push_back(warning(member(p, "startip"), "the range holds the network address " + ipv4Text(subnet.first)));
+        out.push_back(warning(member(p, "startip"), "the range holds the network address " + ipv4Text(subnet.first),
+                              "range-network"));
     if (p.range.contains(subnet.last))
-        out.push_back(warning(member(p, "endip"), "the range holds the broadcast address " + ipv4Text(subnet.last)));
+        out.push_back(warning(member(p, "endip"), "the range holds the broadcast address " + ipv4Text(subnet.last),
+                              "range-broadcast"));
     for (const InterfaceAddress& a : own) {
         if (a.ipv4 && p.range.contains(a.address))
-            out.push_back(warning(member(p, "startip"), "the range holds the appliance's own address " +
-                                                            ipv4Text(a.address) + " (" + p.ifname + ")"));
+            out.push_back(
+                warning(member(p, "startip"),
+                        "the range holds the appliance's own address " + ipv4Text(a.address) + " (" + p.ifname + ")",
+                        "range-appliance"));
     }
+}
+
+// dnsmasq hands the gateway to every client as its router; one outside the
+// subnet, or its network or broadcast address, reaches no router at all.
+void gatewayWarnings(const ProposedRange& p, std::vector<Problem>& out)
+{
+    if (!p.gateway)
+        return;
+    const Ipv4Range subnet = subnetOf(p.range.first, p.mask);
+    const std::string gateway = ipv4Text(*p.gateway);
+    const std::string subnetText = ipv4Text(subnet.first) + "/" + std::to_string(prefixOfMask(p.mask));
+    if (!subnet.contains(*p.gateway))
+        out.push_back(warning(member(p, "gateway"),
+                              "the gateway " + gateway + " lies outside the subnet " + subnetText +
+                                  ": its clients cannot reach it",
+                              "gateway-outside-subnet"));
+    else if (*p.gateway == subnet.first)
+        out.push_back(warning(member(p, "gateway"),
+                              "the gateway " + gateway + " is the network address of " + subnetText,
+                              "gateway-network"));
+    else if (*p.gateway == subnet.last)
+        out.push_back(warning(member(p, "gateway"),
+                              "the gateway " + gateway + " is the broadcast address of " + subnetText,
+                              "gateway-broadcast"));
 }
 
 } // namespace
@@ -56,16 +86,19 @@ std::vector<Problem> rangeWarnings(const std::vector<ProposedRange>& proposed,
     for (size_t i = 0; i < proposed.size(); ++i) {
         const ProposedRange& p = proposed[i];
         addressWarnings(p, ownAddresses, out);
+        gatewayWarnings(p, out);
         for (size_t j = 0; j < i; ++j) {
             if (p.range.overlaps(proposed[j].range))
-                out.push_back(warning(member(p, "startip"), "the range " + rangeText(p.range) + " overlaps " +
-                                                                proposed[j].path + " (" +
-                                                                rangeText(proposed[j].range) + ")"));
+                out.push_back(warning(member(p, "startip"),
+                                      "the range " + rangeText(p.range) + " overlaps " + proposed[j].path + " (" +
+                                          rangeText(proposed[j].range) + ")",
+                                      "range-overlap"));
         }
         for (const ConfiguredRange& s : stored) {
             if (s.enabled && p.range.overlaps(s.range))
-                out.push_back(
-                    warning(member(p, "startip"), "the range " + rangeText(p.range) + " overlaps " + storedName(s)));
+                out.push_back(warning(member(p, "startip"),
+                                      "the range " + rangeText(p.range) + " overlaps " + storedName(s),
+                                      "range-overlap"));
         }
     }
     return out;

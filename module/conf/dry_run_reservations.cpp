@@ -11,9 +11,9 @@ namespace orva {
 
 namespace {
 
-Problem warning(const std::string& path, const std::string& desc)
+Problem warning(const std::string& path, const std::string& desc, const char* code)
 {
-    return Problem{false, path, desc};
+    return Problem{false, path, desc, code};
 }
 
 std::string lowered(const std::string& text)
@@ -47,17 +47,22 @@ void ipv4Warnings(const Reservation& r, uint32_t address, const std::string& ip,
             continue;
         inSubnet = true;
         if (address == subnet.first || address == subnet.last)
-            out.push_back(warning(ip, r.address + " is the " + (address == subnet.first ? "network" : "broadcast") +
-                                          " address of " + s.subnetText()));
+            out.push_back(warning(ip,
+                                  r.address + " is the " + (address == subnet.first ? "network" : "broadcast") +
+                                      " address of " + s.subnetText(),
+                                  address == subnet.first ? "reserved-network" : "reserved-broadcast"));
         if (s.range.contains(address))
-            out.push_back(warning(ip, r.address + " lies inside the dynamic range " + s.startip + "-" + s.endip +
-                                          " of " + s.ifname + ": dnsmasq may lease it to another client first"));
+            out.push_back(warning(ip,
+                                  r.address + " lies inside the dynamic range " + s.startip + "-" + s.endip + " of " +
+                                      s.ifname + ": dnsmasq may lease it to another client first",
+                                  "reserved-in-range"));
     }
     if (!inSubnet)
-        out.push_back(warning(ip, r.address + " lies outside every subnet: no client is served this reservation"));
+        out.push_back(warning(ip, r.address + " lies outside every subnet: no client is served this reservation",
+                              "reserved-outside"));
     for (const InterfaceAddress& a : appliance) {
         if (a.ipv4 && a.address == address)
-            out.push_back(warning(ip, r.address + " is the appliance's own address"));
+            out.push_back(warning(ip, r.address + " is the appliance's own address", "reserved-appliance"));
     }
 }
 
@@ -82,13 +87,16 @@ std::vector<Problem> reservationWarnings(const std::vector<Reservation>& list,
         const std::string client = entries[i] + (r.byMac ? ".mac" : ".clid");
         const auto sameClient = firstOfClient.emplace(lowered(r.client), i);
         if (!sameClient.second)
-            out.push_back(warning(client, r.client + " is reserved twice (also " + entries[sameClient.first->second] +
-                                              "): dnsmasq serves only the first"));
+            out.push_back(warning(client,
+                                  r.client + " is reserved twice (also " + entries[sameClient.first->second] +
+                                      "): dnsmasq serves only the first",
+                                  "reserved-twice"));
         if (!r.byMac) {
             const auto sameAddress = firstOfIPv6.emplace(addressKey(r.address, false), i);
             if (!sameAddress.second)
                 out.push_back(
-                    warning(ip, r.address + " is reserved twice (also " + entries[sameAddress.first->second] + ")"));
+                    warning(ip, r.address + " is reserved twice (also " + entries[sameAddress.first->second] + ")",
+                            "reserved-twice"));
         }
         uint32_t address = 0;
         if (r.byMac && parseIPv4(r.address, address))
@@ -97,8 +105,10 @@ std::vector<Problem> reservationWarnings(const std::vector<Reservation>& list,
         for (auto it = held.first; it != held.second; ++it) {
             const LeaseRecord& l = *it->second;
             if (l.ipv4 == r.byMac && strcasecmp(l.client.c_str(), r.client.c_str()) != 0)
-                out.push_back(warning(ip, r.address + " is leased to " + l.client + " on " + l.ifname + ": " +
-                                              r.client + " gets it only once that lease ends"));
+                out.push_back(warning(ip,
+                                      r.address + " is leased to " + l.client + " on " + l.ifname + ": " + r.client +
+                                          " gets it only once that lease ends",
+                                      "reserved-leased"));
         }
     }
     return out;

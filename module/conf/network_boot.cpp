@@ -1,6 +1,7 @@
 #include "network_boot.h"
 
 #include "config_lock.h"
+#include "revision.h"
 #include "interfaces.h"
 #include "network_restart.h"
 #include "subnet_files.h"
@@ -122,6 +123,8 @@ Outcome setNetworkBoot(const NetworkBootRequest& request, const std::vector<std:
     const ConfigLock lock;
     if (!lock.held())
         return configLockFailure();
+    if (Outcome stale = checkRevision(Revised::NetworkBoot, request.ifname, request.revision))
+        return stale;
     ConfChange change;
     if (Outcome failed = request.enable ? switchOnNamedPxe(change, request)
                                         : switchOffNamedPxe(change, request.ifname))

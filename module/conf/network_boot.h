@@ -5,6 +5,7 @@
 
 #include "util/error_reply.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct NetworkBootRequest {
     std::string gateway;
     std::string dns;
     std::string bootloader;
+    std::optional<std::string> revision; // of ifname's network boot; refused unless it is the stored one
 };
 
 // "enable" true: the named interface's PXE subnet is written switched on,

@@ -32,6 +32,11 @@ std::optional<std::string> servabilityProblem(const Reservation& r, const char**
     const char* ignored = nullptr;
     const char*& about = member != nullptr ? *member : ignored;
     about = r.byMac ? "mac" : "clid";
+    // Five or seven bytes given as a MAC address, or as a client identifier
+    // beside an IPv4 address (where only a MAC address serves), are a MAC
+    // address mistyped: said so, rather than blaming the address.
+    if (isMacTypoText(r.client) && (r.byMac || isHostLineIPv4(r.address)))
+        return kMacBytesRefusal;
     if (r.byMac ? !isMacAddressText(r.client) : !isHexClientIdText(r.client))
         return quoted(r.client) + (r.byMac ? " is no MAC address" : " is no client identifier of hex bytes");
     about = "ip";

@@ -12,6 +12,9 @@
 
 namespace orva {
 
+// The refusal of a MAC address typed a byte short or long.
+constexpr const char* kMacBytesRefusal = "a MAC address has six bytes";
+
 struct Reservation {
     bool byMac = false; // MAC address and IPv4, else client identifier and IPv6
     std::string client;

@@ -5,17 +5,20 @@
 #include "dhcp_server_conf.h"
 #include "network_restart.h"
 #include "placeholders.h"
+#include "revision.h"
 #include "util/log.h"
 
 static constexpr const char* kLogUnit = "dhcp_base";
 
 namespace orva {
 
-Outcome storeReservations(const std::string& hostLines)
+Outcome storeReservations(const std::string& hostLines, const std::optional<std::string>& revision)
 {
     const ConfigLock lock;
     if (!lock.held())
         return ErrorReply{kCodeOperationFailed, Json::Value()};
+    if (Outcome stale = checkRevision(Revised::Reservations, std::string(), revision))
+        return stale;
     return storeReservationsHoldingLock(hostLines);
 }
 

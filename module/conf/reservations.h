@@ -6,6 +6,7 @@
 #include "util/error_reply.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace orva {
@@ -19,7 +20,8 @@ constexpr size_t kMaxReservations = 10000;
 // restarts the service. A file that cannot be written is 4300 with a null
 // body, with nothing changed; a failed restart puts both back and is 4300
 // with the network script's words in "desc".
-Outcome storeReservations(const std::string& hostLines);
+// revision, when given, must be the stored list's (conf/revision.h).
+Outcome storeReservations(const std::string& hostLines, const std::optional<std::string>& revision = std::nullopt);
 // The same for a caller that holds the ConfigLock already (a call that reads
 // the list, changes it and stores it under one hold).
 Outcome storeReservationsHoldingLock(const std::string& hostLines);

@@ -4,11 +4,14 @@
 #include "network_restart.h"
 #include "olibc.h"
 #include "placeholders.h"
+#include "revision.h"
 #include "subnet_files.h"
 #include "subnet_set.h"
+#include "switched_off.h"
 #include "util/file_io.h"
 #include "util/log.h"
 
+#include <algorithm>
 #include <unistd.h>
 
 static constexpr const char* kLogUnit = "dhcp_base";
@@ -78,16 +81,89 @@ ErrorReply switchOffWriteFailed(const std::string& path)
     return operationFailed("set dhcp server config failed!");
 }
 
+SwitchedOffRange rangeOf(const std::string& startip, const std::string& endip, const std::string& netmask)
+{
+    return SwitchedOffRange{startip, endip, netmask};
+}
+
+void remember(SwitchedOffRecord& record, const SwitchedOffRange& range)
+{
+    if (std::find(record.subnets.begin(), record.subnets.end(), range) == record.subnets.end())
+        record.subnets.push_back(range);
+}
+
+// What switching the interface on again is to bring back: the subnets that
+// serve now and those the request means to serve, and the PXE subnet when it
+// serves now; added to what an earlier switch-off remembered (a second
+// switch-off finds nothing serving and must not forget).
+Outcome recordToKeep(const ServerSettings& settings, SwitchedOffRecord& record)
+{
+    record = loadSwitchedOff(settings.ifname).value_or(SwitchedOffRecord{});
+    if (Outcome failed = forEachOrdinarySubnet(settings.ifname, "cannot get dhcp server config!",
+                                               [&](DHCP_SERVER_CONF& conf, const std::string&) -> Outcome {
+                                                   if (conf.iEnable == 1)
+                                                       remember(record, rangeOf(conf.szStartIP, conf.szEndIP,
+                                                                                conf.szNetmask));
+                                                   return std::nullopt;
+                                               }))
+        return failed;
+    for (const SubnetEntry& entry : settings.subnets) {
+        if (!entry.pxe && entry.activated)
+            remember(record, rangeOf(entry.startip, entry.endip, entry.netmask));
+    }
+    DHCP_PXE_SERVER_CONF pxe{};
+    record.pxe = record.pxe || (hasSubnetConf(settings.ifname, DHCPD_PXE_TAG) && loadPxe(settings.ifname, pxe) &&
+                                pxe.stConf.iEnable == 1);
+    return std::nullopt;
+}
+
 // "enable" false: every existing subnet of the interface is taken out of
-// service and the service restarts before the new list is written.
-Outcome switchOffFirst(const std::string& ifname)
+// service and the service restarts before the new list is written. The
+// record of what served goes in with the switch-off.
+Outcome switchOffFirst(const ServerSettings& settings)
 {
     ConfChange change;
-    if (Outcome failed = switchOffOrdinarySubnets(change, ifname))
+    SwitchedOffRecord record;
+    if (Outcome failed = recordToKeep(settings, record))
         return failed;
-    if (Outcome failed = switchOffPxeSubnet(change, ifname))
+    if (Outcome failed = switchOffOrdinarySubnets(change, settings.ifname))
         return failed;
+    if (Outcome failed = switchOffPxeSubnet(change, settings.ifname))
+        return failed;
+    change.write(switchedOffPath(settings.ifname), formatSwitchedOff(record));
     return commitAndRestart(change, switchOffWriteFailed);
+}
+
+// "enable" true after a switch-off: each entry whose range served before
+// goes on again, and so does the PXE subnet that served. The page shows a
+// switched-off interface's subnets as off and sends them so.
+ServerSettings withRestored(const ServerSettings& settings, const SwitchedOffRecord& record)
+{
+    ServerSettings restored = settings;
+    for (SubnetEntry& entry : restored.subnets) {
+        const SwitchedOffRange range = rangeOf(entry.startip, entry.endip, entry.netmask);
+        if (entry.pxe ? record.pxe
+                      : std::find(record.subnets.begin(), record.subnets.end(), range) != record.subnets.end())
+            entry.activated = true;
+    }
+    return restored;
+}
+
+// A PXE subnet that served before the switch-off and that the request does
+// not name goes on as it was.
+Outcome restorePxe(ConfChange& change, const ServerSettings& settings, const SwitchedOffRecord& record)
+{
+    const bool named = std::any_of(settings.subnets.begin(), settings.subnets.end(),
+                                   [](const SubnetEntry& e) { return e.pxe; });
+    if (!record.pxe || named || !hasSubnetConf(settings.ifname, DHCPD_PXE_TAG))
+        return std::nullopt;
+    DHCP_PXE_SERVER_CONF pxe{};
+    if (!loadPxe(settings.ifname, pxe)) {
+        LOG_ERROR("Cannot read pxe setting on %s", settings.ifname.c_str());
+        return operationFailed("cannot read pxe setting");
+    }
+    storePxe(change, pxe, true);
+    return std::nullopt;
 }
 
 // The members that all subnets of the interface share.
@@ -178,13 +254,30 @@ Outcome storeServerSettings(const ServerSettings& settings)
     const ConfigLock lock;
     if (!lock.held())
         return configLockFailure();
+    if (Outcome stale = checkRevision(Revised::ServerSettings, settings.ifname, settings.revision))
+        return stale;
     if (switchesOff(settings)) {
-        if (Outcome failed = switchOffFirst(settings.ifname))
+        if (Outcome failed = switchOffFirst(settings))
+            return failed;
+        ConfChange change;
+        if (Outcome failed = planSettings(change, settings))
+            return failed;
+        return commitAndRestart(change, writeFailed);
+    }
+    // Any other set ends the switch-off: "enable" true brings back what it
+    // remembered, a set without "enable" leaves each subnet to its entry.
+    const std::optional<SwitchedOffRecord> record = loadSwitchedOff(settings.ifname);
+    const bool switchesOn = settings.enable.value_or(false) && record.has_value();
+    const ServerSettings planned = switchesOn ? withRestored(settings, *record) : settings;
+    ConfChange change;
+    if (Outcome failed = planSettings(change, planned))
+        return failed;
+    if (switchesOn) {
+        if (Outcome failed = restorePxe(change, planned, *record))
             return failed;
     }
-    ConfChange change;
-    if (Outcome failed = planSettings(change, settings))
-        return failed;
+    if (record)
+        change.remove(switchedOffPath(settings.ifname));
     return commitAndRestart(change, writeFailed);
 }
 

@@ -30,6 +30,7 @@ struct ServerSettings {
     std::string domain;
     int leaseMinutes = 0; // checked to fit the stored seconds
     std::vector<SubnetEntry> subnets;
+    std::optional<std::string> revision; // refused unless it is the stored one
 };
 
 // The most entries "subnetData" may hold. With 32 interfaces at this many

@@ -65,6 +65,11 @@ bool isMacAddressText(const std::string& text)
     return isHexPairList(text, 6, 6);
 }
 
+bool isMacTypoText(const std::string& text)
+{
+    return isHexPairList(text, 5, 5) || isHexPairList(text, 7, 7);
+}
+
 bool isHexClientIdText(const std::string& text)
 {
     return isHexPairList(text, 2, std::string::npos);

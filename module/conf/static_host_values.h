@@ -17,6 +17,9 @@ bool breaksHostLine(const std::string& text);
 // Six pairs of hex digits joined by ":" (either case), as dnsmasq writes MAC
 // addresses in its lease file.
 bool isMacAddressText(const std::string& text);
+// Five or seven colon-separated hex bytes: a MAC address typed a byte short
+// or long.
+bool isMacTypoText(const std::string& text);
 // Two or more pairs of hex digits joined by ":" (either case): the client
 // identifier (DUID) as dnsmasq writes it in its lease file. A text without a
 // colon would be taken for the identifier's bytes themselves.

@@ -103,6 +103,24 @@ Outcome forEachOrdinarySubnet(const std::string& ifname, const char* readDesc,
     return std::nullopt;
 }
 
+std::vector<StoredSubnet> storedSubnets(const std::string& ifname)
+{
+    std::vector<StoredSubnet> out;
+    const auto add = [&](const std::string& tag, bool pxe, int index) {
+        StoredSubnet s;
+        s.pxe = pxe;
+        s.index = index;
+        if (!hasSubnetConf(ifname, tag) || ORVADHCPGetDhcpServerConf(tag.c_str(), ifname.c_str(), &s.conf) == 0)
+            return;
+        s.on = isIfTagEnable(ifname.c_str(), tag.c_str()) == 0;
+        out.push_back(s);
+    };
+    for (const int index : storedOrdinaryIndexes(ifname))
+        add(ordinaryTag(ifname.c_str(), index), false, index);
+    add(DHCPD_PXE_TAG, true, 0);
+    return out;
+}
+
 void storeSubnet(ConfChange& change, DHCP_SERVER_CONF& conf, bool enable)
 {
     keepServedLeaseTime(conf);

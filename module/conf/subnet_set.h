@@ -35,6 +35,20 @@ bool anySubnetOn(const std::string& ifname);
 Outcome forEachOrdinarySubnet(const std::string& ifname, const char* readDesc,
                               const std::function<Outcome(DHCP_SERVER_CONF&, const std::string& tag)>& visit);
 
+// One stored subnet as a reader of the set sees it.
+struct StoredSubnet {
+    bool pxe = false;
+    int index = 0;   // of an ordinary subnet; 0 for the PXE subnet
+    bool on = false; // its .info says "yes"
+    DHCP_SERVER_CONF conf{};
+};
+
+// Every subnet of ifname whose .conf reads: the ordinary ones in index order,
+// those behind a gap included, then the PXE one. One that does not read is
+// passed over: the readers that list what is stored (pools, leases, dry
+// runs) show the rest.
+std::vector<StoredSubnet> storedSubnets(const std::string& ifname);
+
 // Plans the pair of the record's interface and tag (enable false plans only
 // the .info). A stored range without a lease time is written back with the
 // lease time dnsmasq gave it: "-1" would make dnsmasq refuse the line.

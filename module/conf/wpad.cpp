@@ -1,6 +1,7 @@
 #include "wpad.h"
 
 #include "config_lock.h"
+#include "revision.h"
 #include "dhcp_server_conf.h"
 #include "network_restart.h"
 #include "olibc.h"
@@ -15,18 +16,6 @@ static constexpr const char* kLogUnit = "dhcp_base";
 namespace orva {
 
 namespace {
-
-constexpr const char* kProxyOptionsInfo = "/etc/dhcpd/dhcpd-proxyserver-options.info";
-
-std::string wpadInfoPath(const std::string& ifname)
-{
-    return std::string(DHCPD_CONF_DIR "/wpad-") + ifname + ".info";
-}
-
-std::string wpadConfPath(const std::string& ifname)
-{
-    return std::string(DHCPD_CONF_DIR "/wpad-") + ifname + ".conf";
-}
 
 // The option goes to the subnet tagged <ifname>0; switched off it is sent
 // without a value.
@@ -50,6 +39,16 @@ bool readSettingsFile(const char* path, Json::Value& reply)
 }
 
 } // namespace
+
+std::string wpadInfoPath(const std::string& ifname)
+{
+    return std::string(DHCPD_CONF_DIR "/wpad-") + ifname + ".info";
+}
+
+std::string wpadConfPath(const std::string& ifname)
+{
+    return std::string(DHCPD_CONF_DIR "/wpad-") + ifname + ".conf";
+}
 
 Outcome readWpadSettings(const std::string& ifname, Json::Value& reply)
 {
@@ -77,6 +76,8 @@ Outcome storeWpadSettings(const WpadSettings& settings)
     const ConfigLock lock;
     if (!lock.held())
         return configLockFailure();
+    if (Outcome stale = checkRevision(Revised::Wpad, settings.ifname, settings.revision))
+        return stale;
     // Only the keys of the request are stored: the file holds exactly them,
     // as the platform's settings class writes it. It writes to a scratch copy
     // whose content the change carries.

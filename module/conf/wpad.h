@@ -17,7 +17,15 @@ struct WpadSettings {
     std::string ifname;
     std::optional<bool> enable;
     std::optional<std::string> url;
+    std::optional<std::string> revision; // refused unless it is the stored one
 };
+
+// The system-wide proxy options, which the read falls back to.
+constexpr const char* kProxyOptionsInfo = "/etc/dhcpd/dhcpd-proxyserver-options.info";
+
+// The interface's settings file and fragment.
+std::string wpadInfoPath(const std::string& ifname);
+std::string wpadConfPath(const std::string& ifname);
 
 // "enable" and "url" of ifname into reply: the interface's own settings, or
 // else the system-wide proxy options, or else off and empty.

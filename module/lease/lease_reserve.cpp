@@ -1,6 +1,7 @@
 #include "lease_reserve.h"
 
 #include "conf/config_lock.h"
+#include "conf/revision.h"
 #include "conf/dhcp_server_conf.h"
 #include "conf/reservation_rules.h"
 #include "conf/reservations.h"
@@ -74,14 +75,15 @@ std::optional<std::string> linesWith(const std::vector<Reservation>& stored, con
 
 } // namespace
 
-ReleaseResult reserveLease(const std::string& ifname, const std::string& ip,
-                           const std::optional<std::string>& hostname)
+ReleaseResult reserveLease(const std::string& ifname, const std::string& ip, const ReserveChoice& choice)
 {
     // One hold for reading the list, storing it with the new reservation,
     // and putting it back should the release fail.
     const ConfigLock lock;
     if (!lock.held())
         return failed(descOf(configLockFailure(), "cannot lock the DHCP server configuration"));
+    if (Outcome stale = checkRevision(Revised::Reservations, std::string(), choice.revision))
+        return failed(descOf(*stale, "the reservations changed since they were loaded; reload them"));
     std::vector<LeaseRecord> leases;
     const char* failure = nullptr;
     if (!refreshedLeaseRecords(leases, &failure))
@@ -98,9 +100,9 @@ ReleaseResult reserveLease(const std::string& ifname, const std::string& ip,
     Reservation r;
     r.byMac = lease->ipv4;
     r.client = lease->client;
-    r.address = lease->ip;
-    if (hostname)
-        r.hostname = *hostname;
+    r.address = choice.address.value_or(lease->ip);
+    if (choice.hostname)
+        r.hostname = *choice.hostname;
     else if (isHostLineHostname(lease->hostname))
         r.hostname = lease->hostname;
 

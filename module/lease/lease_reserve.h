@@ -11,11 +11,19 @@
 
 namespace orva {
 
-// hostname: the reservation's host name; nullopt takes the lease's own when
-// dnsmasq would take it as one. When the release fails, the reservation list
-// is put back as it was.
-ReleaseResult reserveLease(const std::string& ifname, const std::string& ip,
-                           const std::optional<std::string>& hostname);
+// What the caller chose; each nullopt takes the default.
+struct ReserveChoice {
+    // The reservation's host name; by default the lease's own when dnsmasq
+    // would take it as one.
+    std::optional<std::string> hostname;
+    // The address to reserve; by default the lease's own.
+    std::optional<std::string> address;
+    // The reservation list's revision the choice was made on (conf/revision.h).
+    std::optional<std::string> revision;
+};
+
+// When the release fails, the reservation list is put back as it was.
+ReleaseResult reserveLease(const std::string& ifname, const std::string& ip, const ReserveChoice& choice);
 
 } // namespace orva
 

@@ -674,4 +674,39 @@ no_lease() {
 }
 check "a switched-off interface makes no offer" no_lease
 
+# --- switched on again ------------------------------------------------------
+# As the page does it: the settings as get shows them (every subnet off), with
+# the switch on; what served before the switch-off serves again.
+
+reply=$(api ORVA.Core.Network.DHCPServer.SwitchedOff 1 get '{"ifname":"eth0"}') || reply=
+detail="reply: $reply"
+check "the switch-off remembers the subnet and network boot" \
+    matches "$reply" '.data.switchedOff and .data.pxe and (.data.subnets | map(.startip)) == ["10.213.0.100"]'
+shown=$(api "$settings_api" 1 get '{"ifname":"eth0"}') || shown=
+switch_on=$(jq -c '.data | {ifname: "eth0", enable: true, pdns, sdns, leasetime, domain, subnetData: .subnetList}' \
+    <<<"$shown") || switch_on=
+call_ok "server settings set with enable true, the subnets as get shows them" "$settings_api" 1 set "$switch_on"
+dhcp -x hostname:e2e-pc
+detail="got $(lease_summary) $(tail -n 2 "$work/udhcpc.err")"
+check "after off and on the client gets its lease again" [ "$(got ip)" = 10.213.0.50 ]
+dhcp -V PXEClient
+detail="got $(lease_summary)"
+check "... and network boot is back" [ "$(got boot_file)" = pxelinux.0 ]
+
+# --- a stale revision is refused --------------------------------------------
+
+loaded=$(api ORVA.Core.Network.DHCPServer.Revision 1 get '{"ifname":"eth0"}' | jq -r '.data.settings') || loaded=
+call_ok "a set with the revision just loaded" "$settings_api" 1 set \
+    "$(server_settings true | jq -c --arg r "$loaded" '. + {leasetime: 91, revision: $r}')"
+before=$(dnsmasq_pid)
+reply=$(api "$settings_api" 1 set "$(server_settings false | jq -c --arg r "$loaded" '. + {revision: $r}')") || reply=
+detail="reply: $reply"
+check "a set over settings that changed since they were loaded is refused with 4300" \
+    matches "$reply" '.error.code == 4300 and (.error.body.desc | startswith("the server settings changed"))'
+detail="dnsmasq pid before: $before, after: $(dnsmasq_pid)"
+check "... and leaves dnsmasq running untouched" same_dnsmasq
+dhcp -x hostname:e2e-pc
+detail="got $(lease_summary) $(tail -n 2 "$work/udhcpc.err")"
+check "... and serving" [ "$(got ip)" = 10.213.0.50 ]
+
 finish
