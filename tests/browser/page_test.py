@@ -53,6 +53,12 @@ class PageCase(unittest.TestCase):
         fieldset = self.page.wait(lambda d: d.find_element(By.XPATH, f'//fieldset[legend[normalize-space()="Subnet {n}"]]'))
         return self.page.by_label(label, fieldset)
 
+    def add_subnet(self, n, first, last, gateway='10.213.0.1'):
+        """Add subnet, then its addresses typed into subnet n's fields."""
+        self.page.click('Add subnet')
+        for label, value in (('First address', first), ('Last address', last), ('Gateway', gateway)):
+            self.page.type(self.subnet_field(n, label), value)
+
     def save_settings(self, expect='Saved.'):
         self.page.click('Save settings')
         self.page.text_appears('.settings .status', expect)
@@ -68,10 +74,7 @@ class SettingsTest(PageCase):
         p.type(p.by_label('Lease time'), '90')
         p.type(p.by_label('Primary DNS server'), '10.213.0.1')
         p.type(p.by_label('Domain'), 'office.lan')
-        p.click('Add subnet')
-        for label, value in (('First address', '10.213.0.100'), ('Last address', '10.213.0.199'),
-                             ('Gateway', '10.213.0.1')):
-            p.type(self.subnet_field(1, label), value)
+        self.add_subnet(1, '10.213.0.100', '10.213.0.199')
         p.press(p.by_label('Network boot (PXE) on this interface'))
         for label, value in (('First address', '10.213.0.200'), ('Last address', '10.213.0.220'),
                              ('Netmask', '255.255.255.0'), ('Gateway', '10.213.0.1'), ('DNS server', '10.213.0.1'),
@@ -100,10 +103,7 @@ class SettingsTest(PageCase):
 
         # A subnet switched off and a second one removed again; focus stays
         # on the Save button after a save.
-        p.click('Add subnet')
-        for label, value in (('First address', '10.213.0.10'), ('Last address', '10.213.0.20'),
-                             ('Gateway', '10.213.0.1')):
-            p.type(self.subnet_field(2, label), value)
+        self.add_subnet(2, '10.213.0.10', '10.213.0.20')
         self.save_settings()
         self.assertEqual(p.d.switch_to.active_element.text, 'Save settings')
         self.assertIn('10.213.0.10', read(self.root, 'etc/dhcpd/dhcpd-eth0-eth01.conf'))
@@ -119,10 +119,7 @@ class SettingsTest(PageCase):
         p.sign_in()
         p.press(p.by_label('DHCP server on this interface'))
         p.type(p.by_label('Primary DNS server'), '10.213.0.1')
-        p.click('Add subnet')
-        for label, value in (('First address', '10.213.0.100'), ('Last address', '10.213.0.300'),
-                             ('Gateway', '10.213.0.1')):
-            p.type(self.subnet_field(1, label), value)
+        self.add_subnet(1, '10.213.0.100', '10.213.0.300')
         p.click('Save settings')
         field = self.subnet_field(1, 'Last address')
         p.wait(lambda d: field.get_attribute('aria-invalid') == 'true')
@@ -168,10 +165,7 @@ class SettingsCheckTest(PageCase):
         p.wait(lambda d: self.message_of(lease).text == 'Not a whole number of minutes.')
         p.type(lease, '90')
         p.type(p.by_label('Primary DNS server'), '10.213.0.1')
-        p.click('Add subnet')
-        for label, value in (('First address', '10.213.0.100'), ('Last address', '10.213.0.150'),
-                             ('Gateway', '10.213.0.1')):
-            p.type(self.subnet_field(1, label), value)
+        self.add_subnet(1, '10.213.0.100', '10.213.0.150')
         p.click('Add subnet')
         first = self.subnet_field(2, 'First address')
         p.type(first, '10.213.0.140')
@@ -211,9 +205,7 @@ class SettingsCheckTest(PageCase):
         p.sign_in()
         p.press(p.by_label('DHCP server on this interface'))
         p.type(p.by_label('Primary DNS server'), '10.213.0.1')
-        p.click('Add subnet')
-        for label, value in (('First address', '10.9.0.100'), ('Last address', '10.9.0.150'), ('Gateway', '10.9.0.1')):
-            p.type(self.subnet_field(1, label), value)
+        self.add_subnet(1, '10.9.0.100', '10.9.0.150', '10.9.0.1')
         p.click('Save settings')
         dialog = self.dialog()
         self.assertIn('Save with a warning?', dialog.text)
@@ -370,6 +362,27 @@ class ReservationsTest(PageCase):
         p.visible('#app')
         p.wait(lambda d: self.table_ips() == ['192.168.7.11'])
 
+    # A reservation the server warns about is saved only on "Save anyway",
+    # and the warning stays at its row; a MAC one byte short is refused at
+    # the client, not taken for a client id.
+    def test_warned_reservation_needs_save_anyway(self):
+        p = self.page
+        p.sign_in()
+        p.tab('Reservations')
+        self.add('aa:bb:cc:dd:ee', '192.168.7.20')
+        self.assertEqual(p.el('#new-message').text, 'A MAC address has six bytes; this one has five.')
+        self.assertEqual(p.d.switch_to.active_element.get_attribute('id'), 'new-client')
+        self.add('aa:bb:cc:dd:ee:07', '10.9.9.9', 'far')
+        p.click('Save list')
+        dialog = p.visible('dialog[open]')
+        self.assertIn('The reservation of 10.9.9.9, address: 10.9.9.9 lies outside every subnet', dialog.text)
+        p.click('Save anyway', dialog)
+        p.text_appears('#panel-reservations .status', 'Saved 1 reservation')
+        self.assertIn('10.9.9.9', read(self.root, 'etc/dhcpd/dhcpdStatic.ori'))
+        p.d.refresh()
+        p.visible('#app')
+        p.text_appears('#reservation-table tr[data-ip="10.9.9.9"]', 'Warning: 10.9.9.9 lies outside every subnet')
+
     # Export writes the list as CSV; importing a file takes its good rows and
     # reports each refused one with the reason.
     def test_csv_round_trip(self):
@@ -407,6 +420,67 @@ class ReservationsTest(PageCase):
         v2 = self.server.call(f'{DHCP}.Reservation', 2, 'get')['data']['reservationList']
         self.assertEqual(sorted(r['ip'] for r in v2['ipv4']), ['192.168.7.10', '192.168.7.11'])
         self.assertEqual([r['ip'] for r in v2['ipv6']], ['2001:db8::10'])
+
+
+class RevisionTest(PageCase):
+    """Two administrators (two browser sessions) at one appliance."""
+
+    def setUp(self):
+        super().setUp()
+        serve_subnet(self.server, '10.213.0.100', '10.213.0.150')
+        self.other_driver = H.browser()
+        self.other = H.Page(self.other_driver, self.server)
+
+    def tearDown(self):
+        self.other_driver.quit()
+        super().tearDown()
+
+    # A save over settings that someone saved meanwhile is refused; the
+    # page says what they changed and puts our edit on theirs.
+    def test_settings_changed_meanwhile(self):
+        a, b = self.page, self.other
+        a.sign_in()
+        b.sign_in()
+        a.type(a.by_label('Lease time'), '90')
+        b.type(b.by_label('Domain'), 'b.lan')
+        b.click('Save settings')
+        b.text_appears('.settings .status', 'Saved.')
+        a.click('Save settings')
+        a.text_appears('#panel-settings .conflict', 'These settings were changed meanwhile')
+        self.assertIn('Domain: empty → b.lan', a.el('#panel-settings .conflict').text)
+        self.assertIn('Not saved', a.el('.settings .status').text)
+        a.screenshot('page-settings-conflict.png', full=False)
+        self.assertNotIn(',5400', read(self.root, 'etc/dhcpd/dhcpd-eth0-eth00.conf'))
+        a.click('Put my changes on theirs')
+        self.assertEqual(a.by_label('Domain').get_attribute('value'), 'b.lan')
+        self.assertEqual(a.by_label('Lease time').get_attribute('value'), '90')
+        a.click('Save settings')
+        a.text_appears('.settings .status', 'Saved.')
+        conf = read(self.root, 'etc/dhcpd/dhcpd-eth0-eth00.conf')
+        self.assertIn('domain-name,b.lan', conf)
+        self.assertIn(',5400', conf)
+
+    # Unsaved rows here, a reservation saved elsewhere: the save is refused
+    # with what was added, and our row goes onto the new list.
+    def test_reservations_changed_meanwhile(self):
+        a, b = self.page, self.other
+        for page in (a, b):
+            page.sign_in()
+            page.tab('Reservations')
+        for page, mac, ip in ((a, 'aa:bb:cc:dd:ee:20', '10.213.0.20'), (b, 'aa:bb:cc:dd:ee:21', '10.213.0.21')):
+            page.type(page.by_label('Client (MAC or client id)'), mac)
+            page.type(page.by_label('Address'), ip)
+            page.click('Add')
+        b.click('Save list')
+        b.text_appears('#panel-reservations .status', 'Saved 1 reservation')
+        a.click('Save list')
+        a.text_appears('#panel-reservations .conflict', 'The reservations were changed meanwhile')
+        self.assertIn('Added: aa:bb:cc:dd:ee:21 10.213.0.21', a.el('#panel-reservations .conflict').text)
+        a.click('Put my changes on the new list')
+        a.click('Save list')
+        a.text_appears('#panel-reservations .status', 'Saved 2 reservations')
+        v1 = self.server.call(f'{DHCP}.Reservation', 1, 'get')['data']['reservationList']
+        self.assertEqual(sorted(r['ip'] for r in v1), ['10.213.0.20', '10.213.0.21'])
 
 
 class CsvImportTest(PageCase):

@@ -2,12 +2,12 @@
 // suggested one outside the dynamic ranges, its current one with what the
 // server warns about it, or another) and under which host name. Each choice
 // goes through the reservation dry run first.
-import { DHCP } from './api.js';
+import { call, DHCP } from './api.js';
 import { h, setText, uid } from './dom.js';
 import { openDialog } from './dialog.js';
 import { atField, problemPath, entryIndex } from './labels.js';
 import { ipv4ToNumber, isIPv4 } from './format.js';
-import { check, getReservations, listPools, reservationRequest } from './sources.js';
+import { check, getReservations, listInterfaces, listPools, reservationRequest } from './sources.js';
 
 const numberToIp = (n) => [24, 16, 8, 0].map((s) => (n >>> s) & 255).join('.');
 
@@ -22,8 +22,9 @@ function poolOf(pools, ip) {
 }
 
 // Without the server's suggestion: the lowest address of the lease's subnet
-// outside every range, neither its network nor broadcast address, not
-// reserved and not leased as far as this page knows.
+// outside every range, neither its network nor broadcast address, no
+// gateway nor the appliance's own, not reserved and not leased as far as
+// this page knows.
 function localSuggestion(pools, pool, taken) {
   const [net, bits] = pool.subnet.split('/');
   const first = ipv4ToNumber(net) + 1, last = ipv4ToNumber(net) + 2 ** (32 - Number(bits)) - 2;
@@ -42,9 +43,12 @@ export async function askReservation(lease, known) {
   const pool = poolOf(pools, lease.ip);
   const canChoose = pools.some((p) => 'suggestedIp' in p);
   let suggested = '';
-  if (pool) {
-    suggested = canChoose ? pool.suggestedIp
-      : localSuggestion(pools, pool, new Set([...known, ...reservations.map((r) => r.ip)]));
+  if (pool && canChoose) suggested = pool.suggestedIp;
+  else if (pool) {
+    const [settings, interfaces] = await Promise.all([call(DHCP, 1, 'get', { ifname: lease.ifname }), listInterfaces()]);
+    const own = interfaces.flatMap((i) => (i.addresses || []).map((a) => a.split('/')[0]));
+    const gateways = settings.subnetList.map((s) => s.gateway);
+    suggested = localSuggestion(pools, pool, new Set([...known, ...reservations.map((r) => r.ip), ...own, ...gateways]));
   }
   if (suggested === lease.ip) suggested = '';
 
@@ -55,7 +59,7 @@ export async function askReservation(lease, known) {
     const radio = h('input', { type: 'radio', name, id, value, checked: options.length === 0 });
     const note = h('p', { class: 'field-message', 'aria-live': 'polite' });
     options.push({ value, radio, note });
-    return h('div', { class: 'choice' }, radio, h('label', { for: id }, h('span', { class: 'mono', text: label }),
+    return h('div', { class: 'choice' }, radio, h('label', { for: id }, h('span', { class: value === 'other' ? '' : 'mono', text: label }),
       detail ? h('span', { class: 'muted', text: ` ${detail}` }) : null), note);
   };
   const otherInput = h('input', { type: 'text', 'aria-label': 'Another address', inputmode: 'decimal', autocomplete: 'off',
