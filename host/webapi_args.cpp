@@ -15,6 +15,7 @@ const char* const kCallUsage =
 const char* const kServeUsage =
     "usage: webapi serve [--listen ADDR] [--port N] [--module PATH] [--web DIR]\n"
     "                    [--tls-cert FILE --tls-key FILE] [--session-lifetime SECONDS]\n"
+    "                    [--server-name NAME]...\n"
     "  Serves POST /webapi with the body {\"api\", \"version\", \"method\", \"params\"},\n"
     "  and the administrator's page (the files of DIR, default web/ beside webapi) at /.\n"
     "  Defaults: --listen 127.0.0.1 --port 8480; --port 0 takes any free port.\n"
@@ -22,6 +23,8 @@ const char* const kServeUsage =
     "  of $ORVA_ROOT/etc/orva/webapi.token (written at the first start), or the\n"
     "  session cookie that POST /session with {\"token\": TOKEN} sets (default\n"
     "  lifetime 43200 seconds).\n"
+    "  The Host of a request must be the listen address (localhost too on loopback,\n"
+    "  any address on 0.0.0.0 or ::) or a NAME of --server-name (421 otherwise).\n"
     "  On an address other than loopback it speaks HTTPS only, with the given pair\n"
     "  or a self-signed one made under $ORVA_ROOT/etc/orva/webapi-tls.{crt,key}.\n"
     "  ORVA_ROOT must name a root directory of its own (never /).\n"
@@ -160,6 +163,10 @@ bool parseServeArgs(const std::vector<std::string>& args, ServeArgs& out, std::s
             return takeNonEmptyOption(args, i, "--tls-cert", "a file", out.tlsCert, error);
         if (isOption(word, "--tls-key"))
             return takeNonEmptyOption(args, i, "--tls-key", "a file", out.tlsKey, error);
+        if (isOption(word, "--server-name")) {
+            out.serverNames.emplace_back();
+            return takeNonEmptyOption(args, i, "--server-name", "a host name", out.serverNames.back(), error);
+        }
         if (isOption(word, "--session-lifetime")) {
             std::string value;
             if (!takeOption(args, i, "--session-lifetime", value, error))

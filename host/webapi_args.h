@@ -27,6 +27,8 @@ struct ServeArgs {
     std::string tlsCert;     // both empty: a pair of the root's own
     std::string tlsKey;
     int sessionSeconds = 12 * 60 * 60;
+    // Names the Host header may give besides the listen address.
+    std::vector<std::string> serverNames;
     bool help = false;
 };
 

@@ -205,6 +205,13 @@ void handleWebapi(ServeContext& context, const httplib::Request& req, httplib::R
     sendOutcome(res, outcome);
 }
 
+// The body limit of a request: a sign-in is a token, every other body may
+// be a whole configuration.
+size_t bodyLimitOf(const httplib::Request& req)
+{
+    return req.path == "/session" ? kMaxSignInBytes : kMaxBodyBytes;
+}
+
 // Runs before the body is read: a request without the token costs no more
 // than its headers and reaches nothing.
 httplib::Server::HandlerResponse checkToken(ServeContext& context, const httplib::Request& req,
@@ -213,12 +220,17 @@ httplib::Server::HandlerResponse checkToken(ServeContext& context, const httplib
     tTrace = RequestTrace();
     tTrace.started = true;
     tTrace.start = Clock::now();
-    if (declaredTooLarge(req)) {
-        sendRefusal(res, tooLargeRefusal());
+    currentCaller() = Caller();
+    if (!admitOrigin(context, req, res))
+        return httplib::Server::HandlerResponse::Handled;
+    if (declaredTooLarge(req, bodyLimitOf(req))) {
+        sendRefusal(res, tooLargeRefusal(bodyLimitOf(req)));
         return httplib::Server::HandlerResponse::Handled;
     }
-    if (isAuthorized(req.get_header_value("Authorization"), context.token))
+    if (isAuthorized(req.get_header_value("Authorization"), context.token)) {
+        currentCaller().tokenName = kFirstTokenName;
         return httplib::Server::HandlerResponse::Unhandled;
+    }
     switch (admitWithoutToken(context, req, res)) {
     case Admission::Admitted:
         return httplib::Server::HandlerResponse::Unhandled;
@@ -279,9 +291,9 @@ void installRoutes(httplib::Server& server, ServeContext& context)
     // A client that waits for a 100 Continue learns at once that a body
     // over the limit is not taken.
     server.set_expect_100_continue_handler([](const httplib::Request& req, httplib::Response& res) {
-        if (!declaredTooLarge(req))
+        if (!declaredTooLarge(req, bodyLimitOf(req)))
             return 100;
-        sendRefusal(res, tooLargeRefusal());
+        sendRefusal(res, tooLargeRefusal(bodyLimitOf(req)));
         return res.status;
     });
     server.set_pre_routing_handler(

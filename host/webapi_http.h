@@ -4,7 +4,9 @@
 #define ORVA_HOST_WEBAPI_HTTP_H
 
 #include "api/api_table.h"
+#include "webapi_http_body.h"
 #include "webapi_session.h"
+#include "webapi_session_origin.h"
 #include "webapi_static.h"
 
 #include <httplib.h>
@@ -22,6 +24,8 @@ struct ServeContext {
     // The administrator's page and its sign-ins (webapi_session_routes.h).
     StaticFiles files;
     SessionStore sessions;
+    // The names the Host header may give (webapi_session_origin.h).
+    ServerNames names;
     bool https = false;
 };
 

@@ -5,20 +5,19 @@
 
 namespace webapi {
 
-bool declaredTooLarge(const httplib::Request& req)
+bool declaredTooLarge(const httplib::Request& req, size_t limit)
 {
     if (!req.has_header("Content-Length"))
         return false;
     const std::string length = req.get_header_value("Content-Length");
     // More digits than the limit has is over it; no number needs parsing.
-    const std::string limit = std::to_string(kMaxBodyBytes);
-    return length.size() > limit.size() || (length.size() == limit.size() && length > limit);
+    const std::string most = std::to_string(limit);
+    return length.size() > most.size() || (length.size() == most.size() && length > most);
 }
 
-BodyRefusal tooLargeRefusal()
+BodyRefusal tooLargeRefusal(size_t limit)
 {
-    return {413, kRequestTooLarge,
-            "the request body is over the limit of " + std::to_string(kMaxBodyBytes) + " bytes"};
+    return {413, kRequestTooLarge, "the request body is over the limit of " + std::to_string(limit) + " bytes"};
 }
 
 bool stoppedReadRefusal(BodyRefusal& refusal)
@@ -44,7 +43,7 @@ bool stoppedReadRefusal(BodyRefusal& refusal)
 }
 
 bool readBody(const httplib::Request& req, const httplib::ContentReader& reader, std::string& body,
-              BodyRefusal& refusal)
+              BodyRefusal& refusal, size_t limit)
 {
     // httplib would hand such a body to a form parser; the request JSON
     // is the body itself.
@@ -54,15 +53,22 @@ bool readBody(const httplib::Request& req, const httplib::ContentReader& reader,
                    "(any other content type)"};
         return false;
     }
-    if (declaredTooLarge(req)) {
-        refusal = tooLargeRefusal();
+    if (declaredTooLarge(req, limit)) {
+        refusal = tooLargeRefusal(limit);
         return false;
     }
     body.clear();
-    const bool read = reader([&body](const char* data, size_t size) {
-        body.append(data, size);
-        return true;
+    bool over = false;
+    const bool read = reader([&body, &over, limit](const char* data, size_t size) {
+        over = size > limit - body.size();
+        if (!over)
+            body.append(data, size);
+        return !over;
     });
+    if (over) {
+        refusal = tooLargeRefusal(limit);
+        return false;
+    }
     if (read)
         return true;
     if (!stoppedReadRefusal(refusal))

@@ -5,6 +5,7 @@
 #ifndef ORVA_HOST_WEBAPI_HTTP_BODY_H
 #define ORVA_HOST_WEBAPI_HTTP_BODY_H
 
+#include "webapi_http_limits.h"
 #include "webapi_reply.h"
 
 #include <httplib.h>
@@ -20,12 +21,13 @@ struct BodyRefusal {
 };
 
 // A Content-Length over the limit: refused before a byte of the body is read.
-bool declaredTooLarge(const httplib::Request& req);
-BodyRefusal tooLargeRefusal();
+bool declaredTooLarge(const httplib::Request& req, size_t limit = kMaxBodyBytes);
+BodyRefusal tooLargeRefusal(size_t limit = kMaxBodyBytes);
 
 // Reads the whole body into body; false with the refusal when it cannot.
+// A limit below the connection's stops the read once the body passes it.
 bool readBody(const httplib::Request& req, const httplib::ContentReader& reader, std::string& body,
-              BodyRefusal& refusal);
+              BodyRefusal& refusal, size_t limit = kMaxBodyBytes);
 
 // The refusal for a read of the connection that stopped (too large, too
 // slow); false when the reads have not stopped.

@@ -100,6 +100,7 @@ int runServe(const std::vector<std::string>& args)
         logLine("webapi serve: no page: " + error);
     }
     context.sessions.setLifetime(std::chrono::seconds(serveArgs.sessionSeconds));
+    context.names.set(serveArgs.listen, serveArgs.serverNames);
     ServeServer server;
     std::string certPath;
     if (!setUpTls(serveArgs, server, certPath, error))

@@ -1,5 +1,6 @@
 #include "webapi_session_routes.h"
 
+#include "webapi_http_body.h"
 #include "webapi_log.h"
 #include "webapi_reply.h"
 #include "webapi_token.h"
@@ -9,6 +10,11 @@
 namespace webapi {
 
 namespace {
+
+// How much of a user agent a session keeps, for the session list.
+constexpr size_t kUserAgentBytes = 200;
+
+thread_local Caller tCaller;
 
 void sendJson(httplib::Response& res, int status, const std::string& replyText)
 {
@@ -24,16 +30,31 @@ std::string successText(const Json::Value& data)
     return writer.take();
 }
 
+void sendRefusal(httplib::Response& res, int status, FrameworkCode code, const std::string& desc)
+{
+    Json::Value body(Json::objectValue);
+    body["desc"] = desc;
+    sendJson(res, status, errorReply(code, body));
+}
+
 bool changesState(const httplib::Request& req)
 {
     return req.method != "GET" && req.method != "HEAD";
 }
 
+// Over HTTPS the cookie's name carries the __Host- prefix: the browser then
+// takes it only from this origin over HTTPS, with no Domain, for all of
+// Path=/, so that no other page of the host can set one in its place.
+std::string cookieName(const ServeContext& context)
+{
+    return context.https ? "__Host-orva_session" : "orva_session";
+}
+
 // The value of the session cookie; "" when the request has none.
-std::string sessionIdOf(const httplib::Request& req)
+std::string sessionCookieOf(const ServeContext& context, const httplib::Request& req)
 {
     const std::string cookies = req.get_header_value("Cookie");
-    const std::string name = std::string(kSessionCookie) + "=";
+    const std::string name = cookieName(context) + "=";
     size_t pos = 0;
     while (pos < cookies.size()) {
         while (pos < cookies.size() && (cookies[pos] == ' ' || cookies[pos] == ';'))
@@ -50,42 +71,78 @@ std::string sessionIdOf(const httplib::Request& req)
 
 std::string cookieHeader(const ServeContext& context, const std::string& value, long maxAge)
 {
-    return std::string(kSessionCookie) + "=" + value + "; Path=/; Max-Age=" + std::to_string(maxAge) +
+    return cookieName(context) + "=" + value + "; Path=/; Max-Age=" + std::to_string(maxAge) +
            "; HttpOnly; SameSite=Strict" + (context.https ? "; Secure" : "");
 }
 
-Json::Value sessionData(const ServeContext& context)
+// Printable ASCII only: the text goes into JSON and onto the page.
+std::string plainText(const std::string& text, size_t maxBytes)
+{
+    std::string out;
+    for (const char c : text.substr(0, maxBytes))
+        out += c >= 0x20 && c < 0x7f ? c : '?';
+    return out;
+}
+
+Json::Value callerData(const Caller& caller)
 {
     Json::Value data(Json::objectValue);
-    data["expiresIn"] = static_cast<Json::Int64>(context.sessions.lifetime().count());
+    data["token"] = caller.tokenName;
+    data["readOnly"] = caller.readOnly;
+    if (caller.hasSession) {
+        data["id"] = caller.session.id;
+        data["expiresIn"] = static_cast<Json::Int64>(caller.session.expiresIn);
+    }
     return data;
 }
 
-bool hasAntiForgeryHeader(const httplib::Request& req)
+Json::Value sessionData(const SessionView& view)
 {
-    return req.get_header_value(kAntiForgeryHeader) == "1";
+    Json::Value data(Json::objectValue);
+    data["id"] = view.id;
+    data["openedAt"] = static_cast<Json::Int64>(view.openedAt);
+    data["usedAt"] = static_cast<Json::Int64>(view.usedAt);
+    data["expiresIn"] = static_cast<Json::Int64>(view.expiresIn);
+    data["address"] = view.origin.address;
+    data["userAgent"] = view.origin.userAgent;
+    data["token"] = view.origin.tokenName;
+    data["readOnly"] = view.origin.readOnly;
+    data["current"] = view.current;
+    return data;
 }
 
 void refuseForgery(httplib::Response& res)
 {
-    Json::Value body(Json::objectValue);
-    body["desc"] = std::string("a request of the page must carry the ") + kAntiForgeryHeader + " header";
-    sendJson(res, 403, errorReply(kUnauthorized, body));
+    sendRefusal(res, 403, kUnauthorized,
+                std::string("a request of the page must carry its session's secret in the ") + kAntiForgeryHeader +
+                    " header (the page keeps it from its sign-in; sign in again)");
 }
 
-// POST /session: the token in the body buys a session cookie. It needs the
-// anti-forgery header too, so that no other site can sign a browser in.
-void signIn(ServeContext& context, const httplib::Request& req, httplib::Response& res)
+// POST /session: the token in the body buys a session cookie and its
+// secret. It needs the anti-forgery header too, so that no other site can
+// sign a browser in. The body is a token, read only up to a small limit.
+void signIn(ServeContext& context, const httplib::Request& req, httplib::Response& res,
+            const httplib::ContentReader& reader)
 {
-    if (!hasAntiForgeryHeader(req)) {
-        refuseForgery(res);
+    if (req.get_header_value(kAntiForgeryHeader).empty()) {
+        sendRefusal(res, 403, kUnauthorized,
+                    std::string("a sign-in must carry the ") + kAntiForgeryHeader + " header");
+        return;
+    }
+    std::string text;
+    BodyRefusal refusal;
+    if (!readBody(req, reader, text, refusal, kMaxSignInBytes)) {
+        // Past the limit the rest of the body is not read: the connection ends.
+        if (refusal.status == 413)
+            res.set_header("Connection", "close");
+        sendRefusal(res, refusal.status, refusal.code, refusal.desc);
         return;
     }
     Json::Value body;
     std::string error;
     const Json::Value* token = nullptr;
     const std::string key = "token";
-    if (parseJson(req.body, body, error) && body.isObject())
+    if (parseJson(text, body, error) && body.isObject())
         token = body.find(key.data(), key.data() + key.size());
     if (token == nullptr || !token->isString()) {
         sendJson(res, 400, frameworkErrorReply(kMalformedRequest));
@@ -95,24 +152,81 @@ void signIn(ServeContext& context, const httplib::Request& req, httplib::Respons
         sendJson(res, 401, frameworkErrorReply(kUnauthorized));
         return;
     }
-    std::string id;
-    if (!context.sessions.create(id, error)) {
+    SessionOrigin origin;
+    origin.address = req.remote_addr;
+    origin.userAgent = plainText(req.get_header_value("User-Agent"), kUserAgentBytes);
+    origin.tokenName = kFirstTokenName;
+    NewSession session;
+    if (!context.sessions.create(origin, session, error)) {
         logLine("webapi serve: " + error);
         sendJson(res, 500, frameworkErrorReply(kHandlerFailed));
         return;
     }
-    res.set_header("Set-Cookie", cookieHeader(context, id, context.sessions.lifetime().count()));
-    sendJson(res, 200, successText(sessionData(context)));
+    Caller& caller = currentCaller();
+    caller.tokenName = origin.tokenName;
+    caller.readOnly = origin.readOnly;
+    caller.hasSession = true;
+    caller.session.id = session.id;
+    caller.session.expiresIn = context.sessions.lifetime().count();
+    Json::Value data = callerData(caller);
+    data["secret"] = session.secret;
+    res.set_header("Set-Cookie", cookieHeader(context, session.cookie, context.sessions.lifetime().count()));
+    sendJson(res, 200, successText(data));
 }
 
 void signOut(ServeContext& context, const httplib::Request& req, httplib::Response& res)
 {
-    context.sessions.revoke(sessionIdOf(req));
+    context.sessions.revoke(sessionCookieOf(context, req));
     res.set_header("Set-Cookie", cookieHeader(context, "", 0));
     sendJson(res, 200, successText(Json::Value()));
 }
 
+void listSessions(ServeContext& context, const httplib::Request& req, httplib::Response& res)
+{
+    Json::Value list(Json::arrayValue);
+    for (const SessionView& view : context.sessions.list(sessionCookieOf(context, req)))
+        list.append(sessionData(view));
+    Json::Value data(Json::objectValue);
+    data["sessionList"] = std::move(list);
+    sendJson(res, 200, successText(data));
+}
+
+void endSession(ServeContext& context, const httplib::Request& req, httplib::Response& res)
+{
+    const std::string id = req.matches[1];
+    const Caller& caller = currentCaller();
+    const bool own = caller.hasSession && caller.session.id == id;
+    if (!context.sessions.revokeById(id)) {
+        sendRefusal(res, 404, kNoSuchMethod, "no open session has the id " + id);
+        return;
+    }
+    if (own)
+        res.set_header("Set-Cookie", cookieHeader(context, "", 0));
+    sendJson(res, 200, successText(Json::Value()));
+}
+
 } // namespace
+
+Caller& currentCaller()
+{
+    return tCaller;
+}
+
+bool admitOrigin(const ServeContext& context, const httplib::Request& req, httplib::Response& res)
+{
+    if (!context.names.allows(req.get_header_value("Host"))) {
+        sendRefusal(res, 421, kMalformedRequest,
+                    "this server answers to " + context.names.describe() + ", not to the Host \"" +
+                        printable(req.get_header_value("Host"), 128) + "\"");
+        return false;
+    }
+    std::string why;
+    if (changesState(req) && !fromOwnOrigin(req, context.https, why)) {
+        sendRefusal(res, 403, kUnauthorized, why);
+        return false;
+    }
+    return true;
+}
 
 Admission admitWithoutToken(ServeContext& context, const httplib::Request& req, httplib::Response& res)
 {
@@ -120,12 +234,21 @@ Admission admitWithoutToken(ServeContext& context, const httplib::Request& req, 
         return Admission::Admitted;
     if (req.method == "POST" && req.path == "/session")
         return Admission::Admitted;
-    if (!context.sessions.isValid(sessionIdOf(req)))
+    SessionView view;
+    switch (context.sessions.check(sessionCookieOf(context, req), req.get_header_value(kAntiForgeryHeader), &view)) {
+    case SessionCheck::Unknown:
         return Admission::NoCredentials;
-    if (changesState(req) && !hasAntiForgeryHeader(req)) {
+    case SessionCheck::WrongSecret:
         refuseForgery(res);
         return Admission::Refused;
+    case SessionCheck::Valid:
+        break;
     }
+    Caller& caller = currentCaller();
+    caller.tokenName = view.origin.tokenName;
+    caller.readOnly = view.origin.readOnly;
+    caller.hasSession = true;
+    caller.session = std::move(view);
     return Admission::Admitted;
 }
 
@@ -133,13 +256,17 @@ void installPageRoutes(httplib::Server& server, ServeContext& context)
 {
     server.set_default_headers(securityHeaders(context.https));
     server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) { addNoStore(res); });
-    server.Post("/session",
-                [&context](const httplib::Request& req, httplib::Response& res) { signIn(context, req, res); });
-    server.Get("/session", [&context](const httplib::Request&, httplib::Response& res) {
-        sendJson(res, 200, successText(sessionData(context)));
+    server.Post("/session", [&context](const httplib::Request& req, httplib::Response& res,
+                                       const httplib::ContentReader& reader) { signIn(context, req, res, reader); });
+    server.Get("/session", [](const httplib::Request&, httplib::Response& res) {
+        sendJson(res, 200, successText(callerData(currentCaller())));
     });
     server.Delete("/session",
                   [&context](const httplib::Request& req, httplib::Response& res) { signOut(context, req, res); });
+    server.Get("/sessions",
+               [&context](const httplib::Request& req, httplib::Response& res) { listSessions(context, req, res); });
+    server.Delete(R"(/sessions/([0-9a-f]{32}))",
+                  [&context](const httplib::Request& req, httplib::Response& res) { endSession(context, req, res); });
     context.files.installRoutes(server);
 }
 

@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace webapi {
 
@@ -38,27 +39,42 @@ bool readAll(int fd, void* buf, size_t size)
 
 } // namespace
 
-bool randomToken(std::string& token, std::string& error)
+bool randomHex(size_t bytes, std::string& out, std::string& error)
 {
     const int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = "cannot open /dev/urandom: " + errnoText();
         return false;
     }
-    unsigned char bytes[kTokenBytes];
-    const bool ok = readAll(fd, bytes, sizeof(bytes));
+    std::vector<unsigned char> random(bytes);
+    const bool ok = readAll(fd, random.data(), random.size());
     close(fd);
     if (!ok) {
         error = "cannot read /dev/urandom";
         return false;
     }
     static const char kHex[] = "0123456789abcdef";
-    token.clear();
-    for (const unsigned char b : bytes) {
-        token += kHex[b >> 4];
-        token += kHex[b & 0x0f];
+    out.clear();
+    for (const unsigned char b : random) {
+        out += kHex[b >> 4];
+        out += kHex[b & 0x0f];
     }
     return true;
+}
+
+bool randomToken(std::string& token, std::string& error)
+{
+    return randomHex(kTokenBytes, token, error);
+}
+
+bool equalInConstantTime(const std::string& a, const std::string& b)
+{
+    unsigned char difference = a.size() == b.size() ? 0 : 1;
+    for (size_t i = 0; i < b.size(); ++i) {
+        const unsigned char g = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+        difference |= static_cast<unsigned char>(g ^ static_cast<unsigned char>(b[i]));
+    }
+    return difference == 0;
 }
 
 namespace {
@@ -185,15 +201,8 @@ bool isAuthorized(const std::string& header, const std::string& token)
     static constexpr size_t kSchemeLength = sizeof(kScheme) - 1;
     if (header.size() < kSchemeLength || strncasecmp(header.c_str(), kScheme, kSchemeLength) != 0)
         return false;
-    const std::string given = header.substr(kSchemeLength);
-    // Every byte of the expected token is looked at whatever the given text
-    // is; only its length, which is no secret, decides early.
-    unsigned char difference = given.size() == token.size() ? 0 : 1;
-    for (size_t i = 0; i < token.size(); ++i) {
-        const unsigned char g = i < given.size() ? static_cast<unsigned char>(given[i]) : 0;
-        difference |= static_cast<unsigned char>(g ^ static_cast<unsigned char>(token[i]));
-    }
-    return difference == 0 && !token.empty();
+    // Every byte of the expected token is looked at whatever the given text is.
+    return !token.empty() && equalInConstantTime(header.substr(kSchemeLength), token);
 }
 
 } // namespace webapi

@@ -11,6 +11,8 @@ namespace webapi {
 // The appliance path of the token file; it lies under the root like every
 // other appliance file.
 constexpr const char* kTokenPath = "/etc/orva/webapi.token";
+// The name of the token of that file, in the access log and the session list.
+constexpr const char* kFirstTokenName = "admin";
 
 // Reads the token file, or creates it with a fresh token when it is missing.
 // Refuses a file that others may read or that holds no well-formed token.
@@ -23,6 +25,12 @@ bool isAuthorized(const std::string& header, const std::string& token);
 
 // 32 random bytes from /dev/urandom as 64 lowercase hex digits.
 bool randomToken(std::string& token, std::string& error);
+// bytes random bytes from /dev/urandom as lowercase hex digits.
+bool randomHex(size_t bytes, std::string& out, std::string& error);
+
+// a == b, in time that does not depend on where the texts differ (only
+// their lengths, which are no secret, decide early).
+bool equalInConstantTime(const std::string& a, const std::string& b);
 
 } // namespace webapi
 

@@ -48,6 +48,13 @@ const Row kRows[] = {
     {"ORVA.Core.Network.DHCPServer.PXE", 1, "check"},
     {"ORVA.Core.Network.DHCPServer.Revision", 1, "get"},
     {"ORVA.Core.Network.DHCPServer.SwitchedOff", 1, "get"},
+    {"ORVA.Core.Network.DHCPServer.IPv6", 1, "get"},
+    {"ORVA.Core.Network.DHCPServer.IPv6", 1, "set"},
+    {"ORVA.Core.Network.DHCPServer.IPv6", 1, "check"},
+    {"ORVA.Core.Network.DHCPServer.IPv6", 1, "describe"},
+    {"ORVA.Core.Network.DHCPServer.LeaseHistory", 1, "list"},
+    {"ORVA.Core.Network.DHCPServer.LeaseHistory", 1, "lastseen"},
+    {"ORVA.Core.Network.DHCPServer.LeaseHistory", 1, "offline"},
 };
 constexpr size_t kOriginalRows = 13;
 

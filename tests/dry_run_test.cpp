@@ -204,6 +204,11 @@ protected:
                    subnetConfText("eth1", "eth10", "10.9.0.50,10.9.0.99,255.255.255.0,600", "10.9.0.1", "10.9.0.1"));
         root.write(subnetInfoFile("eth1", "eth10"), kEnabledInfo);
         root.write(kStatic, "dhcp-host=02:13:00:00:00:30,,10.213.0.22,86400\n");
+        // eth0 hands out IPv6 addresses on fd00::/64, where the IPv6
+        // reservations below lie.
+        root.write("/etc/orva/interfaces", "eth0 0 10.213.0.1/24 fd00::1/64\neth1 0 10.9.0.1/24\n");
+        root.write("/etc/dhcpd/ipv6-eth0.conf", "interface=eth0\ndhcp-range=::100,::1ff,constructor:eth0,64,86400\n");
+        root.write("/etc/dhcpd/ipv6-eth0.info", kEnabledInfo);
     }
 };
 

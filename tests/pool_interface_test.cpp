@@ -30,14 +30,49 @@ TEST_F(PoolListTest, CountsLeasedReservedAndFreeOncePerAddress)
     EXPECT_EQ(pools[0]["subnet"], "10.213.0.0/24");
     EXPECT_EQ(pools[0]["kind"], "dhcp");
     EXPECT_EQ(pools[0]["size"].asInt(), 50);
-    EXPECT_EQ(pools[0]["leased"].asInt(), 2);
+    // leased + reserved + free = size: the reserved .137 that its client
+    // holds counts as reserved only.
+    EXPECT_EQ(pools[0]["leased"].asInt(), 1);
     EXPECT_EQ(pools[0]["reserved"].asInt(), 2);
     EXPECT_EQ(pools[0]["free"].asInt(), 47);
     EXPECT_DOUBLE_EQ(pools[0]["percentUsed"].asDouble(), 6.0);
+    EXPECT_TRUE(pools[0]["served"].asBool());
     EXPECT_EQ(pools[1]["kind"], "pxe");
     EXPECT_FALSE(pools[1]["enabled"].asBool());
+    EXPECT_FALSE(pools[1]["served"].asBool());
     EXPECT_EQ(pools[1]["size"].asInt(), 10);
     EXPECT_EQ(pools[1]["free"].asInt(), 10);
+    // .1 is the appliance's address and the gateway: .2 is the first that
+    // no one holds, outside both ranges.
+    EXPECT_EQ(pools[0]["suggestedIp"], "10.213.0.2");
+}
+
+TEST_F(PoolListTest, APoolIsServedOnlyWhileTheServiceIsOn)
+{
+    root.write("/etc/dhcpd/dhcpd.info", kDisabledInfo);
+    ApiReply reply = callApi("ORVA.Core.Network.DHCPServer.Pool", 1, "list");
+    ASSERT_EQ(reply.body["poolList"].size(), 1u);
+    EXPECT_TRUE(reply.body["poolList"][0]["enabled"].asBool());
+    EXPECT_FALSE(reply.body["poolList"][0]["served"].asBool());
+    root.write("/etc/dhcpd/dhcpd.info", kEnabledInfo);
+    root.write(subnetInfoFile("eth0", "eth00"), kDisabledInfo);
+    reply = callApi("ORVA.Core.Network.DHCPServer.Pool", 1, "list");
+    EXPECT_FALSE(reply.body["poolList"][0]["served"].asBool());
+}
+
+// The suggestion skips ranges, taken addresses, and the network and
+// broadcast addresses; a subnet that the ranges fill has none.
+TEST(PoolHealth, SuggestsTheFirstAddressNoOneHolds)
+{
+    orva::ConfiguredRange range;
+    range.ifname = "eth0";
+    range.mask = 0xfffffff8; // 8 addresses: 0 network, 7 broadcast
+    range.range = {3, 4};
+    orva::ConfiguredRange other = range;
+    other.range = {5, 5};
+    EXPECT_EQ(orva::suggestedReservation(range, {{range, other}, {1, 2}}), "0.0.0.6");
+    EXPECT_EQ(orva::suggestedReservation(range, {{range, other}, {1, 2, 6}}), "");
+    EXPECT_EQ(orva::suggestedReservation(range, {{range}, {}}), "0.0.0.1");
 }
 
 TEST_F(PoolListTest, NamesOneInterfaceOrRefuses)

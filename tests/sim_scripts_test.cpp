@@ -2,6 +2,7 @@
 // set of fragments that it hands to dnsmasq) and the lease-log writer.
 #include "dnsmasq_check.h"
 #include "module_test.h"
+#include "shell_run.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -20,28 +21,8 @@ namespace {
 
 const std::string kScripts = std::string(ORVA_SOURCE_DIR) + "/standin/scripts";
 
-struct ShellRun {
-    int status = -1; // exit status, -1 when the command did not exit normally
-    std::string output;
-};
-
-// Runs a shell command line and collects what it wrote to the stream it
-// redirects into the pipe.
-ShellRun runShell(const std::string& command)
-{
-    ShellRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.output.append(buffer, n);
-    const int raw = pclose(pipe);
-    if (raw != -1 && WIFEXITED(raw))
-        run.status = WEXITSTATUS(raw);
-    return run;
-}
+using orva_test::runShell;
+using orva_test::ShellRun;
 
 // Looked for where Debian puts it, not in PATH: an ordinary user's PATH
 // lacks /usr/sbin.

@@ -26,6 +26,13 @@ API_TABLE_ROW gTable[] = {
     {"ORVA.Core.Network.DHCPServer.PXE", 1, "check", DHCPCheckPXEConfig},
     {"ORVA.Core.Network.DHCPServer.Revision", 1, "get", DHCPGetRevision},
     {"ORVA.Core.Network.DHCPServer.SwitchedOff", 1, "get", DHCPGetSwitchedOff},
+    {"ORVA.Core.Network.DHCPServer.IPv6", 1, "get", DHCPGetIPv6},
+    {"ORVA.Core.Network.DHCPServer.IPv6", 1, "set", DHCPSetIPv6},
+    {"ORVA.Core.Network.DHCPServer.IPv6", 1, "check", DHCPCheckIPv6},
+    {"ORVA.Core.Network.DHCPServer.IPv6", 1, "describe", DHCPDescribeIPv6},
+    {"ORVA.Core.Network.DHCPServer.LeaseHistory", 1, "list", DHCPListLeaseHistory},
+    {"ORVA.Core.Network.DHCPServer.LeaseHistory", 1, "lastseen", DHCPLeaseLastSeen},
+    {"ORVA.Core.Network.DHCPServer.LeaseHistory", 1, "offline", DHCPListOfflineClients},
     {nullptr, 0, nullptr, nullptr},
 };
 

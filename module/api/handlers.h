@@ -34,5 +34,12 @@ void DHCPCheckAddressReservation(ORVA::APIRequest* request, ORVA::APIResponse* r
 void DHCPCheckPXEConfig(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPGetRevision(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPGetSwitchedOff(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPGetIPv6(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPSetIPv6(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPCheckIPv6(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPDescribeIPv6(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPListLeaseHistory(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPLeaseLastSeen(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPListOfflineClients(ORVA::APIRequest* request, ORVA::APIResponse* response);
 
 #endif

@@ -3,8 +3,12 @@
 //
 //   {"ifname": "eth0"} (optional; "" or absent: every interface) ->
 //   {"poolList": [{"ifname": "eth0", "subnet": "10.213.0.0/24", "kind": "dhcp", "index": 0,
-//                  "enabled": true, "startip": "10.213.0.100", "endip": "10.213.0.150",
-//                  "size": 51, "leased": 3, "reserved": 1, "free": 47, "percentUsed": 7.8}]}
+//                  "enabled": true, "served": true, "startip": "10.213.0.100", "endip": "10.213.0.150",
+//                  "size": 51, "leased": 3, "reserved": 1, "free": 47, "percentUsed": 7.8,
+//                  "suggestedIp": "10.213.0.2"}]}
+//   leased + reserved + free = size; "served": switched on, and the DHCP
+//   service too; "suggestedIp": an address of the subnet outside every range
+//   that no one holds, to reserve ("" for none).
 #include "handlers.h"
 
 #include "lease/pool_health.h"
@@ -32,6 +36,8 @@ Json::Value poolEntry(const orva::PoolFigures& f)
     entry["reserved"] = Json::UInt64(f.reserved);
     entry["free"] = Json::UInt64(f.free);
     entry["percentUsed"] = f.percentUsed;
+    entry["served"] = f.served;
+    entry["suggestedIp"] = f.suggestedIp;
     return entry;
 }
 

@@ -1,5 +1,7 @@
 #include "dry_run.h"
 
+#include "ipv6_warnings.h"
+
 namespace orva {
 
 std::vector<Problem> settingsWarnings(const std::string& ifname, const std::vector<ProposedRange>& proposed,
@@ -32,7 +34,11 @@ std::vector<Problem> reservationListWarnings(const std::vector<Reservation>& lis
         const std::vector<InterfaceAddress> own = interfaceAddresses(ifname);
         appliance.insert(appliance.end(), own.begin(), own.end());
     }
-    return reservationWarnings(list, entries, configuredRanges(interfaces), appliance, storedLeaseRecords());
+    std::vector<Problem> out = reservationWarnings(list, entries, configuredRanges(interfaces), appliance,
+                                                   storedLeaseRecords());
+    const std::vector<Problem> ipv6 = ipv6ReservationWarnings(list, entries, interfaces);
+    out.insert(out.end(), ipv6.begin(), ipv6.end());
+    return out;
 }
 
 } // namespace orva

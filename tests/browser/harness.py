@@ -185,6 +185,7 @@ class Page:
         token.send_keys(self.server.token)
         self.click('Sign in')
         self.visible('#app')
+        assert token.get_attribute('value') == '', 'the token stayed in the sign-in field'
         self.wait(lambda d: d.find_elements(By.CSS_SELECTOR, '.interface[aria-current="true"]'))
 
     def tab(self, name):
@@ -210,4 +211,10 @@ class Page:
         self.d.execute_cdp_cmd('Browser.setDownloadBehavior', {'behavior': 'allow', 'downloadPath': directory})
 
     def session_cookie(self):
-        return next((c for c in self.d.get_cookies() if c['name'] == 'orva_session'), None)
+        """The session cookie (named with the __Host- prefix over HTTPS)."""
+        names = ('orva_session', '__Host-orva_session')
+        return next((c for c in self.d.get_cookies() if c['name'] in names), None)
+
+    def session_secret(self):
+        """The secret that this tab keeps for its session."""
+        return self.d.execute_script("return sessionStorage.getItem('orva.sessionSecret')")

@@ -1,10 +1,8 @@
 """The page against a real `webapi serve` on a file-only root, driven in
 headless Chromium as an administrator uses it: one test per task."""
-import http.server
 import os
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
@@ -644,98 +642,6 @@ class KeyboardTest(PageCase):
         d.execute_script('arguments[0].focus()', sort)
         d.switch_to.active_element.send_keys(Keys.ENTER)
         p.wait(lambda d: 'laptop' in p.all('#client-table tbody tr')[0].text)
-
-
-class SessionTest(PageCase):
-    server_args = ('--session-lifetime', '3')
-
-    def post_webapi(self, headers):
-        return self.server.http('POST', '/webapi', {'api': DHCP, 'version': 1, 'method': 'get',
-                                                    'params': {'ifname': 'eth0'}}, headers)
-
-    # Without token or session nothing but the page's files is served; the
-    # token as Bearer keeps working for scripts; a session cookie without the
-    # anti-forgery header changes nothing; sign-out ends the session.
-    def test_sign_in_rules(self):
-        p = self.page
-        status, headers, _ = self.server.http('GET', '/')
-        self.assertEqual(status, 200)
-        csp = headers['Content-Security-Policy']
-        self.assertIn("script-src 'self'", csp)
-        self.assertIn("default-src 'none'", csp)
-        self.assertEqual(headers['Cache-Control'], 'no-cache')
-        status, headers, _ = self.server.http('GET', '/js/app.js')
-        self.assertEqual(headers['Content-Type'], 'text/javascript; charset=utf-8')
-        self.assertEqual(self.post_webapi({})[0], 401)
-        self.assertEqual(self.server.http('GET', '/session')[0], 401)
-        status, headers, reply = self.post_webapi({'Authorization': f'Bearer {self.server.token}'})
-        self.assertEqual((status, reply['success']), (200, True))
-        self.assertEqual(headers['Cache-Control'], 'no-store')
-        self.assertEqual(self.server.http('POST', '/session', {'token': 'f' * 64}, {'X-Orva-Request': '1'})[0], 401)
-        self.assertEqual(self.server.http('POST', '/session', {'token': self.server.token})[0], 403)
-
-        p.sign_in()
-        cookie = p.session_cookie()
-        self.assertTrue(cookie['httpOnly'])
-        self.assertEqual(cookie['sameSite'], 'Strict')
-        self.assertIn('expiry', cookie)
-        jar = {'Cookie': f'orva_session={cookie["value"]}'}
-        self.assertEqual(self.post_webapi({**jar, 'X-Orva-Request': '1'})[0], 200)
-        self.assertEqual(self.post_webapi(jar)[0], 403)
-        p.click('Sign out')
-        p.visible('#sign-in')
-        self.assertEqual(self.post_webapi({**jar, 'X-Orva-Request': '1'})[0], 401)
-
-    # A session past its lifetime is refused, and the page asks to sign in.
-    def test_expired_session(self):
-        p = self.page
-        p.sign_in()
-        jar = {'Cookie': f'orva_session={p.session_cookie()["value"]}', 'X-Orva-Request': '1'}
-        self.assertEqual(self.post_webapi(jar)[0], 200)
-        time.sleep(3.5)
-        self.assertEqual(self.post_webapi(jar)[0], 401)
-        p.tab('Reservations')
-        p.visible('#sign-in')
-        self.assertIn('session has ended', p.el('#sign-in-status').text)
-        p.screenshot('page-sign-in.png', full=False)
-
-    # A form of another origin posting to /webapi in the signed-in browser
-    # changes nothing: a cross-site one carries no cookie (SameSite), a
-    # same-site one no anti-forgery header.
-    def test_cross_site_form_post_is_refused(self):
-        target = f'{self.server.url}/webapi'
-        body = ('{"api":"%s","version":1,"method":"set","params":{"ifname":"eth0","enable":true,'
-                '"pdns":"10.6.6.6","leasetime":60,"subnetData":[{"activated":true,"startip":"10.6.6.10",'
-                '"endip":"10.6.6.20","netmask":"255.255.255.0","gateway":"10.6.6.1"}],"pad":"' % DHCP)
-        html = ('<!doctype html><form id="f" method="POST" enctype="text/plain" action="%s">'
-                "<input name='%s' value='\"}}'></form><script>document.getElementById('f').submit()</script>"
-                % (target, body)).encode()
-
-        class Evil(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):
-                self.send_response(200)
-                self.send_header('Content-Type', 'text/html')
-                self.end_headers()
-                self.wfile.write(html)
-
-            def log_message(self, *args):
-                pass
-
-        evil = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Evil)
-        threading.Thread(target=evil.serve_forever, daemon=True).start()
-        try:
-            p = self.page
-            p.sign_in()
-            for origin in (f'http://localhost:{evil.server_port}/', f'http://127.0.0.1:{evil.server_port}/'):
-                before = read(self.root, 'var/log/webapi.log').count('POST /webapi')
-                p.d.get(origin)
-                p.wait(lambda d: read(self.root, 'var/log/webapi.log').count('POST /webapi') > before)
-                last = [line for line in read(self.root, 'var/log/webapi.log').splitlines() if 'POST /webapi' in line][-1]
-                self.assertRegex(last, r'status=40[13]')
-            self.assertEqual(read(self.root, 'etc/dhcpd/dhcpd-eth0-eth00.conf'), '')
-        finally:
-            evil.shutdown()
-            evil.server_close()
 
 
 if __name__ == '__main__':

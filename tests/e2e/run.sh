@@ -138,6 +138,18 @@ check() {
 }
 detail=
 
+# have_tool PROGRAM NAME CHECKS: true when PROGRAM is installed; otherwise
+# CHECKS are skipped, and under CI=true that is one failure.
+have_tool() {
+    command -v "$1" >/dev/null 2>&1 && return 0
+    if [ "${CI:-}" = true ]; then
+        fail "$2 is installed (CI=true: not skipped)"
+    else
+        printf 'SKIP: no %s: %s\n' "$2" "$3"
+    fi
+    return 1
+}
+
 finish() {
     printf '%s passed, %s failed\n' "$passed" "$failed"
     [ "$failed" -eq 0 ]
@@ -146,7 +158,7 @@ finish() {
 
 # --- the appliance: a live root, webapi serve inside its namespace ---------
 
-"$scripts/orva-sim" setup-root "$root" --live "$app" >/dev/null || {
+"$scripts/orva-sim" setup-root "$root" --live "$app" --recorder "$build_dir/dhcp-lease-event" >/dev/null || {
     fail "lay out the root"
     finish
 }
@@ -401,23 +413,28 @@ pool=$(pool_entry)
 detail="pool: $pool"
 check "the pool figures count the reserved address once" matches "$pool" '.leased == 2 and .reserved == 1 and .free == 48'
 
-# --- IPv6: release and reserve through dhcp_release6 ---------------------
+# --- IPv6: router advertisements, SLAAC and DHCPv6 ------------------------
 
-# The module writes no IPv6 range; a fragment of the test's own, which the
-# network script passes on as it passes the module's, has dnsmasq serve
-# DHCPv6 on eth0. One address only: a second client gets it only once the
-# first client's lease has ended.
-readonly ip6=fd00:213::100
-readonly v6_fragment=$root/etc/dhcpd/e2e-dhcpv6
-in_app ip addr add fd00:213::1/64 dev eth0 nodad
-printf 'dhcp-range=%s,%s,64,3600\n' "$ip6" "$ip6" >"$v6_fragment.conf"
-printf 'enable="yes"\n' >"$v6_fragment.info"
+# The appliance's eth0 gets a documentation prefix, on which the IPv6 row
+# has dnsmasq advertise and serve. The stateful range is one address only:
+# a second client gets it only once the first client's lease has ended.
+readonly prefix6=2001:db8:213
+readonly ip6=$prefix6::100
+readonly ipv6_api=ORVA.Core.Network.DHCPServer.IPv6
+in_app ip addr add "$prefix6::1/64" dev eth0 nodad
+# A router takes no advertisements on its LAN side, its own included (the
+# kernel would form a second address from them, which dnsmasq may then
+# hand out as "the appliance's address").
+in_app sysctl -qw net.ipv6.conf.eth0.accept_ra=0
 cat >"$work/dhclient-report" <<'REPORT'
 #!/bin/sh
-case $reason in BOUND6 | RENEW6 | REBIND6 | REBOOT6) ;; *) exit 0 ;; esac
-printf 'ip=%s\nlife=%s\n' "$new_ip6_address" "$new_max_life" >"${0%/*}/lease6"
+case $reason in BOUND6 | RENEW6 | REBIND6 | REBOOT6 | INFORM6) ;; *) exit 0 ;; esac
+printf 'ip=%s\nlife=%s\ndns=%s\ndomain=%s\n' "$new_ip6_address" "$new_max_life" \
+    "$new_dhcp6_name_servers" "$new_dhcp6_domain_search" >"${0%/*}/lease6"
 REPORT
 chmod 0755 "$work/dhclient-report"
+# Without a configuration dhclient asks for no option; these two it asks for.
+printf 'request dhcp6.name-servers, dhcp6.domain-search;\n' >"$work/dhclient6.conf"
 
 # dhcp6 NAME: one DHCPv6 exchange by the client whose DUID is kept in
 # $work/NAME.leases (made from the client's MAC address at its first run);
@@ -430,7 +447,7 @@ dhcp6() {
         grep '^default-duid' "$leases" >"$leases.duid"
         mv -f "$leases.duid" "$leases"
     fi
-    ip netns exec "$cli" timeout 30 dhclient -6 -1 -cf /dev/null -lf "$leases" -pf "$work/$1.pid" \
+    ip netns exec "$cli" timeout 30 dhclient -6 -1 -cf "$work/dhclient6.conf" -lf "$leases" -pf "$work/$1.pid" \
         -sf "$work/dhclient-report" eth0 >"$work/dhclient.err" 2>&1
     # Bound, dhclient stays as a daemon to renew: it is not needed.
     pid=$(cat "$work/$1.pid" 2>/dev/null) && [ -n "$pid" ] && kill "$pid" 2>/dev/null
@@ -460,11 +477,67 @@ set_client_mac6() {
     set_client_mac "$1" && in_app ip neigh flush dev eth0
 }
 
-call_ok "server settings set with an IPv6 range beside" "$settings_api" 1 set "$(server_settings true)"
+# ra NAME: one router solicitation from the client namespace; rdisc6's
+# report of the advertisement is in $work/NAME.ra.
+ra() {
+    ip netns exec "$cli" timeout 20 rdisc6 -1 -r 3 -w 2000 eth0 >"$work/$1.ra" 2>&1
+}
+ra_says() { # NAME FIELD VALUE: the report's line "FIELD : VALUE"
+    grep -qE "^ *$2 *: *$3( |\$)" "$work/$1.ra"
+}
+slaac_address() { # the client's global address in the prefix, once the kernel formed it
+    ip -n "$cli" -6 addr show dev eth0 scope global | awk -v p="$prefix6:" '$1 == "inet6" && index($2, p) == 1 { print $2 }'
+}
+slaac_formed() { # waits up to 10 s
+    local tenths=100
+    until [ -n "$(slaac_address)" ]; do
+        [ "$tenths" -gt 0 ] || return 1
+        sleep 0.1
+        tenths=$((tenths - 1))
+    done
+}
+ra_checks() {
+    have_tool rdisc6 "rdisc6 (Debian's ndisc6)" "the router advertisement checks" || return 0
+    call_ok "IPv6 set: SLAAC with stateless DHCPv6" "$ipv6_api" 1 set \
+        '{"ifname":"eth0","mode":"ra-stateless","domain":"sim.lan","raPriority":"high"}'
+    # The kernel's own SLAAC, as a client machine has it.
+    ip netns exec "$cli" sysctl -qw net.ipv6.conf.eth0.accept_ra=2 net.ipv6.conf.eth0.autoconf=1
+    ra stateless
+    detail="rdisc6: $(tr '\n' '|' <"$work/stateless.ra")"
+    check "the advertisement carries the prefix for SLAAC" eval \
+        'ra_says stateless Prefix "$prefix6::/64" && ra_says stateless "Autonomous address conf." Yes'
+    check "... the O flag without the M flag, and the priority set" eval \
+        'ra_says stateless "Stateful other conf." Yes && ra_says stateless "Stateful address conf." No &&
+         ra_says stateless "Router preference" high'
+    check "... the appliance as DNS server (RDNSS) and the domain (DNSSL)" eval \
+        'ra_says stateless "Recursive DNS server" "$prefix6::1" && ra_says stateless "DNS search list" sim.lan'
+    detail="client addresses: $(ip -n "$cli" -6 addr show dev eth0 | tr '\n' '|')"
+    check "the client's kernel forms an address in the prefix" slaac_formed
+    rm -f "$work/lease6"
+    ip netns exec "$cli" timeout 30 dhclient -6 -S -1 -cf "$work/dhclient6.conf" -lf "$work/inform.leases" \
+        -pf "$work/inform.pid" -sf "$work/dhclient-report" eth0 >"$work/dhclient.err" 2>&1
+    pid=$(cat "$work/inform.pid" 2>/dev/null) && [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    detail="got $(lease6_summary)"
+    check "stateless DHCPv6 hands out the DNS server and the domain" \
+        eval '[ "$(got6 dns)" = "$prefix6::1" ] && [ "$(got6 domain)" = "sim.lan." ]'
+}
+ra_checks
+
+call_ok "IPv6 set: stateful DHCPv6 with a range" "$ipv6_api" 1 set \
+    '{"ifname":"eth0","mode":"stateful","startip":"::100","endip":"::100","leasetime":60}'
+if command -v rdisc6 >/dev/null 2>&1; then
+    ra stateful
+    detail="rdisc6: $(tr '\n' '|' <"$work/stateful.ra")"
+    check "the stateful mode advertises the M flag" ra_says stateful "Stateful address conf." Yes
+fi
+
+
 set_client_mac6 "$client_mac"
 dhcp6 first6
 detail="got $(lease6_summary)"
-check "an IPv6 client gets the address" [ "$(got6 ip)" = "$ip6" ]
+check "an IPv6 client gets the address of the range on the interface's prefix" [ "$(got6 ip)" = "$ip6" ]
+detail="got $(lease6_summary)"
+check "... and the appliance as its DNS server" [ "$(got6 dns)" = "$prefix6::1" ]
 first_duid=$(duid_of "$ip6")
 log_gets_lease6 "$ip6"
 entry=$(lease_entry "$ip6")
@@ -497,9 +570,22 @@ entry=$(lease_entry "$ip6")
 detail="entry: $entry"
 check "the lease list shows the IPv6 lease as reserved" matches "$entry" --arg ip "$ip6" \
     '.reserved == true and .reservedIp == $ip'
-# The next restart drops the IPv6 range again.
-rm -f "$v6_fragment.conf" "$v6_fragment.info"
+
+# A reservation of its own by the first client's DUID: an address of the
+# prefix outside the range.
+readonly reserved6=$prefix6::50
+call_ok "reservation set of an IPv6 address for a DUID" ORVA.Core.Network.DHCPServer.Reservation 1 set \
+    "{\"reservationData\":[{\"clid\":\"$first_duid\",\"ip\":\"$reserved6\",\"hostname\":\"e2e-v6\"}]}"
 set_client_mac6 "$client_mac"
+dhcp6 first6
+detail="got $(lease6_summary)"
+check "the client of that DUID is handed the reserved IPv6 address" [ "$(got6 ip)" = "$reserved6" ]
+
+call_ok "IPv6 set: off" "$ipv6_api" 1 set '{"ifname":"eth0","mode":"off"}'
+if command -v rdisc6 >/dev/null 2>&1; then
+    detail="rdisc6: $(ra off; tr '\n' '|' <"$work/off.ra")"
+    check "switched off, the interface sends no router advertisement" eval '! ra off'
+fi
 
 # --- a reservation --------------------------------------------------------
 
@@ -512,6 +598,12 @@ log_gets_lease 10.213.0.50 e2e-pc
 entry=$(client_entry 1 10.213.0.50)
 detail="entry: $entry"
 check "the client list shows the reserved lease as unlimited" matches "$entry" '.expire == "unlimited"'
+
+# --- the lease history ----------------------------------------------------
+
+# shellcheck source=tests/e2e/lease_history.sh
+. "$here/lease_history.sh"
+lease_history_checks
 
 # --- WPAD and PXE ---------------------------------------------------------
 
@@ -582,14 +674,7 @@ stop_squatter() {
 # server_settings (domain sim.lan) in place.
 failed_restart_keeps_serving() {
     local files_before desc
-    if ! command -v busybox >/dev/null 2>&1; then
-        if [ "${CI:-}" = true ]; then
-            fail "busybox, whose nc takes port 53, is installed (CI=true: not skipped)"
-        else
-            printf 'SKIP: no busybox to take port 53: the failed-restart checks\n'
-        fi
-        return 0
-    fi
+    have_tool busybox "busybox, whose nc takes port 53," "the failed-restart checks" || return 0
     if start_squatter; then
         pass "a listener takes port 53 beside a dnsmasq without DNS"
     else

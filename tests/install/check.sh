@@ -8,7 +8,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cmake --install "$build_dir" --prefix "$scratch/prefix" >/dev/null
 dir=$(dirname "$(find "$scratch/prefix" -name webapi -type f)")
-for f in webapi libdhcpserver.so scripts/orva-sim scripts/rc.network scripts/dhcp-lease-writer; do
+for f in webapi libdhcpserver.so dhcp-lease-event scripts/orva-sim scripts/rc.network scripts/dhcp-lease-writer; do
     [ -e "$dir/$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
 mkdir -p "$scratch/root/etc/orva" "$scratch/root/etc/dhcpd"

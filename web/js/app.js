@@ -1,6 +1,6 @@
 // The page: sign-in, the interface list, the tabs, and which panel shows
 // which interface (kept in the address: #/eth0/clients).
-import { hasSession, onSignedOut, signIn, signOut } from './api.js';
+import { currentSession, onSignedOut, signIn, signOut } from './api.js';
 import { status } from './dom.js';
 import { interfacesPanel } from './interfaces.js';
 import { settingsPanel } from './settings.js';
@@ -8,9 +8,10 @@ import { reservationsPanel } from './reservations.js';
 import { clientsPanel } from './clients.js';
 import { poolsPanel } from './pools.js';
 import { ask } from './dialog.js';
+import { sessionsPanel } from './sessions.js';
 
 const $ = (id) => document.getElementById(id);
-const PANELS = ['settings', 'reservations', 'clients', 'pools'];
+const PANELS = ['settings', 'reservations', 'clients', 'pools', 'sessions'];
 
 const state = { ifname: '', panel: 'settings', shown: null };
 let panels = null;
@@ -101,10 +102,19 @@ function wireTabs() {
   });
 }
 
-async function startApp() {
+// Who is signed in, in the top bar: the token's name, and its scope.
+function showWho(session) {
+  const who = $('signed-in-as');
+  who.textContent = `Signed in as ${session.token}${session.readOnly ? ' (read-only)' : ''}`;
+  who.hidden = false;
+  document.body.classList.toggle('read-only', Boolean(session.readOnly));
+}
+
+async function startApp(session) {
   $('sign-in').hidden = true;
   $('app').hidden = false;
   $('sign-out').hidden = false;
+  showWho(session);
   if (!panels) {
     interfaces = interfacesPanel($('interface-list'), $('interface-status'), {
       title: $('interface-title'), summary: $('interface-summary'),
@@ -115,6 +125,7 @@ async function startApp() {
       reservations: reservationsPanel($('panel-reservations')),
       clients: clientsPanel($('panel-clients')),
       pools: poolsPanel($('panel-pools')),
+      sessions: sessionsPanel($('panel-sessions'), { onEndedOwn: () => showSignIn('') }),
     };
     wireTabs();
     window.addEventListener('hashchange', render);
@@ -135,6 +146,7 @@ function showSignIn(message) {
   state.shown = null;
   $('app').hidden = true;
   $('sign-out').hidden = true;
+  $('signed-in-as').hidden = true;
   $('sign-in').hidden = false;
   status($('sign-in-status'), message ? 'error' : '', message || '');
   $('token').value = '';
@@ -154,9 +166,11 @@ async function main() {
     if (!token) { status($('sign-in-status'), 'error', 'Enter the access token.'); return; }
     status($('sign-in-status'), 'busy', 'Signing in…');
     try {
-      await signIn(token);
+      const session = await signIn(token);
+      // The token is not left in the page once it bought a session.
+      $('token').value = '';
       status($('sign-in-status'), '', '');
-      await startApp();
+      await startApp(session);
     } catch (e) {
       status($('sign-in-status'), 'error', e.status === 401 ? 'That token is not right.' : e.message);
       $('token').select();
@@ -172,7 +186,8 @@ async function main() {
     showSignIn('');
   });
   try {
-    if (await hasSession()) await startApp();
+    const session = await currentSession();
+    if (session) await startApp(session);
     else showSignIn('');
   } catch (e) {
     showSignIn(e.message);

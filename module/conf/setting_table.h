@@ -1,0 +1,311 @@
+// One declaration per setting. A settings record (one configuration file's
+// worth of settings) is described by a table with one row per setting: its
+// request member, its type, its bounds and its own check, its default, how it
+// goes into the stored fragment and comes back out of it, and its label and
+// help for the page. From that one table are driven:
+//
+//   readSettings      the set's and the dry run's request reader (every
+//                     problem with its member path as data)
+//   settingsJson      the get reply
+//   writeFragment /   the stored fragment and its reader, so that writer
+//   readFragment      and reader cannot disagree
+//   describeSettings  the table as JSON, from which the OpenAPI schema
+//                     (scripts/gen-openapi) and the page's form are made
+//
+// The Fragment type is the record's stored file parsed once into fields
+// (for dnsmasq, its lines split into their values); each row only moves its
+// value between the record and those fields.
+#ifndef ORVA_CONF_SETTING_TABLE_H
+#define ORVA_CONF_SETTING_TABLE_H
+
+#include "dry_run.h"
+
+#include <json/json.h>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace orva {
+
+enum class SettingType {
+    Text,        // a string; the row's check decides what it may hold
+    Flag,        // a boolean
+    Number,      // an integer between minimum and maximum
+    Choice,      // one string of choices
+    AddressList, // a list of at most maximum strings
+};
+
+// One value of a Choice and the sentence that says what it does.
+struct SettingChoice {
+    const char* value;
+    const char* help;
+};
+
+template <typename Record, typename Fragment>
+struct Setting {
+    using Field =
+        std::variant<std::string Record::*, bool Record::*, int Record::*, std::vector<std::string> Record::*>;
+    const char* name; // the request and reply member
+    SettingType type;
+    Field field;
+    // The default as JSON text ("\"off\"", "false", "1440", "[]"): an absent
+    // member takes it, and so does a field that the fragment lacks.
+    const char* defaultJson;
+    std::vector<SettingChoice> choices; // Choice: the values taken
+    int minimum = 0;                    // Number: the bounds
+    int maximum = 0;                    // Number: the bounds; AddressList: the most entries
+    // What the type and bounds do not say, seen with the whole record (so a
+    // row may look at another member): nullopt when the value is good, else
+    // the words after the member's name ("is not an IPv6 address"; for an
+    // entry of a list "[1] is not ...").
+    std::optional<std::string> (*check)(const Record&) = nullptr;
+    // The value into the fragment's fields, and back.
+    void (*write)(const Record&, Fragment&) = nullptr;
+    void (*read)(const Fragment&, Record&) = nullptr;
+    const char* label = "";
+    const char* help = "";
+    const char* unit = "";
+};
+
+template <typename Record, typename Fragment>
+using SettingTable = std::vector<Setting<Record, Fragment>>;
+
+namespace detail {
+
+inline Json::Value parsedDefault(const char* text)
+{
+    Json::Value value;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    const std::string s(text);
+    if (!reader->parse(s.data(), s.data() + s.size(), &value, &errors))
+        return Json::Value();
+    return value;
+}
+
+inline const char* typeName(SettingType type)
+{
+    switch (type) {
+    case SettingType::Flag:
+        return "a boolean";
+    case SettingType::Number:
+        return "an integer";
+    case SettingType::AddressList:
+        return "a list of strings";
+    case SettingType::Text:
+    case SettingType::Choice:
+        break;
+    }
+    return "a string";
+}
+
+// The value's words when it does not fit the row's type and bounds; the
+// field is set only when it fits.
+template <typename Record, typename Fragment>
+std::optional<std::string> takeValue(const Setting<Record, Fragment>& row, const Json::Value& v, Record& out)
+{
+    const std::string wrongType = std::string("is not ") + typeName(row.type);
+    if (const auto* text = std::get_if<std::string Record::*>(&row.field)) {
+        if (!v.isString())
+            return wrongType;
+        const std::string s = v.asString();
+        if (row.type == SettingType::Choice) {
+            bool known = false;
+            std::string all;
+            for (const SettingChoice& c : row.choices) {
+                known = known || s == c.value;
+                all += (all.empty() ? "" : ", ") + std::string(c.value);
+            }
+            if (!known)
+                return "is none of " + all;
+        }
+        out.** text = s;
+        return std::nullopt;
+    }
+    if (const auto* flag = std::get_if<bool Record::*>(&row.field)) {
+        if (!v.isBool())
+            return wrongType;
+        out.** flag = v.asBool();
+        return std::nullopt;
+    }
+    if (const auto* number = std::get_if<int Record::*>(&row.field)) {
+        if (!v.isInt() || v.isBool() || (v.isDouble() && v.asDouble() != static_cast<double>(v.asInt())))
+            return wrongType;
+        const int n = v.asInt();
+        if (n < row.minimum)
+            return "is below " + std::to_string(row.minimum);
+        if (n > row.maximum)
+            return "is above " + std::to_string(row.maximum);
+        out.** number = n;
+        return std::nullopt;
+    }
+    const auto list = std::get<std::vector<std::string> Record::*>(row.field);
+    if (!v.isArray())
+        return wrongType;
+    if (v.size() > static_cast<Json::ArrayIndex>(row.maximum))
+        return "holds more than " + std::to_string(row.maximum) + " entries";
+    std::vector<std::string> entries;
+    for (const Json::Value& e : v) {
+        if (!e.isString())
+            return wrongType;
+        entries.push_back(e.asString());
+    }
+    out.*list = std::move(entries);
+    return std::nullopt;
+}
+
+// Words that start with an entry's index ("[1] is not ...") name the
+// entry: path "dns[1]".
+inline Problem problemOf(const char* name, const std::string& words)
+{
+    if (!words.empty() && words[0] == '[') {
+        const std::string entry = name + words.substr(0, words.find(' '));
+        return Problem{true, entry, std::string(name) + words, "refused"};
+    }
+    return Problem{true, name, std::string(name) + " " + words, "refused"};
+}
+
+template <typename Record, typename Fragment>
+Json::Value valueJson(const Setting<Record, Fragment>& row, const Record& record)
+{
+    if (const auto* text = std::get_if<std::string Record::*>(&row.field))
+        return Json::Value(record.**text);
+    if (const auto* flag = std::get_if<bool Record::*>(&row.field))
+        return Json::Value(record.**flag);
+    if (const auto* number = std::get_if<int Record::*>(&row.field))
+        return Json::Value(record.**number);
+    Json::Value list(Json::arrayValue);
+    for (const std::string& e : record.*std::get<std::vector<std::string> Record::*>(row.field))
+        list.append(e);
+    return list;
+}
+
+} // namespace detail
+
+// The record holding every row's default.
+template <typename Record, typename Fragment>
+Record settingDefaults(const SettingTable<Record, Fragment>& table)
+{
+    Record record{};
+    for (const auto& row : table)
+        detail::takeValue(row, detail::parsedDefault(row.defaultJson), record);
+    return record;
+}
+
+// Reads the table's members of params into out (absent ones keep their
+// default) and returns every problem: a value of the wrong type or outside
+// its bounds, then the rows' own checks over the values that were taken.
+// Members that are no row are passed over.
+template <typename Record, typename Fragment>
+std::vector<Problem> readSettings(const Json::Value& params, const SettingTable<Record, Fragment>& table, Record& out)
+{
+    out = settingDefaults(table);
+    std::vector<Problem> problems;
+    std::vector<bool> taken(table.size(), true);
+    for (size_t i = 0; i < table.size(); ++i) {
+        const auto& row = table[i];
+        const Json::Value* v = params.isObject() ? params.find(row.name, row.name + strlen(row.name)) : nullptr;
+        if (v == nullptr)
+            continue;
+        if (std::optional<std::string> words = detail::takeValue(row, *v, out)) {
+            problems.push_back(detail::problemOf(row.name, *words));
+            taken[i] = false;
+        }
+    }
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (!taken[i] || table[i].check == nullptr)
+            continue;
+        if (std::optional<std::string> words = table[i].check(out))
+            problems.push_back(detail::problemOf(table[i].name, *words));
+    }
+    return problems;
+}
+
+// {"<name>": value, ...} in table order.
+template <typename Record, typename Fragment>
+Json::Value settingsJson(const Record& record, const SettingTable<Record, Fragment>& table)
+{
+    Json::Value out(Json::objectValue);
+    for (const auto& row : table)
+        out[row.name] = detail::valueJson(row, record);
+    return out;
+}
+
+template <typename Record, typename Fragment>
+void writeFragment(const Record& record, const SettingTable<Record, Fragment>& table, Fragment& fragment)
+{
+    for (const auto& row : table)
+        if (row.write != nullptr)
+            row.write(record, fragment);
+}
+
+// The record that a parsed fragment holds; what it lacks keeps its default.
+template <typename Record, typename Fragment>
+Record readFragment(const Fragment& fragment, const SettingTable<Record, Fragment>& table)
+{
+    Record record = settingDefaults(table);
+    for (const auto& row : table)
+        if (row.read != nullptr)
+            row.read(fragment, record);
+    return record;
+}
+
+// [{"name", "type", "default", "label", "help", ("unit"), ("enum" and
+//   "choices": [{"value", "help"}]),
+//   ("minimum", "maximum"), ("maxItems")}]: the table for the OpenAPI
+// schema and the page's form. type is "string", "boolean", "integer" or
+// "array" (of strings).
+template <typename Record, typename Fragment>
+Json::Value describeSettings(const SettingTable<Record, Fragment>& table)
+{
+    Json::Value list(Json::arrayValue);
+    for (const auto& row : table) {
+        Json::Value d(Json::objectValue);
+        d["name"] = row.name;
+        d["default"] = detail::parsedDefault(row.defaultJson);
+        d["label"] = row.label;
+        d["help"] = row.help;
+        if (*row.unit != '\0')
+            d["unit"] = row.unit;
+        switch (row.type) {
+        case SettingType::Text:
+            d["type"] = "string";
+            break;
+        case SettingType::Flag:
+            d["type"] = "boolean";
+            break;
+        case SettingType::Number:
+            d["type"] = "integer";
+            d["minimum"] = row.minimum;
+            d["maximum"] = row.maximum;
+            break;
+        case SettingType::Choice:
+            d["type"] = "string";
+            d["enum"] = Json::Value(Json::arrayValue);
+            d["choices"] = Json::Value(Json::arrayValue);
+            for (const SettingChoice& c : row.choices) {
+                d["enum"].append(c.value);
+                Json::Value choice(Json::objectValue);
+                choice["value"] = c.value;
+                choice["help"] = c.help;
+                d["choices"].append(choice);
+            }
+            break;
+        case SettingType::AddressList:
+            d["type"] = "array";
+            d["maxItems"] = row.maximum;
+            break;
+        }
+        list.append(d);
+    }
+    return list;
+}
+
+} // namespace orva
+
+#endif
