@@ -414,7 +414,12 @@ class ReservationsTest(PageCase):
         self.assertIn('Taken', report['5'])
         self.assertIn('not a host name', report['6'])
         p.screenshot('page-reservations.png')
-        self.save()
+        # No interface serves IPv6 here: the server warns, the save asks.
+        p.click('Save list')
+        dialog = p.visible('dialog[open]')
+        self.assertIn('The reservation of 2001:db8::10, address: 2001:db8::10 lies outside every IPv6 range', dialog.text)
+        p.click('Save anyway', dialog)
+        p.text_appears('#panel-reservations .status', 'Saved 3 reservations')
         v2 = self.server.call(f'{DHCP}.Reservation', 2, 'get')['data']['reservationList']
         self.assertEqual(sorted(r['ip'] for r in v2['ipv4']), ['192.168.7.10', '192.168.7.11'])
         self.assertEqual([r['ip'] for r in v2['ipv6']], ['2001:db8::10'])
