@@ -68,7 +68,18 @@ def main():
             target = f'host-{(run * 1777 + 4242) % args.leases}'
             searches.append(driver.execute_async_script(TIME_IN_PAGE, target, 'of 1 client') / 1000)
             page.type(page.el('#client-search'), '')
+        # The polls while nothing changes: what each reply carries.
+        page.tab('Clients')
+        driver.execute_script('performance.clearResourceTimings()')
+        time.sleep(9)
+        polls = driver.execute_script(
+            "return performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/webapi'))"
+            ".map((e) => [e.encodedBodySize, e.duration])")
         print(f'client table, {args.leases:,} leases, through {lease_list}, {args.runs} runs')
+        if polls:
+            print(f'  polls while nothing changed: {len(polls)} in 9 s, reply bodies of '
+                  f'{", ".join(str(int(b)) for b, _ in polls)} bytes, '
+                  f'{", ".join(f"{d:.0f}" for _, d in polls)} ms each')
         print(f'  open Clients -> first 100 rows drawn: median {statistics.median(renders) * 1000:.0f} ms, '
               f'max {max(renders) * 1000:.0f} ms')
         print(f'  last keystroke -> one match shown (its 150 ms typing pause included): '

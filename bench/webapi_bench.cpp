@@ -16,6 +16,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -40,6 +42,10 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 const char* const kClientListV1 = "ORVA.Core.Network.DHCPServer.ClientList";
+const char* const kLeaseApi = "ORVA.Core.Network.DHCPServer.Lease";
+// The lease list's sort columns, by the benchmarks' argument.
+const char* const kSortKeys[] = {"ip",     "hostname",  "client",   "remaining", "expires",
+                                 "ifname", "leasetime", "reserved", "state"};
 
 std::string buildDir()
 {
@@ -145,6 +151,14 @@ void copyRoot(const std::string& from, const std::string& to)
     fs::copy(from, to, fs::copy_options::recursive);
 }
 
+// A copy of the root of range(0) leases for one benchmark.
+std::string copiedRoot(const benchmark::State& state, const std::string& suffix)
+{
+    const std::string pristine = pristineRoot(static_cast<int>(state.range(0)));
+    copyRoot(pristine, pristine + suffix);
+    return pristine + suffix;
+}
+
 bool isSuccessReply(const std::string& out)
 {
     return out.compare(0, 26, "{\"success\": true, \"data\": ") == 0 && out.size() > 28 &&
@@ -204,6 +218,17 @@ public:
 
     int port() const { return port_; }
     const std::string& token() const { return token_; }
+    // VmHWM (the peak) or VmRSS of the server, in KiB.
+    long statusKiB(const char* field) const
+    {
+        std::ifstream status("/proc/" + std::to_string(child_.pid) + "/status");
+        std::string line;
+        const std::string wanted = std::string(field) + ":";
+        while (std::getline(status, line))
+            if (line.compare(0, wanted.size(), wanted) == 0)
+                return atol(line.c_str() + wanted.size());
+        return -1;
+    }
 
 private:
     std::string root_;
@@ -211,6 +236,15 @@ private:
     int port_ = 0;
     std::string token_;
 };
+
+void setLatencies(benchmark::State& state, std::vector<double>& latencies)
+{
+    if (latencies.empty())
+        return;
+    std::sort(latencies.begin(), latencies.end());
+    state.counters["median_ms"] = latencies[latencies.size() / 2];
+    state.counters["p99_ms"] = latencies[latencies.size() * 99 / 100];
+}
 
 // The request again and again on one kept-alive connection, as a page
 // that polls: requests per second and the median latency.
@@ -237,11 +271,7 @@ void pollOneConnection(benchmark::State& state, const Server& server, const std:
         replyBytes = res->body.size();
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-    if (!latencies.empty()) {
-        std::sort(latencies.begin(), latencies.end());
-        state.counters["median_ms"] = latencies[latencies.size() / 2];
-        state.counters["p99_ms"] = latencies[latencies.size() * 99 / 100];
-    }
+    setLatencies(state, latencies);
     state.counters["replyKiB"] = static_cast<double>(replyBytes) / 1024;
 }
 
@@ -249,9 +279,7 @@ void pollOneConnection(benchmark::State& state, const Server& server, const std:
 // a compressed reply as browsers do, 0 when it does not (as curl).
 void BM_ServeClientList(benchmark::State& state)
 {
-    const std::string pristine = pristineRoot(static_cast<int>(state.range(0)));
-    const std::string root = pristine + "-serve";
-    copyRoot(pristine, root);
+    const std::string root = copiedRoot(state, "-serve");
     const Server server(root, {});
     pollOneConnection(state, server,
                       std::string(R"({"api":")") + kClientListV1 +
@@ -268,6 +296,167 @@ void BM_ServeEcho(benchmark::State& state)
     const Server server(root, {"--module", buildDir() + "/libecho_module.so"});
     pollOneConnection(state, server, R"({"api":"Test.Echo","version":1,"method":"echo","params":{"ifname":"eth0"}})",
                       false);
+}
+
+std::string leaseListRequest(int sort, bool search, bool descending)
+{
+    return std::string(R"({"api":")") + kLeaseApi +
+           R"(","version":1,"method":"list","params":{"ifname":"eth0","sort":")" + kSortKeys[sort] +
+           R"(","order":")" + (descending ? "desc" : "asc") + "\"" + (search ? R"(,"search":"HOST-1")" : "") +
+           R"(,"offset":200,"limit":100}})";
+}
+
+// The lease list's page of 100 of range(0) leases, sorted by the column
+// range(1), with a search (range(2) 1) or without, on files that do not
+// change: the page's poll while nothing happens on the network. The
+// counters give the server's peak and resident memory at the end.
+void BM_ServeLeasePage(benchmark::State& state)
+{
+    const std::string root = copiedRoot(state, "-lease-page");
+    const Server server(root, {});
+    pollOneConnection(state, server,
+                      leaseListRequest(static_cast<int>(state.range(1)), state.range(2) == 1,
+                                       state.range(1) % 2 == 1),
+                      false);
+    state.counters["peakMiB"] = static_cast<double>(server.statusKiB("VmHWM")) / 1024;
+}
+
+// One POST on a fresh connection; false when it failed.
+bool postOnce(httplib::Client& client, const Server& server, const std::string& request)
+{
+    const httplib::Result res = client.Post("/webapi", {{"Authorization", "Bearer " + server.token()}}, request,
+                                            "application/json");
+    return res && res->status == 200 && isSuccessReply(res->body);
+}
+
+// The same page, each request after dnsmasq rewrote its lease file (one
+// lease's expiry moved on, as a renewal does): the first call after a
+// change, which brings the lease log up to date before it answers.
+void BM_ServeLeasePageAfterChange(benchmark::State& state)
+{
+    const std::string root = copiedRoot(state, "-lease-change");
+    const Server server(root, {});
+    const std::string leasesPath = root + "/etc/dhcpd/dhcpd.conf.leases";
+    std::string leases;
+    if (FILE* in = fopen(leasesPath.c_str(), "rb")) {
+        char buf[1 << 16];
+        for (size_t n; (n = fread(buf, 1, sizeof(buf), in)) > 0;)
+            leases.append(buf, n);
+        fclose(in);
+    }
+    const long long firstExpiry = atoll(leases.c_str());
+    const std::string rest = leases.substr(leases.find(' '));
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
+    const std::string request = leaseListRequest(static_cast<int>(state.range(1)), false, false);
+    if (!postOnce(client, server, request)) {
+        state.SkipWithError("a request failed");
+        return;
+    }
+    std::vector<double> latencies;
+    long long renewal = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            std::ofstream out(leasesPath, std::ios::binary | std::ios::trunc);
+            out << firstExpiry + ++renewal << rest;
+        }
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        const bool ok = postOnce(client, server, request);
+        latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (!ok) {
+            state.SkipWithError("a request failed");
+            break;
+        }
+    }
+    setLatencies(state, latencies);
+    state.counters["peakMiB"] = static_cast<double>(server.statusKiB("VmHWM")) / 1024;
+}
+
+// GET /metrics of range(0) leases on one kept-alive connection.
+void BM_ServeMetrics(benchmark::State& state)
+{
+    const std::string root = copiedRoot(state, "-metrics");
+    const Server server(root, {});
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
+    const httplib::Headers headers{{"Authorization", "Bearer " + server.token()}};
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const httplib::Result res = client.Get("/metrics", headers);
+        latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (!res || res->status != 200) {
+            state.SkipWithError("a request failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    setLatencies(state, latencies);
+}
+
+// range(1) connections at once, each alternating GET /metrics and a lease
+// page (sorted by a column of its own) of range(0) leases, 40 requests
+// each; then one client list of every lease (the largest reply) and a
+// second's rest. The counters: the server's peak, its resident memory
+// after the load, after the large reply, and after the rest.
+void BM_ServeManyConnections(benchmark::State& state)
+{
+    const std::string root = copiedRoot(state, "-many");
+    const Server server(root, {});
+    const int connections = static_cast<int>(state.range(1));
+    constexpr int kRequestsEach = 40;
+    std::vector<double> latencies;
+    long afterLoad = 0;
+    long afterLarge = 0;
+    for (auto _ : state) {
+        std::atomic<int> failures{0};
+        std::vector<std::vector<double>> perThread(static_cast<size_t>(connections));
+        std::vector<std::thread> threads;
+        threads.reserve(static_cast<size_t>(connections));
+        for (int c = 0; c < connections; ++c) {
+            threads.emplace_back([&, c] {
+                httplib::Client client("127.0.0.1", server.port());
+                client.set_keep_alive(true);
+                client.set_tcp_nodelay(true);
+                const httplib::Headers headers{{"Authorization", "Bearer " + server.token()}};
+                const std::string request = leaseListRequest(c % 9, c % 2 == 1, c % 3 == 1);
+                for (int i = 0; i < kRequestsEach; ++i) {
+                    const auto start = Clock::now();
+                    const bool ok = i % 2 == 0 ? static_cast<bool>(client.Get("/metrics", headers))
+                                               : postOnce(client, server, request);
+                    perThread[static_cast<size_t>(c)].push_back(
+                        std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+                    if (!ok)
+                        ++failures;
+                }
+            });
+        }
+        for (std::thread& t : threads)
+            t.join();
+        afterLoad = server.statusKiB("VmRSS");
+        httplib::Client client("127.0.0.1", server.port());
+        const bool large = postOnce(client, server,
+                                    std::string(R"({"api":")") + kClientListV1 +
+                                        R"(","version":2,"method":"list","params":{"ifname":"eth0"}})");
+        afterLarge = server.statusKiB("VmRSS");
+        if (failures.load() > 0 || !large) {
+            state.SkipWithError("a request failed");
+            break;
+        }
+        for (auto& l : perThread)
+            latencies.insert(latencies.end(), l.begin(), l.end());
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * connections * kRequestsEach);
+    setLatencies(state, latencies);
+    state.counters["peakMiB"] = static_cast<double>(server.statusKiB("VmHWM")) / 1024;
+    state.counters["afterLoadMiB"] = static_cast<double>(afterLoad) / 1024;
+    state.counters["afterLargeMiB"] = static_cast<double>(afterLarge) / 1024;
+    state.counters["restedMiB"] = static_cast<double>(server.statusKiB("VmRSS")) / 1024;
 }
 
 // A reply tree of the client list's shape (version 1) with n entries.
@@ -335,6 +524,17 @@ BENCHMARK(BM_ReplyBefore)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(BM_CallStartup)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ServeClientList)->Args({250, 0})->Args({250, 1})->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ServeEcho)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ServeLeasePage)
+    ->ArgsProduct({{100000}, {0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ServeLeasePageAfterChange)
+    ->Args({100000, 0})
+    ->Args({100000, 3})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ServeMetrics)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ServeManyConnections)->Args({10000, 64})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

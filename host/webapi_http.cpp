@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 
 namespace webapi {
@@ -140,6 +141,10 @@ void sendOutcome(httplib::Response& res, DispatchOutcome& outcome)
     if (text.size() <= kTreeKeptUntilSentBytes)
         kept = std::move(outcome.response);
     outcome.response.reset();
+    // A large tree leaves the heap holed with free pages that the next
+    // small replies do not fill: they go back to the system now.
+    if (!kept)
+        malloc_trim(0);
     sendHandlerReply(res, httpStatusOf(outcome), std::move(text), std::move(kept));
 }
 

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <thread>
 
@@ -62,10 +63,20 @@ int refuseToStart(const std::string& error)
     return kExitRefused;
 }
 
+// Every connection's thread would get a heap arena of its own from glibc
+// (up to eight per CPU), each keeping the largest reply it ever built: 64
+// connections of lease pages and metrics at 10,000 leases held 430 MiB.
+// The handlers run one at a time, so that more arenas buy no speed.
+void limitHeapArenas()
+{
+    mallopt(M_ARENA_MAX, 2);
+}
+
 } // namespace
 
 int runServe(const std::vector<std::string>& args)
 {
+    limitHeapArenas();
     ServeArgs serveArgs;
     std::string error;
     if (!parseServeArgs(args, serveArgs, error)) {

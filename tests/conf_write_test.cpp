@@ -4,12 +4,15 @@
 // success that did not happen.
 #include "conf_files.h"
 #include "dnsmasq_check.h"
+#include "file_mode.h"
 #include "module_test.h"
 
+#include "conf/conf_journal.h"
 #include "conf/config_lock.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <signal.h>
 #include <linux/magic.h>
 #include <sys/mount.h>
@@ -173,6 +176,15 @@ protected:
         return disk;
     }
 
+    // Two files of the folder and the module's temporary of the first, as a
+    // journal names them.
+    void storeJournalTargets() const
+    {
+        root.write("/etc/dhcpd/a.conf", "old a\n");
+        root.write("/etc/dhcpd/b.conf", "old b\n");
+        root.write("/etc/dhcpd/.orva-tmp-a.conf-AAAAAA", "new a\n");
+    }
+
     // Names of the temporary files that killed calls left (none once a
     // writer has taken the lock).
     std::vector<std::string> leftovers() const
@@ -180,7 +192,8 @@ protected:
         std::vector<std::string> names;
         for (const char* dir : {"/etc/dhcpd", "/etc"})
             for (const std::string& name : root.list(dir))
-                if ((name.rfind(".orva-", 0) == 0 || name.rfind("..orva-", 0) == 0) && name != ".orva-journal")
+                if ((name.rfind(".orva-", 0) == 0 || name.rfind("..orva-", 0) == 0) && name != ".orva-journal" &&
+                    name != ".orva-journal.refused")
                     names.push_back(name);
         return names;
     }
@@ -374,9 +387,7 @@ TEST_F(ConfWriteTest, RacingWritersEndAsOneOrder)
 // temporary files, like any other that a killed call left, are gone after.
 TEST_F(ConfWriteTest, InterruptedChangeIsCompleted)
 {
-    root.write("/etc/dhcpd/a.conf", "old a\n");
-    root.write("/etc/dhcpd/b.conf", "old b\n");
-    root.write("/etc/dhcpd/.orva-tmp-a.conf-AAAAAA", "new a\n");
+    storeJournalTargets();
     root.write("/etc/dhcpd/.orva-tmp-left-BBBBBB", "half");
     root.write("/etc/.orva-tmp-orvainfo.conf-1", "half");
     // The platform's writer replaces a scratch copy through a temporary of its own.
@@ -385,6 +396,7 @@ TEST_F(ConfWriteTest, InterruptedChangeIsCompleted)
     root.write("/etc/dhcpd/.orva-journal", "R\n" + root.path("/etc/dhcpd/.orva-tmp-a.conf-AAAAAA") + "\n" +
                                                root.path("/etc/dhcpd/a.conf") + "\nD\n" +
                                                root.path("/etc/dhcpd/b.conf") + "\n");
+    chmod(root.path("/etc/dhcpd/.orva-journal").c_str(), 0600);
     // Another program's hidden file is not the module's to remove.
     root.write("/etc/dhcpd/.a.conf.XYZ123", "other");
     ASSERT_TRUE(orva::ConfigLock().held());
@@ -416,4 +428,158 @@ TEST_F(ConfWriteTest, RefusedRestartOfTheNetworkScriptIsReported)
         << desc;
     EXPECT_NE(desc.find("wpad-bond0.conf"), std::string::npos) << desc;
     EXPECT_EQ(snapshot(), before);
+}
+
+namespace {
+
+// How a crafted journal is put in place.
+enum class Placed { Private, WorldWritable, GroupReadable, Link, OtherOwner, TwoNames, Fifo };
+
+} // namespace
+
+// A journal that the module could not have written (files outside the
+// configuration folders, ".." paths, a link, a file others may write or that
+// is not the process's own) is not carried out, whatever entries it holds:
+// the next writer leaves every named file as it was, logs why in one line,
+// moves the journal aside and goes on with its own change.
+TEST_F(ConfWriteTest, JournalNotOfTheModuleIsNotCarriedOut)
+{
+    const std::string dhcpd = root.path("/etc/dhcpd");
+    const std::string tempA = dhcpd + "/.orva-tmp-a.conf-AAAAAA";
+    const std::string whole = "R\n" + tempA + "\n" + dhcpd + "/a.conf\nD\n" + dhcpd + "/b.conf\n";
+    const struct {
+        const char* what;
+        std::string journal;
+        Placed placed;
+        std::string reason;
+    } cases[] = {
+        {"a file outside the folder", "R\n" + tempA + "\n" + root.path("/etc/shadow") + "\n", Placed::Private,
+         "entry 1 renames " + tempA + " to " + root.path("/etc/shadow")},
+        {"a file of /etc other than the settings file",
+         "R\n" + root.path("/etc/.orva-tmp-shadow-AAAAAA") + "\n" + root.path("/etc/shadow") + "\n", Placed::Private,
+         "entry 1 renames"},
+        {"a .. path", "R\n" + tempA + "\n" + dhcpd + "/../../victim\n", Placed::Private, "entry 1 renames"},
+        {"a deletion through ..", "D\n" + dhcpd + "/../shadow\n", Placed::Private,
+         "entry 1 deletes " + dhcpd + "/../shadow, not a file of a configuration folder"},
+        {"a deletion outside after whole entries", whole + "D\n" + root.path("/victim") + "\n", Placed::Private,
+         "entry 3 deletes"},
+        {"a hidden target",
+         "R\n" + dhcpd + "/.orva-tmp-.dhcpd-config.lock-AAAAAA\n" + dhcpd + "/.dhcpd-config.lock\n", Placed::Private,
+         "entry 1 renames"},
+        {"a temporary of another file", "R\n" + dhcpd + "/.orva-tmp-b.conf-AAAAAA\n" + dhcpd + "/a.conf\n",
+         Placed::Private, "entry 1 renames"},
+        {"an entry cut short", whole + "R\n" + tempA + "\n", Placed::Private, "entry 3 is neither"},
+        {"a last line without its end", whole.substr(0, whole.size() - 1), Placed::Private,
+         "its last line has no line end"},
+        {"world-writable", whole, Placed::WorldWritable, "its mode 0666 lets others than its owner reach it"},
+        {"group-readable", whole, Placed::GroupReadable, "its mode 0640"},
+        {"a symbolic link", whole, Placed::Link, "it is a symbolic link"},
+        {"another user's", whole, Placed::OtherOwner, "it belongs to uid 65534"},
+        {"a second name of a file", whole, Placed::TwoNames, "it has 2 names"},
+        {"a FIFO", "", Placed::Fifo, "it is not a regular file"},
+    };
+    const std::string journal = dhcpd + "/.orva-journal";
+    const std::string elsewhere = root.path("/journal-elsewhere");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.placed == Placed::OtherOwner && geteuid() != 0)
+            continue; // giving a file to another user needs root
+        storeStartingFiles();
+        storeJournalTargets();
+        root.write("/etc/dhcpd/.orva-tmp-b.conf-AAAAAA", "new b\n");
+        root.write("/etc/.orva-tmp-shadow-AAAAAA", "crafted\n");
+        root.write("/etc/shadow", "secret\n");
+        root.write("/victim", "victim\n");
+        std::filesystem::remove(elsewhere);
+        if (c.placed == Placed::Fifo) {
+            ASSERT_EQ(mkfifo(journal.c_str(), 0600), 0);
+        } else if (c.placed == Placed::Link) {
+            root.write("/journal-elsewhere", c.journal);
+            chmod(elsewhere.c_str(), 0600);
+            ASSERT_EQ(symlink(elsewhere.c_str(), journal.c_str()), 0);
+        } else {
+            root.write("/etc/dhcpd/.orva-journal", c.journal);
+            const mode_t mode = c.placed == Placed::WorldWritable   ? 0666
+                                : c.placed == Placed::GroupReadable ? 0640
+                                                                    : 0600;
+            ASSERT_EQ(chmod(journal.c_str(), mode), 0);
+            if (c.placed == Placed::OtherOwner) {
+                ASSERT_EQ(chown(journal.c_str(), 65534, 65534), 0);
+            }
+            if (c.placed == Placed::TwoNames) {
+                ASSERT_EQ(link(journal.c_str(), elsewhere.c_str()), 0);
+            }
+        }
+        orva_test::clearLog();
+        const orva_test::ApiReply reply = call(kWpad);
+        EXPECT_FALSE(reply.error) << reply.body.toStyledString() << orva_test::logText();
+        EXPECT_EQ(root.read("/etc/dhcpd/wpad-eth0.conf"), "dhcp-option=tag:eth00,252,http://wpad.lan/new.dat\n");
+        EXPECT_EQ(root.read("/etc/dhcpd/a.conf"), "old a\n");
+        EXPECT_EQ(root.read("/etc/dhcpd/b.conf"), "old b\n");
+        EXPECT_EQ(root.read("/etc/shadow"), "secret\n");
+        EXPECT_EQ(root.read("/victim"), "victim\n");
+        EXPECT_FALSE(root.exists("/etc/dhcpd/.orva-journal"));
+        EXPECT_TRUE(std::filesystem::symlink_status(journal + ".refused").type() !=
+                    std::filesystem::file_type::not_found);
+        // One line, saying why.
+        int told = 0;
+        for (const orva_test::LogLine& l : orva_test::capturedLog())
+            told += l.message.find("Not carrying out") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(told, 1) << orva_test::logText();
+        EXPECT_TRUE(orva_test::logged(LOG_ERR, "Not carrying out /etc/dhcpd/.orva-journal: " + c.reason))
+            << orva_test::logText();
+        EXPECT_TRUE(leftovers().empty());
+        std::filesystem::remove(journal + ".refused");
+    }
+}
+
+// The journal that a change writes is private to its owner and is the one
+// kind the next writer carries out: what it names comes back step by step.
+TEST_F(ConfWriteTest, JournalTheModuleWritesIsPrivateAndCarriedOut)
+{
+    const std::string dhcpd = root.path("/etc/dhcpd");
+    const std::vector<orva::JournalStep> steps = {
+        {dhcpd + "/.orva-tmp-dhcpd-eth0-eth00.conf-Ab12Cd", dhcpd + "/dhcpd-eth0-eth00.conf"},
+        {std::string(), dhcpd + "/dhcpd-eth0-eth01.info"},
+        {root.path("/etc/.orva-tmp-orvainfo.conf-xY9zW0"), root.path("/etc/orvainfo.conf")},
+        {std::string(), root.path("/etc/orvainfo.conf")},
+    };
+    const std::string journal = dhcpd + "/.orva-journal";
+    std::filesystem::create_directories(dhcpd);
+    ASSERT_TRUE(orva::writeJournal(journal, steps));
+    struct stat st {};
+    ASSERT_EQ(stat(journal.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    const orva::JournalReading reading = orva::readJournal(journal);
+    EXPECT_TRUE(reading.present);
+    EXPECT_EQ(reading.refusal, "");
+    ASSERT_EQ(reading.steps.size(), steps.size());
+    for (size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(reading.steps[i].temp, steps[i].temp);
+        EXPECT_EQ(reading.steps[i].target, steps[i].target);
+    }
+}
+
+// A file that a call rewrites keeps its mode and owner (the platform's
+// settings file at 0600 stays 0600); a file the call makes is 0644.
+TEST_F(ConfWriteTest, RewrittenFilesKeepTheirModeAndOwner)
+{
+    storeStartingFiles();
+    const std::string settings = root.path("/etc/orvainfo.conf");
+    const std::string subnet = root.path("/etc/dhcpd/dhcpd-eth0-eth00.conf");
+    ASSERT_EQ(chmod(settings.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(subnet.c_str(), 0640), 0);
+    const bool nobodys = orva_test::giveToNobody(settings);
+    root.remove("/etc/dhcpd/dhcpdStatic.ori");
+    // Switching off rewrites the settings file (network boot goes off) and
+    // the subnet; the reservations make the static-host file anew.
+    for (const Call& c : {kServerOff, kReservations}) {
+        const orva_test::ApiReply reply = call(c);
+        ASSERT_FALSE(reply.error) << c.name << " " << reply.body.toStyledString() << orva_test::logText();
+    }
+    EXPECT_NE(root.read("/etc/orvainfo.conf").find("pxeenable=\"no\""), std::string::npos);
+    orva_test::expectModeAndOwner(settings, 0600, nobodys);
+    EXPECT_NE(root.read("/etc/dhcpd/dhcpd-eth0-eth00.conf").find("10.2.0.100"), std::string::npos);
+    orva_test::expectModeAndOwner(subnet, 0640, false);
+    orva_test::expectModeAndOwner(root.path("/etc/dhcpd/dhcpdStatic.ori"), 0644, false);
 }

@@ -291,7 +291,8 @@ TEST_F(DHCPSetTest, EachInfoFollowsActivated)
 
 // The lease time in minutes is stored in seconds in every .conf of the interface,
 // the PXE one included; none given (or 0) stores 36000, the 600 minutes that the
-// read shows for it.
+// read shows for it; 1 minute, under the 2 minutes dnsmasq serves at least,
+// stores those 2, which the read shows.
 TEST_F(DHCPSetTest, LeaseTimeInEveryConf)
 {
     const struct {
@@ -300,10 +301,9 @@ TEST_F(DHCPSetTest, LeaseTimeInEveryConf)
         std::string seconds;
         int shown;
     } cases[] = {
-        {"one day", 1440, "86400", 1440},
-        {"none", Json::Value(), "36000", 600},
-        {"zero", 0, "36000", 600},
-        {"largest", 35791394, "2147483640", 35791394},
+        {"one day", 1440, "86400", 1440}, {"none", Json::Value(), "36000", 600},
+        {"zero", 0, "36000", 600},        {"one minute", 1, "120", 2},
+        {"two minutes", 2, "120", 2},     {"largest", 35791394, "2147483640", 35791394},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -745,6 +745,8 @@ TEST_F(DHCPSetTest, PxeWriteFailure)
 // with the network script's words.
 TEST_F(DHCPSetTest, FailedRestartPutsThePreviousFilesBack)
 {
+    // No test runs "named" meanwhile: the restart decides the DNS placeholder.
+    const orva_test::NamedProcess noNamed;
     storeSubnet(root, "eth00", "192.168.9.10,192.168.9.20,255.255.255.0,60", true);
     storeSubnet(root, "eth01", "192.168.8.10,192.168.8.20,255.255.255.0,60", true);
     const std::map<std::string, std::string> before = snapshot(root);
@@ -761,22 +763,23 @@ TEST_F(DHCPSetTest, FailedRestartPutsThePreviousFilesBack)
         << orva_test::logText();
 }
 
-// The DNS-serving decision runs after each ordinary subnet, not for the PXE entry.
-TEST_F(DHCPSetTest, DnsDecisionAfterOrdinarySubnets)
+// The DNS-serving decision runs for every list, one of only the PXE entry too:
+// every restart decides it.
+TEST_F(DHCPSetTest, DnsDecisionForEveryList)
 {
     orva_test::NamedProcess named;
     ASSERT_TRUE(named.start()) << "cannot run a process named \"named\"";
     storePxe(root, true);
     Json::Value pxeOnly = exampleRequest();
     pxeOnly["subnetData"][0] = pxeEntry(true);
-    expectSuccess(set(pxeOnly));
-    EXPECT_FALSE(root.exists("/etc/dhcpd/dhcpd-dns-dns.conf"));
-
-    expectSuccess(set(exampleRequest()));
-    EXPECT_EQ(root.read("/etc/dhcpd/dhcpd-dns-dns.conf"),
-              "port=0\ninterface=dns\ndhcp-range=set:dns,127.0.0.1,127.0.0.1,255.255.255.0,86400\n"
-              "dhcp-option=tag:dns,option:router,127.0.0.1\ndhcp-option=tag:dns,option:dns-server,127.0.0.1\n");
-    EXPECT_EQ(root.read("/etc/dhcpd/dhcpd-dns-dns.info"), kEnabledInfo);
+    for (const Json::Value& request : {pxeOnly, exampleRequest()}) {
+        root.remove("/etc/dhcpd/dhcpd-dns-dns.conf");
+        expectSuccess(set(request));
+        EXPECT_EQ(root.read("/etc/dhcpd/dhcpd-dns-dns.conf"),
+                  "port=0\ninterface=dns\ndhcp-range=set:dns,127.0.0.1,127.0.0.1,255.255.255.0,86400\n"
+                  "dhcp-option=tag:dns,option:router,127.0.0.1\ndhcp-option=tag:dns,option:dns-server,127.0.0.1\n");
+        EXPECT_EQ(root.read("/etc/dhcpd/dhcpd-dns-dns.info"), kEnabledInfo);
+    }
 }
 
 // dnsmasq takes every fragment that successful calls leave in the configuration

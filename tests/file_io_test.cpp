@@ -3,6 +3,7 @@
 #include "module_test.h"
 #include "child_report.h"
 #include "dir_snapshot.h"
+#include "file_mode.h"
 
 #include "util/file_io.h"
 
@@ -127,4 +128,21 @@ TEST_F(ModuleTest, ReplaceFileOnAFullFileSystemKeepsTheOldFile)
     if (text.rfind("skip: ", 0) == 0)
         GTEST_SKIP() << text;
     EXPECT_EQ(text, "");
+}
+
+// A replaced file keeps its mode and owner, so that a file kept private stays
+// private; a new file is the writer's, 0644.
+TEST_F(ModuleTest, ReplaceFileKeepsModeAndOwner)
+{
+    const std::string real = root.path(kFile);
+    root.write(kFile, kOld);
+    ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+    const bool nobodys = orva_test::giveToNobody(real);
+    ASSERT_TRUE(orva::replaceFile(kFile, kNew));
+    EXPECT_EQ(root.read(kFile), kNew);
+    orva_test::expectModeAndOwner(real, 0600, nobodys);
+
+    root.remove(kFile);
+    ASSERT_TRUE(orva::replaceFile(kFile, kNew));
+    orva_test::expectModeAndOwner(real, 0644, false);
 }

@@ -108,11 +108,52 @@ TEST_F(LeaseListTest, RefusesBadParameters)
         {R"({"limit": 0})", "limit must be 1 to 1000"},
         {R"({"limit": 1001})", "limit must be 1 to 1000"},
         {R"({"limit": "5"})", "limit is not an integer"},
+        {R"({"ifNoneMatch": 5})", "ifNoneMatch is not a string"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.params);
         expectErrorReply(callApi(kLeaseApi, 1, "list", params(c.params)), 4302, c.desc);
     }
+}
+
+// A caller that sends the revision it holds is told "not modified" while
+// the page shows the same, and gets the page again once a lease changed or
+// one ended; one that sends none gets the reply as it always was.
+TEST_F(LeaseListTest, ARevisionHeldAnswersNotModifiedUntilThePageChanges)
+{
+    FakeLeaseClock clock(1800000000);
+    root.write(kLog, clock.at(3600) + " " + kMacA + " " + kLeaseA + " laptop eth0\n" + clock.at(30) + " " + kMacB +
+                         " " + kLeaseB + " * eth0\n");
+    ApiReply reply = callApi(kLeaseApi, 1, "list");
+    EXPECT_FALSE(reply.body.isMember("revision"));
+    reply = callApi(kLeaseApi, 1, "list", params(R"({"ifNoneMatch": ""})"));
+    ASSERT_EQ(reply.body["leaseList"].size(), 2u);
+    const std::string first = reply.body["revision"].asString();
+    EXPECT_EQ(first.size(), 16u);
+
+    clock.set(clock.now() + 10);
+    const Json::Value held = params(R"({"ifNoneMatch": ")" + first + R"("})");
+    reply = callApi(kLeaseApi, 1, "list", held);
+    EXPECT_EQ(reply.body, params(R"({"notModified": true, "revision": ")" + first + R"(", "now": )" +
+                                 std::to_string(clock.now()) + "}"));
+    // Another page of the same leases is another revision.
+    reply = callApi(kLeaseApi, 1, "list", params(R"({"ifNoneMatch": ")" + first + R"(", "limit": 1})"));
+    EXPECT_EQ(reply.body["leaseList"].size(), 1u);
+
+    // The second lease ends: its state changes.
+    clock.set(clock.now() + 30);
+    reply = callApi(kLeaseApi, 1, "list", held);
+    ASSERT_EQ(reply.body["leaseList"].size(), 2u);
+    EXPECT_EQ(reply.body["leaseList"][1]["state"], "expired");
+    const std::string ended = reply.body["revision"].asString();
+    EXPECT_NE(ended, first);
+
+    // dnsmasq renews the first lease.
+    root.write(kLeases, clock.at(7200) + " " + kMacA + " " + kLeaseA + " laptop 01:" + kMacA + "\n");
+    reply = callApi(kLeaseApi, 1, "list", params(R"({"ifNoneMatch": ")" + ended + R"("})"));
+    ASSERT_EQ(reply.body["leaseList"].size(), 2u);
+    EXPECT_EQ(reply.body["leaseList"][0]["expires"].asInt64(), clock.now() + 7200);
+    EXPECT_NE(reply.body["revision"].asString(), ended);
 }
 
 class LeaseReleaseTest : public ApplianceTest {};

@@ -1,6 +1,7 @@
 // The DNS placeholder (dnsmasq's DNS off while "named" runs) and the
 // static-host placeholder (the reservations carried to dnsmasq).
 #include "dnsmasq_check.h"
+#include "lease_actions_fixture.h"
 #include "module_test.h"
 #include "named_process.h"
 #include "subnet_fixture.h"
@@ -157,4 +158,70 @@ TEST_F(PlaceholdersTest, DnsmasqTakesThePlaceholders)
     ASSERT_EQ(ORVADHCPDecideDisableDNS(), 1);
     ASSERT_EQ(ORVADHCPGenFakeStaticFile(), 1);
     EXPECT_EQ(orva_test::dnsmasqRefusal({root.path(kDnsConf), root.path(kStaticPlaceholderConf)}), "");
+}
+
+namespace {
+
+// A call that restarts dnsmasq.
+struct RestartingCall {
+    const char* api;
+    const char* method;
+    std::string params;
+};
+
+} // namespace
+
+// Every call that restarts dnsmasq decides the DNS placeholder first: while
+// "named" runs, the restart finds it (dnsmasq off port 53), and once "named"
+// is gone, a stale one has gone before the restart.
+TEST_F(PlaceholdersTest, EveryRestartFindsTheDnsPlaceholderAsNamedWants)
+{
+    orva_test::NamedProcess named;
+    if (named.othersRun())
+        GTEST_SKIP() << "a process named \"named\" already runs on this machine";
+    orva_test::layOutApplianceRoot(root);
+    // The network script notes the DNS placeholder it finds.
+    const std::string dhcpd = root.path("/etc/dhcpd");
+    root.write("/etc/rc.network", "#!/bin/sh\nif [ -f '" + dhcpd + "/dhcpd-dns-dns.conf' ]; then cat '" + dhcpd +
+                                      "/dhcpd-dns-dns.conf' '" + dhcpd +
+                                      "/dhcpd-dns-dns.info'; else echo none; fi > '" + root.path("/restart-dns") +
+                                      "'\n");
+    chmod(root.path("/etc/rc.network").c_str(), 0755);
+    const auto calls = [](const char* leaseIp) {
+        return std::vector<RestartingCall>{
+            {"ORVA.Core.Network.DHCPServer.WPAD", "set",
+             R"({"ifname": "eth0", "enable": true, "url": "http://10.213.0.1/wpad.dat"})"},
+            {"ORVA.Core.Network.DHCPServer.PXE", "set",
+             R"({"ifname": "eth0", "enable": true, "startip": "10.213.0.160", "endip": "10.213.0.199",
+                 "netmask": "255.255.255.0", "gateway": "10.213.0.1", "dns": "10.213.0.1",
+                 "bootloader": "pxelinux.0"})"},
+            {"ORVA.Core.Network.DHCPServer.Reservation", "set",
+             R"({"reservationData": [{"mac": "02:13:00:00:00:20", "ip": "10.213.0.50", "hostname": "pc"}]})"},
+            {"ORVA.Core.Network.DHCPServer.Lease", "reserve",
+             std::string(R"({"ifname": "eth0", "ip": ")") + leaseIp + "\"}"},
+            {"ORVA.Core.Network.DHCPServer", "set",
+             R"({"ifname": "eth0", "enable": true, "leasetime": 90, "pdns": "10.213.0.1",
+                 "subnetData": [{"activated": true, "startip": "10.213.0.100", "endip": "10.213.0.149",
+                                 "netmask": "255.255.255.0", "gateway": "10.213.0.1"}]})"},
+        };
+    };
+    ASSERT_TRUE(named.start()) << "cannot run a process named \"named\"";
+    for (const RestartingCall& c : calls(orva_test::kLeaseA)) {
+        SCOPED_TRACE(std::string(c.api) + " " + c.method + " while named runs");
+        root.remove(kDnsConf);
+        root.remove(kDnsInfo);
+        const orva_test::ApiReply reply = orva_test::callApi(c.api, 1, c.method, orva_test::parseJson(c.params));
+        ASSERT_FALSE(reply.error) << reply.body.toStyledString() << orva_test::logText();
+        EXPECT_EQ(root.read("/restart-dns"), std::string(kDnsPlaceholder) + kEnabledInfo);
+    }
+    named.stop();
+    for (const RestartingCall& c : calls(orva_test::kLeaseB)) {
+        SCOPED_TRACE(std::string(c.api) + " " + c.method + " without named");
+        root.write(kDnsConf, kDnsPlaceholder);
+        root.write(kDnsInfo, kEnabledInfo);
+        const orva_test::ApiReply reply = orva_test::callApi(c.api, 1, c.method, orva_test::parseJson(c.params));
+        ASSERT_FALSE(reply.error) << reply.body.toStyledString() << orva_test::logText();
+        EXPECT_EQ(root.read("/restart-dns"), "none\n");
+        EXPECT_FALSE(root.exists(kDnsConf));
+    }
 }

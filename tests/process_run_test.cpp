@@ -8,12 +8,35 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <vector>
+
+namespace orva {
+
+// The wait's name in the test's title.
+void PrintTo(ChildWait wait, std::ostream* os);
+void PrintTo(ChildWait wait, std::ostream* os)
+{
+    *os << (wait == ChildWait::Pidfd ? "pidfd" : "polling");
+}
+
+} // namespace orva
 
 namespace {
 
+using orva::ChildWait;
 using orva::ProcessResult;
-using orva::runProcess;
+
+// Each case runs with either wait: on a pidfd and, as where the kernel has
+// none, by asking after short pauses.
+class ProcessRunTest : public ::testing::TestWithParam<ChildWait> {
+protected:
+    ProcessResult runProcess(const std::vector<std::string>& argv, int timeoutMs = 0) const
+    {
+        return orva::runProcess(argv, timeoutMs, GetParam());
+    }
+};
 
 double secondsOf(const std::function<void()>& run)
 {
@@ -22,7 +45,7 @@ double secondsOf(const std::function<void()>& run)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-TEST(ProcessRunTest, KeepsBothStreamsAndTheStatusAndPassesArgumentsAsGiven)
+TEST_P(ProcessRunTest, KeepsBothStreamsAndTheStatusAndPassesArgumentsAsGiven)
 {
     const ProcessResult r = runProcess(
         {"/bin/sh", "-c", "printf '%s|' \"$@\"; echo err >&2; exit 3", "sh", "a b", "", "$HOME;x"});
@@ -31,21 +54,21 @@ TEST(ProcessRunTest, KeepsBothStreamsAndTheStatusAndPassesArgumentsAsGiven)
     EXPECT_EQ(r.output, "a b||$HOME;x|err\n");
 }
 
-TEST(ProcessRunTest, KeepsTheFirstFourKibibytes)
+TEST_P(ProcessRunTest, KeepsTheFirstFourKibibytes)
 {
     const ProcessResult r = runProcess({"/bin/sh", "-c", "head -c 100000 /dev/zero | tr '\\0' x"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, std::string(4096, 'x'));
 }
 
-TEST(ProcessRunTest, WhatCannotBeRunIsNoSuccess)
+TEST_P(ProcessRunTest, WhatCannotBeRunIsNoSuccess)
 {
     EXPECT_LT(runProcess({"/nonexistent/tool"}).status, 0);
     EXPECT_LT(runProcess({}).status, 0);
     EXPECT_EQ(runProcess({"/bin/sh", "-c", "kill -TERM $$"}).status, 128 + SIGTERM);
 }
 
-TEST(ProcessRunTest, AStuckProgramIsKilledAtItsTime)
+TEST_P(ProcessRunTest, AStuckProgramIsKilledAtItsTime)
 {
     const struct {
         const char* what;
@@ -64,7 +87,7 @@ TEST(ProcessRunTest, AStuckProgramIsKilledAtItsTime)
     }
 }
 
-TEST(ProcessRunTest, ADaemonLeftWithTheOutputOpenDoesNotHoldTheCall)
+TEST_P(ProcessRunTest, ADaemonLeftWithTheOutputOpenDoesNotHoldTheCall)
 {
     ProcessResult r;
     const double seconds = secondsOf([&] { r = runProcess({"/bin/sh", "-c", "sleep 30 & echo $!; echo started"}); });
@@ -76,7 +99,22 @@ TEST(ProcessRunTest, ADaemonLeftWithTheOutputOpenDoesNotHoldTheCall)
     kill(std::stoi(r.output.substr(0, eol)), SIGKILL);
 }
 
-TEST(ProcessRunTest, OneLineBlanksControlsAndBoundsTheLength)
+// A program that closes its output and runs on is still waited for, and its
+// status is its own.
+TEST_P(ProcessRunTest, TheEndIsSeenAfterTheOutputClosed)
+{
+    const ProcessResult r = runProcess({"/bin/sh", "-c", "echo bye; exec >&- 2>&-; sleep 0.2; exit 4"}, 10000);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.output, "bye\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, ProcessRunTest, ::testing::Values(ChildWait::Pidfd, ChildWait::Polling),
+                         [](const ::testing::TestParamInfo<ChildWait>& waitInfo) {
+                             return waitInfo.param == ChildWait::Pidfd ? "Pidfd" : "Polling";
+                         });
+
+TEST(ProcessRunLineTest, OneLineBlanksControlsAndBoundsTheLength)
 {
     EXPECT_EQ(orva::oneLine("  first\nsecond\t\x7f end \r\n"), "first second   end");
     EXPECT_EQ(orva::oneLine(std::string(5000, 'a')).size(), 1000u);

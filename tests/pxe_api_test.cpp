@@ -4,6 +4,7 @@
 #include "conf/boot_values.h"
 #include "conf_files.h"
 #include "dnsmasq_check.h"
+#include "named_process.h"
 #include "unit_log.h"
 
 #include <filesystem>
@@ -399,6 +400,8 @@ TEST_F(PxeApiTest, SetOffWithoutNameSwitchesEveryInterfaceOff)
     emptyName["ifname"] = "";
     Json::Value noFiles = off;
     noFiles["ifname"] = "eth5";
+    // No test runs "named" meanwhile: the restart decides the DNS placeholder.
+    const orva_test::NamedProcess noNamed;
     for (const Json::Value& request : {Json::Value(Json::objectValue), off, emptyName, noFiles}) {
         SCOPED_TRACE(request.toStyledString());
         writePxe("eth0", true);

@@ -57,4 +57,22 @@ TEST_F(SubnetGapTest, EveryReaderSeesTheSubnetBehindTheGap)
     EXPECT_EQ(reply.body["problems"][0]["code"], "reserved-in-range");
 }
 
+// With no subnet 0, the interface-wide values are those of the first subnet
+// behind the gap, for the settings get and for the PXE subnet alike.
+TEST_F(SubnetGapTest, TheFirstSubnetBehindAGapGivesTheInterfaceWideValues)
+{
+    root.remove(subnetConfFile("eth0", "eth00"));
+    root.remove(subnetInfoFile("eth0", "eth00"));
+    ApiReply reply = callApi("ORVA.Core.Network.DHCPServer", 1, "get", parseJson(R"({"ifname": "eth0"})"));
+    EXPECT_EQ(reply.body["leasetime"].asInt(), 120);
+    EXPECT_EQ(reply.body["pdns"], "10.213.0.1");
+    reply = callApi("ORVA.Core.Network.DHCPServer.PXE", 1, "set", parseJson(R"({"ifname": "eth0", "enable": true,
+        "startip": "10.213.0.150", "endip": "10.213.0.159", "netmask": "255.255.255.0", "gateway": "10.213.0.1",
+        "dns": "10.213.0.1", "bootloader": "pxelinux.0"})"));
+    ASSERT_FALSE(reply.error) << reply.body.toStyledString() << logText();
+    EXPECT_NE(root.read(subnetConfFile("eth0", "pxe")).find("10.213.0.150,10.213.0.159,255.255.255.0,7200"),
+              std::string::npos)
+        << root.read(subnetConfFile("eth0", "pxe"));
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "conf/boot_values.h"
 #include "dnsmasq_check.h"
+#include "named_process.h"
 #include "unit_log.h"
 
 #include <map>
@@ -268,6 +269,8 @@ TEST_F(WpadTest, SetRestartFailures)
     EXPECT_FALSE(root.exists(settingsPath("eth0")));
 
     root.write(settingsPath("eth0"), "enable=\"yes\"\nurl=\"http://old/\"\n");
+    // No test runs "named" meanwhile: the restart decides the DNS placeholder.
+    const orva_test::NamedProcess noNamed;
     const auto before = snapshot();
     orva_test::installFailingNetworkScript(root, "dnsmasq: bad option at line 1");
     reply = callApi(kWpadApi, 1, "set", setRequest("eth0", false, "http://a/"));

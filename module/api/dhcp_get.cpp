@@ -78,10 +78,11 @@ orva::Reply serveGet(const Json::Value& params)
     if (!isIfnameExist(ifname.c_str()))
         return orva::refuse(kNoSuchInterface);
 
-    // The interface-wide values come from the first subnet, or else from the
-    // PXE subnet; with neither, the record stays cleared.
+    // The interface-wide values come from the first subnet (behind a gap
+    // too), or else from the PXE subnet; with neither, the record stays
+    // cleared.
     DHCP_SERVER_CONF global = {};
-    const std::string firstTag = orva::ordinaryTag(ifname.c_str(), 0);
+    const std::string firstTag = orva::firstOrdinaryTag(ifname);
     if (ORVADHCPGetDhcpServerConf(firstTag.c_str(), ifname.c_str(), &global) == 0 &&
         ORVADHCPGetDhcpServerConf(DHCPD_PXE_TAG, ifname.c_str(), &global) == 0)
         LOG_DEBUGMSG("Cannot read Global setting on %s%d or %s", ifname.c_str(), 0, DHCPD_PXE_TAG);

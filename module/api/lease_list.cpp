@@ -9,6 +9,13 @@
 //                   "remaining": 3600, "leasetime": 3600, "reserved": false,
 //                   "reservedIp": "", "state": "active"}]}
 //   refused: 4302 {"desc": "limit must be 1 to 1000"}
+//
+// A caller that polls sends the "revision" of the page it shows as
+// "ifNoneMatch" ("" when it has none); the reply then names the page's
+// revision too, and is only {"notModified": true, "revision": "...",
+// "now": 1798000004} while the page shows the same (the remaining seconds
+// aside, which follow from "expires" and "now"). Without the member the
+// reply is as above.
 #include "handlers.h"
 
 #include "lease/lease_list.h"
@@ -36,6 +43,7 @@ const Json::StaticString kState("state");
 struct ListParams {
     orva::LeaseQuery query;
     std::string order = "asc";
+    std::string ifNoneMatch;
     int offset = 0;
     int limit = static_cast<int>(orva::kLeaseListDefaultLimit);
 };
@@ -72,9 +80,16 @@ const orva::MemberRule<ListParams> kPageMembers[] = {
      {"order must be asc or desc"}},
     {"offset", &ListParams::offset, orva::Presence::Optional, {""}, {"offset is not an integer"}},
     {"limit", &ListParams::limit, orva::Presence::Optional, {""}, {"limit is not an integer"}},
+    {"ifNoneMatch", &ListParams::ifNoneMatch, orva::Presence::Optional, {""}, {"ifNoneMatch is not a string"}},
 };
 
-orva::Outcome readQuery(const Json::Value& params, orva::LeaseQuery& query)
+// The caller's revision, when it sent one.
+struct Revision {
+    bool asked = false;
+    std::string held;
+};
+
+orva::Outcome readQuery(const Json::Value& params, orva::LeaseQuery& query, Revision& revision)
 {
     ListParams read;
     if (orva::Outcome refused = orva::readMembers(params, kQueryMembers, read.query))
@@ -89,6 +104,8 @@ orva::Outcome readQuery(const Json::Value& params, orva::LeaseQuery& query)
     query.descending = read.order == "desc";
     query.offset = static_cast<size_t>(read.offset);
     query.limit = static_cast<size_t>(read.limit);
+    revision.asked = params.isObject() && params.isMember("ifNoneMatch");
+    revision.held = read.ifNoneMatch;
     return std::nullopt;
 }
 
@@ -112,13 +129,22 @@ Json::Value leaseEntry(const orva::LeaseListEntry& e)
 orva::Reply serveLeaseList(const Json::Value& params)
 {
     orva::LeaseQuery query;
-    if (orva::Outcome refused = readQuery(params, query))
+    Revision revision;
+    if (orva::Outcome refused = readQuery(params, query, revision))
         return *refused;
     orva::LeasePage page;
     int64_t now = 0;
     const char* failure = nullptr;
     if (!orva::currentLeasePage(orva::platformInterfaceNames(), query, page, now, &failure))
         return orva::operationFailed(failure);
+    const std::string current = revision.asked ? orva::leasePageRevision(page, query) : std::string();
+    if (revision.asked && revision.held == current) {
+        Json::Value same(Json::objectValue);
+        same["notModified"] = true;
+        same["revision"] = current;
+        same["now"] = Json::Int64(now);
+        return same;
+    }
     Json::Value list(Json::arrayValue);
     for (const orva::LeaseListEntry& e : page.entries)
         list.append(leaseEntry(e));
@@ -128,6 +154,8 @@ orva::Reply serveLeaseList(const Json::Value& params)
     body["limit"] = Json::UInt64(query.limit);
     body["now"] = Json::Int64(now);
     body["leaseList"] = std::move(list);
+    if (revision.asked)
+        body["revision"] = current;
     return body;
 }
 

@@ -38,7 +38,9 @@ std::optional<std::string> commitChange(const ConfChange& change, ConfChange& pr
 
 // Under the configuration lock: completes the renames of a call that was
 // killed after its journal was written, then removes the temporary files
-// that killed calls left (only names of this module's own pattern).
+// that killed calls left (only names of this module's own pattern). A
+// journal the module could not have written (readJournal) is not carried
+// out: it is logged and moved aside to /etc/dhcpd/.orva-journal.refused.
 void recoverInterruptedChange();
 
 } // namespace orva

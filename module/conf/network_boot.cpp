@@ -34,10 +34,11 @@ Outcome switchOffNamedPxe(ConfChange& change, const std::string& ifname)
 }
 
 // Lease time, domain and secondary DNS server come from the interface's
-// first ordinary subnet, so that boot clients get what the others get.
+// first ordinary subnet (behind a gap too), so that boot clients get what
+// the others get.
 Outcome copySharedSettings(const std::string& ifname, DHCP_SERVER_CONF& pxe)
 {
-    const std::string tag = ordinaryTag(ifname.c_str(), 0);
+    const std::string tag = firstOrdinaryTag(ifname);
     if (!hasSubnetConf(ifname, tag)) {
         pxe.szSDNS[0] = '\0';
         pxe.szDomain[0] = '\0';

@@ -1,6 +1,7 @@
 #include "network_restart.h"
 
 #include "activation.h"
+#include "placeholders.h"
 #include "dhcp_server_conf.h"
 #include "util/file_io.h"
 #include "util/log.h"
@@ -28,15 +29,20 @@ RestartResult runNetworkRestart()
 
 Outcome commitAndRestart(const ConfChange& change, const WriteFailure& writeFailure)
 {
+    // Whichever call restarts it, dnsmasq starts with its DNS side off while
+    // "named" runs, so that it never takes port 53 from it.
+    ConfChange withDns = change;
+    planDnsPlaceholder(withDns);
     ConfChange previous;
-    if (const std::optional<std::string> failed = commitChange(change, previous))
+    if (const std::optional<std::string> failed = commitChange(withDns, previous))
         return writeFailure(*failed);
     const RestartResult restart = runNetworkRestart();
     if (restart.status == 0)
         return std::nullopt;
 
-    // The service is down or serves what it had: put the previous files back
-    // and start it with them.
+    // The service is down or serves what it had: put the previous files back,
+    // the DNS placeholder as it was too (they are the files that served), and
+    // start it with them.
     ConfChange ignored;
     const bool restored = !commitChange(previous, ignored);
     if (!restored)

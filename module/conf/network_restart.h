@@ -24,7 +24,8 @@ RestartResult runNetworkRestart();
 // nothing restarted. Given the appliance path that failed.
 using WriteFailure = std::function<ErrorReply(const std::string& path)>;
 
-// Commits the change, then restarts. A failed restart is answered with 4300
+// Commits the change with the DNS placeholder decided now
+// (planDnsPlaceholder), then restarts. A failed restart is answered with 4300
 // and a "desc" that carries the script's message, after the previous files
 // have been put back and the service restarted with them.
 Outcome commitAndRestart(const ConfChange& change, const WriteFailure& writeFailure);

@@ -19,7 +19,8 @@ namespace orva {
 class ConfChange;
 
 // The DNS placeholder pair as ORVADHCPDecideDisableDNS leaves it, planned
-// into a change: both files while "named" runs, neither otherwise.
+// into a change: both files while "named" runs, neither otherwise. Every
+// restart decides it (commitAndRestart).
 void planDnsPlaceholder(ConfChange& change);
 
 // The static-host placeholder pair carrying hostLines (the static-host

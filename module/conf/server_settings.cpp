@@ -3,7 +3,6 @@
 #include "config_lock.h"
 #include "network_restart.h"
 #include "olibc.h"
-#include "placeholders.h"
 #include "revision.h"
 #include "subnet_files.h"
 #include "subnet_set.h"
@@ -171,6 +170,11 @@ DHCP_SERVER_CONF sharedSettings(const ServerSettings& settings)
 {
     DHCP_SERVER_CONF shared{};
     shared.iLeaseTime = settings.leaseMinutes != 0 ? settings.leaseMinutes * 60 : kDefaultLeaseSeconds;
+    if (shared.iLeaseTime < kMinServedLeaseSeconds) {
+        LOG_WARN("leasetime %d is stored as %d minutes, the shortest lease dnsmasq serves", settings.leaseMinutes,
+                 kMinServedLeaseSeconds / 60);
+        shared.iLeaseTime = kMinServedLeaseSeconds;
+    }
     copyText(shared.szIfName, sizeof(shared.szIfName), settings.ifname);
     copyText(shared.szDomain, sizeof(shared.szDomain), settings.domain);
     copyText(shared.szPDNS, sizeof(shared.szPDNS), settings.pdns);
@@ -228,9 +232,6 @@ Outcome planSettings(ConfChange& change, const ServerSettings& settings)
     pruneOrdinarySubnets(change, settings.ifname, nextIndex);
     if (off && hasSubnetConf(settings.ifname, DHCPD_PXE_TAG))
         change.write(subnetInfoPath(settings.ifname.c_str(), DHCPD_PXE_TAG), formatEnableInfo(false));
-    // Whether dnsmasq's DNS side is off follows "named", decided once.
-    if (nextIndex > 0)
-        planDnsPlaceholder(change);
     return std::nullopt;
 }
 

@@ -41,6 +41,10 @@ constexpr size_t kMaxSubnetsPerInterface = 64;
 // The lease time stored for a request without one (or with 0): the 600
 // minutes that the read shows for it.
 constexpr int kDefaultLeaseSeconds = 36000;
+// dnsmasq serves a lease of at least two minutes whatever its range says; a
+// shorter one (1 minute) is stored as that, so that the read shows what is
+// served.
+constexpr int kMinServedLeaseSeconds = 120;
 
 // "enable" false; a request without it leaves each subnet to its "activated".
 bool switchesOff(const ServerSettings& settings);

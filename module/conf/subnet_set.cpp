@@ -70,6 +70,16 @@ std::vector<int> storedOrdinaryIndexes(const std::string& ifname)
     return std::vector<int>(indexes.begin(), indexes.end());
 }
 
+std::string firstOrdinaryTag(const std::string& ifname)
+{
+    for (const int index : storedOrdinaryIndexes(ifname)) {
+        std::string tag = ordinaryTag(ifname.c_str(), index);
+        if (hasSubnetConf(ifname, tag))
+            return tag;
+    }
+    return ordinaryTag(ifname.c_str(), 0);
+}
+
 bool anySubnetOn(const std::string& ifname)
 {
     const auto on = [&ifname](const std::string& tag) {

@@ -24,6 +24,11 @@ bool hasSubnetConf(const std::string& ifname, const std::string& tag);
 // order, those behind a gap included.
 std::vector<int> storedOrdinaryIndexes(const std::string& ifname);
 
+// The tag of ifname's first ordinary subnet: the lowest index whose .conf
+// is there, behind a gap too; index 0's tag when there is none. The
+// interface-wide values are read from it.
+std::string firstOrdinaryTag(const std::string& ifname);
+
 // True when a subnet of ifname, its PXE subnet or one behind a gap included,
 // has its .conf and a .info saying "yes": what the network script serves.
 bool anySubnetOn(const std::string& ifname);

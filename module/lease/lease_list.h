@@ -46,6 +46,10 @@ struct LeasePage {
 LeasePage leasePage(const std::vector<LeaseRecord>& leases, const std::vector<Reservation>& reservations,
                     const std::vector<ConfiguredRange>& ranges, const LeaseQuery& query, int64_t now);
 
+// A name for what a page shows, the time aside: the same while no entry,
+// no state and no total changes, as the remaining seconds count down.
+std::string leasePageRevision(const LeasePage& page, const LeaseQuery& query);
+
 // The page of the lease log as it is now (brought up to date first), with
 // the reservations and the ranges of the interfaces; now receives the time
 // the remaining seconds count from. False with *failure when the log could

@@ -4,14 +4,11 @@
 #include "conf/dnsmasq_values.h"
 #include "held_lease.h"
 #include "lease_log.h"
-#include "lease_refresh.h"
+#include "lease_view.h"
 #include "lease_text.h"
 #include "util/file_io.h"
-#include "util/log.h"
 
 #include <cstdlib>
-
-static constexpr const char* kLogUnit = "dhcp_lease";
 
 namespace orva {
 
@@ -53,18 +50,10 @@ std::vector<LeaseRecord> parseLeaseRecords(std::string_view log)
 
 bool refreshedLeaseRecords(std::vector<LeaseRecord>& out, const char** failure)
 {
-    std::string log;
-    const RefreshFailure refreshed = refreshLeaseLog(kLogUnit, log);
-    if (refreshed == RefreshFailure::Lock) {
-        *failure = "cannot lock the lease log";
+    std::shared_ptr<const LeaseView> view;
+    if (!refreshedLeaseView(view, failure))
         return false;
-    }
-    if (refreshed != RefreshFailure::None) {
-        LOG_ERROR("Updating the lease log failed");
-        *failure = "cannot update the lease log";
-        return false;
-    }
-    out = parseLeaseRecords(log);
+    out = view->records;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "lease_refresh.h"
 
 #include "conf/dhcp_server_conf.h"
+#include "file_stamp.h"
 #include "lease_clock.h"
 #include "lease_expiry.h"
 #include "lease_log.h"
@@ -64,7 +65,7 @@ int64_t nextLimit(const ClientLeases& leases)
 // rewritten with records that all read back as written (none cut), so that
 // an update of it finds nothing to change and the pass nothing to remove
 // before the next limit.
-void keepState(const LeaseRefreshState& before, bool haveBefore, std::string_view leases, std::string_view written,
+void keepState(const LeaseRefreshState& before, bool haveBefore, std::string_view leases, uint64_t writtenHash,
                bool changed, const ClientLeases& result, const ExpiryPlan& plan, const ReservationIndex& reservations)
 {
     if (!plan.unworked.empty() || (changed && result.table.cutRecords > 0) ||
@@ -72,7 +73,7 @@ void keepState(const LeaseRefreshState& before, bool haveBefore, std::string_vie
         return;
     LeaseRefreshState state;
     state.leasesHash = contentHash(leases);
-    state.logHash = contentHash(written);
+    state.logHash = writtenHash;
     state.hostsUsed = reservations.built;
     state.hostsHash = reservations.built ? contentHash(reservations.content) : 0;
     state.nextLimit = nextLimit(result);
@@ -80,9 +81,95 @@ void keepState(const LeaseRefreshState& before, bool haveBefore, std::string_vie
         writeRefreshState(state);
 }
 
-RefreshFailure refresh(ReservationIndex& reservations, ClientLeases& leases)
+// What the caller of a refresh already holds: the hash of a log it has
+// read. hash receives the hash of the log the call leaves; same is set
+// when that is the known one and the lines were not read.
+struct KnownLog {
+    const uint64_t* knownHash = nullptr;
+    bool wanted = false;
+    uint64_t hash = 0;
+    bool same = false;
+};
+
+// The unreadable lines of the last log read, by its hash, for the calls
+// that skip reading its lines: they are told as often as before.
+struct UnreadableLines {
+    uint64_t logHash = 0;
+    bool known = false;
+    LeaseTable counts;
+};
+
+UnreadableLines& lastUnreadable()
+{
+    static UnreadableLines last;
+    return last;
+}
+
+void noteUnreadable(uint64_t logHash, const LeaseTable& table)
+{
+    UnreadableLines& last = lastUnreadable();
+    last.logHash = logHash;
+    last.known = true;
+    last.counts.unreadable = table.unreadable;
+    last.counts.firstUnreadableLine = table.firstUnreadableLine;
+}
+
+// The files of the last refresh that found nothing to do, stamped before
+// they were read, and what it found: while the stamps hold, the files need
+// not be read and hashed again to learn it (at 100,000 leases that is 4 ms
+// of a 5 ms page).
+struct SettledRefresh {
+    bool valid = false;
+    FileStamp leases;
+    FileStamp log;
+    FileStamp hosts;
+    LeaseRefreshState state;
+};
+
+SettledRefresh& lastSettled()
+{
+    static SettledRefresh last;
+    return last;
+}
+
+struct Stamps {
+    FileStamp leases;
+    FileStamp log;
+    FileStamp hosts;
+};
+
+bool stillSettled(const SettledRefresh& last, const Stamps& now, int64_t time)
+{
+    return last.valid && time != -1 && time < last.state.nextLimit && sameSettledFile(last.leases, now.leases) &&
+           sameSettledFile(last.log, now.log) && (!last.state.hostsUsed || sameSettledFile(last.hosts, now.hosts));
+}
+
+// A no-op refresh for a caller that holds the log already: it is told so,
+// and the log's unreadable lines are told as a reading of it would.
+bool knownAndSame(KnownLog* known, uint64_t logHash)
+{
+    known->hash = logHash;
+    const UnreadableLines& last = lastUnreadable();
+    if (known->knownHash == nullptr || *known->knownHash != logHash || !last.known || last.logHash != logHash)
+        return false;
+    known->same = true;
+    logUnreadableLines(last.counts);
+    removeLeftoverCopy();
+    return true;
+}
+
+RefreshFailure refresh(ReservationIndex& reservations, ClientLeases& leases, KnownLog* known = nullptr)
 {
     leases.now = leaseNow();
+    const bool stamped = known != nullptr && known->wanted;
+    Stamps stamps;
+    if (stamped) {
+        stamps = {stampOf(DHCPD_LEASE_FILE), stampOf(DHCPD_LEASE_LOG), stampOf(DHCPD_STATIC_FILE)};
+        const SettledRefresh& last = lastSettled();
+        if (stillSettled(last, stamps, leases.now) && knownAndSame(known, last.state.logHash))
+            return RefreshFailure::None;
+        lastSettled().valid = false;
+    }
     std::string leaseFile;
     if (!loadLeaseFile(leaseFile))
         return RefreshFailure::Update;
@@ -96,9 +183,15 @@ RefreshFailure refresh(ReservationIndex& reservations, ClientLeases& leases)
     LeaseRefreshState before;
     const bool haveBefore = readRefreshState(before);
     if (haveBefore && refreshIsNoOp(before, leaseFile, log, leases.now)) {
+        if (stamped) {
+            lastSettled() = {true, stamps.leases, stamps.log, stamps.hosts, before};
+            if (knownAndSame(known, before.logHash))
+                return RefreshFailure::None;
+        }
         leases.table.text = std::move(log);
         readLeaseTable(leases.table);
         logUnreadableLines(leases.table);
+        noteUnreadable(before.logHash, leases.table);
         removeLeftoverCopy();
         return RefreshFailure::None;
     }
@@ -130,8 +223,28 @@ RefreshFailure refresh(ReservationIndex& reservations, ClientLeases& leases)
         return RefreshFailure::Expiry;
     if (plan.removals.removedCount > 0)
         leases.removed = plan.removals.removed;
-    keepState(before, haveBefore, leaseFile, written, changed, leases, plan, reservations);
+    const uint64_t writtenHash = contentHash(written);
+    keepState(before, haveBefore, leaseFile, writtenHash, changed, leases, plan, reservations);
+    // The lines that stay: the update's unreadable lines are kept.
+    if (stamped) {
+        known->hash = writtenHash;
+        noteUnreadable(known->hash, table);
+    }
     return RefreshFailure::None;
+}
+
+// The log's text as the call leaves it.
+void textOfLeases(ClientLeases& leases, std::string& log)
+{
+    if (leases.removed.empty()) {
+        log = std::move(leases.table.text);
+        return;
+    }
+    log.clear();
+    for (size_t i = 0; i < leases.table.records.size(); ++i) {
+        if (!leases.removed[i])
+            log += lineOf(leases.table.text, leases.table.records[i]);
+    }
 }
 
 } // namespace
@@ -144,6 +257,27 @@ RefreshFailure refreshClientLeases(const char* logUnit, ReservationIndex& reserv
     return refresh(reservations, leases);
 }
 
+RefreshFailure refreshLeaseLogSince(const char* logUnit, const uint64_t* knownHash, RefreshedLog& out)
+{
+    const LeaseLogLock lock(logUnit);
+    if (!lock.held())
+        return RefreshFailure::Lock;
+    ReservationIndex reservations;
+    ClientLeases leases;
+    KnownLog known;
+    known.knownHash = knownHash;
+    known.wanted = true;
+    const RefreshFailure failure = refresh(reservations, leases, &known);
+    if (failure != RefreshFailure::None)
+        return failure;
+    out.hash = known.hash;
+    out.same = known.same;
+    if (known.same)
+        return failure;
+    textOfLeases(leases, out.text);
+    return failure;
+}
+
 RefreshFailure refreshLeaseLog(const char* logUnit, std::string& log)
 {
     ReservationIndex reservations;
@@ -151,15 +285,7 @@ RefreshFailure refreshLeaseLog(const char* logUnit, std::string& log)
     const RefreshFailure failure = refreshClientLeases(logUnit, reservations, leases);
     if (failure != RefreshFailure::None)
         return failure;
-    if (leases.removed.empty()) {
-        log = std::move(leases.table.text);
-        return failure;
-    }
-    log.clear();
-    for (size_t i = 0; i < leases.table.records.size(); ++i) {
-        if (!leases.removed[i])
-            log += lineOf(leases.table.text, leases.table.records[i]);
-    }
+    textOfLeases(leases, log);
     return failure;
 }
 

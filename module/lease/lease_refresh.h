@@ -35,6 +35,17 @@ RefreshFailure refreshClientLeases(const char* logUnit, ReservationIndex& reserv
 // text as the call leaves it.
 RefreshFailure refreshLeaseLog(const char* logUnit, std::string& log);
 
+// The log as a refresh leaves it, for a caller that keeps what it read of
+// an earlier one: when the log's content hashes to *knownHash (nullptr:
+// the caller holds none), text is left empty and same is set, and the
+// log's lines are not read at all.
+struct RefreshedLog {
+    std::string text;
+    uint64_t hash = 0; // of the log as the call leaves it
+    bool same = false;
+};
+RefreshFailure refreshLeaseLogSince(const char* logUnit, const uint64_t* knownHash, RefreshedLog& out);
+
 } // namespace orva
 
 #endif

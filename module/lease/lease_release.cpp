@@ -10,6 +10,7 @@
 #include "util/log.h"
 #include "util/process_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -23,9 +24,12 @@ namespace {
 // Debian's dnsmasq-utils; run by path, never looked up.
 constexpr const char* kReleaseTool = "/usr/bin/dhcp_release";
 constexpr const char* kRelease6Tool = "/usr/bin/dhcp_release6";
-// dnsmasq rewrites its lease file as soon as it has handled the release; a
-// file that still holds the lease after this long was not released.
-constexpr int kReleaseWaitTenths = 30;
+// dnsmasq rewrites its lease file as soon as it has handled the release,
+// within milliseconds: the file is read again after 2, 4, 8 ... ms, then
+// every 100 ms; one that still holds the lease after 3 s was not released.
+constexpr int kReleaseWaitMillis = 3000;
+constexpr int kFirstRecheckMillis = 2;
+constexpr int kLongestRecheckMillis = 100;
 // dhcp_release6 sends its release up to five times, a second apart, while
 // no answer comes; one that runs far longer is stuck and is killed.
 constexpr int kRelease6TimeoutMs = 10000;
@@ -34,12 +38,14 @@ constexpr size_t kMaxDuidBytes = 130;
 
 bool awaitRelease(const LeaseRecord& lease)
 {
-    for (int tenth = 0; tenth <= kReleaseWaitTenths; ++tenth) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReleaseWaitMillis);
+    for (int pause = kFirstRecheckMillis;; pause = std::min(pause * 2, kLongestRecheckMillis)) {
         if (!heldLease(lease.ip, lease.ipv4).found)
             return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     }
-    return false;
 }
 
 bool isDuidText(const std::string& text)

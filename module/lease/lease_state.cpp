@@ -5,8 +5,12 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orva {
 
@@ -67,9 +71,23 @@ bool readRefreshState(LeaseRefreshState& state)
 void writeRefreshState(const LeaseRefreshState& state)
 {
     char text[256];
-    snprintf(text, sizeof(text), "%s %" PRIx64 " %" PRIx64 " %d %" PRIx64 " %" PRId64 "\n", kStateTag,
-             state.leasesHash, state.logHash, state.hostsUsed ? 1 : 0, state.hostsHash, state.nextLimit);
-    replaceFile(kStateFile, text);
+    const int length = snprintf(text, sizeof(text), "%s %" PRIx64 " %" PRIx64 " %d %" PRIx64 " %" PRId64 "\n",
+                                kStateTag, state.leasesHash, state.logHash, state.hostsUsed ? 1 : 0, state.hostsHash,
+                                state.nextLimit);
+    // Replaced whole, but not made durable: a state lost in a crash, or
+    // left short, reads as none, and the next call refreshes in full (the
+    // two flushes to disk took 3 to 20 ms of a refresh).
+    const std::string real = resolvePath(kStateFile);
+    if (real.empty() || length <= 0)
+        return;
+    const size_t slash = real.rfind('/');
+    std::string tmp = real.substr(0, slash + 1) + "." + real.substr(slash + 1) + ".XXXXXX";
+    const int fd = mkostemp(&tmp[0], O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const bool written = fchmod(fd, 0644) == 0 && write(fd, text, static_cast<size_t>(length)) == length;
+    if (close(fd) != 0 || !written || rename(tmp.c_str(), real.c_str()) != 0)
+        unlink(tmp.c_str());
 }
 
 } // namespace orva

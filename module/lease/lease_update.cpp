@@ -209,10 +209,14 @@ void loadLeaseMap(std::string_view log, LeaseMap& map)
     }
     // The later line of an address replaces the earlier one, even when it is
     // damaged and its record empty.
-    std::sort(map.entries.begin(), map.entries.end(), [](const LeaseMapEntry& a, const LeaseMapEntry& b) {
+    const auto before = [](const LeaseMapEntry& a, const LeaseMapEntry& b) {
         const int byAddress = compareAddress(a.head, a.address, b.head, b.address);
         return byAddress != 0 ? byAddress < 0 : a.order < b.order;
-    });
+    };
+    // The update leaves the log in this order: a log it wrote needs one
+    // pass to see that, not a sort.
+    if (!std::is_sorted(map.entries.begin(), map.entries.end(), before))
+        std::sort(map.entries.begin(), map.entries.end(), before);
     const auto last = std::unique(map.entries.rbegin(), map.entries.rend(),
                                   [](const LeaseMapEntry& a, const LeaseMapEntry& b) {
                                       return a.address == b.address;

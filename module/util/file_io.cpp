@@ -22,6 +22,18 @@ std::string resolvePath(const char* path)
     return std::string(buf);
 }
 
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool isReadable(const char* path)
 {
     const std::string real = resolvePath(path);
@@ -47,36 +59,66 @@ bool writeAll(int fd, const char* data, size_t size)
 
 } // namespace
 
+FileMode modeToKeep(const std::string& realPath)
+{
+    FileMode kept;
+    struct stat st;
+    if (lstat(realPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        kept.mode = st.st_mode & 07777;
+        kept.uid = st.st_uid;
+        kept.gid = st.st_gid;
+    }
+    return kept;
+}
+
+std::string writeSyncedTemp(std::string pattern, const std::string& content, const FileMode& mode)
+{
+    const int fd = mkostemp(&pattern[0], O_CLOEXEC);
+    if (fd < 0)
+        return std::string();
+    // The owner first: a change of owner clears the set-id bits that the
+    // mode then gives back.
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0;
+    if (ok && ((mode.uid != static_cast<uid_t>(-1) && mode.uid != st.st_uid) ||
+               (mode.gid != static_cast<gid_t>(-1) && mode.gid != st.st_gid)))
+        ok = fchown(fd, mode.uid, mode.gid) == 0;
+    ok = ok && fchmod(fd, mode.mode) == 0 && writeAll(fd, content.data(), content.size()) && fsync(fd) == 0;
+    if (close(fd) != 0)
+        ok = false;
+    if (!ok) {
+        unlink(pattern.c_str());
+        return std::string();
+    }
+    return pattern;
+}
+
 bool replaceFile(const char* path, const std::string& content)
 {
     const std::string real = resolvePath(path);
     if (real.empty())
         return false;
-    const size_t slash = real.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string("./") : real.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? real : real.substr(slash + 1);
+    const std::string dir = folderOf(real);
     // The leading dot keeps a directory reader (dnsmasq's conf-dir) away from it.
-    std::string tmp = dir + "." + base + ".XXXXXX";
-
-    const int fd = mkostemp(&tmp[0], O_CLOEXEC);
-    if (fd < 0)
+    const std::string tmp = writeSyncedTemp(dir + "/." + nameOf(real) + ".XXXXXX", content, modeToKeep(real));
+    if (tmp.empty())
         return false;
-    bool ok = fchmod(fd, 0644) == 0 && writeAll(fd, content.data(), content.size()) && fsync(fd) == 0;
-    if (close(fd) != 0)
-        ok = false;
-    if (ok && rename(tmp.c_str(), real.c_str()) != 0)
-        ok = false;
-    if (!ok) {
+    if (rename(tmp.c_str(), real.c_str()) != 0) {
         unlink(tmp.c_str());
         return false;
     }
     // Make the rename itself durable.
-    const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
+    syncDirectory(dir);
     return true;
+}
+
+void syncDirectory(const std::string& realDir)
+{
+    const int fd = open(realDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
 }
 
 int Stream::close()

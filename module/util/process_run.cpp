@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,12 @@ namespace {
 
 constexpr size_t kKeptOutput = 4096;
 constexpr size_t kLineChars = 1000;
+// What is read from the pipe once the program has ended, at most.
+constexpr size_t kDrainAfterEnd = 1 << 20;
+// Without a pidfd the program is asked after it after 1, 2, 4 ... ms, then
+// every 20 ms.
+constexpr int kFirstPauseMillis = 1;
+constexpr int kLongestPauseMillis = 20;
 
 int statusOf(int waitStatus)
 {
@@ -58,9 +65,52 @@ pid_t spawn(const std::vector<std::string>& args, int outFd)
     return spawned == 0 ? pid : -1;
 }
 
+// A descriptor that becomes readable when the child ends; -1 where the
+// kernel has none (before Linux 5.3) or polling was asked for.
+int childEndFd(pid_t pid, ChildWait wait)
+{
+#ifdef SYS_pidfd_open
+    if (wait == ChildWait::Pidfd)
+        return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#endif
+    (void)pid;
+    (void)wait;
+    return -1;
+}
+
+void keep(ProcessResult& result, const char* data, size_t size)
+{
+    if (result.output.size() < kKeptOutput)
+        result.output.append(data, std::min(size, kKeptOutput - result.output.size()));
+}
+
+// After the program ended: what is already in the pipe, not waiting for a
+// daemon it left holding the pipe open, and not for ever from one that
+// keeps writing.
+void takeWhatIsThere(int fd, ProcessResult& result)
+{
+    size_t taken = 0;
+    char buf[4096];
+    pollfd p{fd, POLLIN, 0};
+    while (taken < kDrainAfterEnd && poll(&p, 1, 0) > 0) {
+        const ssize_t n = read(fd, buf, sizeof(buf));
+        if (n == 0 || (n < 0 && errno != EINTR))
+            return;
+        if (n > 0) {
+            keep(result, buf, static_cast<size_t>(n));
+            taken += static_cast<size_t>(n);
+        }
+    }
+}
+
 } // namespace
 
 ProcessResult runProcess(const std::vector<std::string>& argv, int timeoutMs)
+{
+    return runProcess(argv, timeoutMs, ChildWait::Pidfd);
+}
+
+ProcessResult runProcess(const std::vector<std::string>& argv, int timeoutMs, ChildWait wait)
 {
     ProcessResult result;
     int out[2];
@@ -72,49 +122,67 @@ ProcessResult runProcess(const std::vector<std::string>& argv, int timeoutMs)
         close(out[0]);
         return result;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    // Read until every writer is gone; a daemon the program leaves behind
-    // with the pipe open must not hold the call, so once the program itself
-    // has ended only what is already there is taken.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    // The program's end is waited for at once: on its pidfd together with
+    // its output, or, without one, by asking after every short pause.
+    const int endFd = childEndFd(pid, wait);
+    int pauseMs = kFirstPauseMillis;
     bool exited = false;
     bool drained = false;
     bool reaped = true;
     int status = 0;
-    for (;;) {
-        if (!drained) {
-            pollfd p{out[0], POLLIN, 0};
-            if (poll(&p, 1, exited ? 0 : 100) > 0) {
-                char buf[4096];
-                const ssize_t n = read(out[0], buf, sizeof(buf));
-                if (n > 0) {
-                    if (result.output.size() < kKeptOutput)
-                        result.output.append(buf,
-                                             std::min(static_cast<size_t>(n), kKeptOutput - result.output.size()));
-                } else if (n == 0 || errno != EINTR) {
-                    drained = true;
-                }
-                continue;
-            }
-        } else if (!exited) {
-            // Its output closed, the program runs on: waited for at the
-            // same pace, and within the same time.
-            poll(nullptr, 0, 100);
+    while (!exited) {
+        pollfd fds[2];
+        nfds_t count = 0;
+        if (!drained)
+            fds[count++] = pollfd{out[0], POLLIN, 0};
+        if (endFd >= 0)
+            fds[count++] = pollfd{endFd, POLLIN, 0};
+        int waitMs = -1;
+        if (timeoutMs > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            waitMs = static_cast<int>(std::max<decltype(left)>(0, left));
         }
-        if (exited)
-            break;
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            exited = true;
-        } else if (done < 0 && errno != EINTR) {
+        if (endFd < 0) {
+            waitMs = waitMs < 0 ? pauseMs : std::min(waitMs, pauseMs);
+            pauseMs = std::min(pauseMs * 2, kLongestPauseMillis);
+        }
+        if (poll(fds, count, waitMs) < 0 && errno != EINTR) {
             reaped = false;
             break;
-        } else if (timeoutMs > 0 && std::chrono::steady_clock::now() >= deadline) {
+        }
+        if (!drained && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            char buf[4096];
+            const ssize_t n = read(out[0], buf, sizeof(buf));
+            if (n > 0)
+                keep(result, buf, static_cast<size_t>(n));
+            else if (n == 0 || errno != EINTR)
+                drained = true;
+        }
+        const bool ended = endFd < 0 || (fds[count - 1].revents & POLLIN) != 0;
+        if (ended) {
+            const pid_t done = waitpid(pid, &status, WNOHANG);
+            if (done == pid) {
+                exited = true;
+                break;
+            }
+            if (done < 0 && errno != EINTR) {
+                reaped = false;
+                break;
+            }
+        }
+        if (timeoutMs > 0 && Clock::now() >= deadline) {
             kill(pid, SIGKILL);
             result.timedOut = true;
             break;
         }
     }
+    if (exited && !drained)
+        takeWhatIsThere(out[0], result);
     close(out[0]);
+    if (endFd >= 0)
+        close(endFd);
     if (!exited && reaped) {
         pid_t done;
         while ((done = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {

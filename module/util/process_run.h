@@ -21,6 +21,11 @@ struct ProcessResult {
 // timeoutMs > 0: a program still running after that long is killed.
 ProcessResult runProcess(const std::vector<std::string>& argv, int timeoutMs = 0);
 
+// How runProcess waits for the program's end: on a pidfd, woken the moment it
+// ends; or, as where the kernel has no pidfd, asking after short pauses.
+enum class ChildWait { Pidfd, Polling };
+ProcessResult runProcess(const std::vector<std::string>& argv, int timeoutMs, ChildWait wait);
+
 // The text as one line of at most 1000 characters, control characters
 // blanked, for a log line or a "desc".
 std::string oneLine(const std::string& text);

@@ -606,6 +606,11 @@ class ClientsTest(PageCase):
         p.d.execute_script('arguments[0].dataset.mark = "kept"', row)
         time.sleep(4.5)
         self.assertEqual(p.all('#client-table tbody tr')[0].get_attribute('data-mark'), 'kept')
+        # That poll was answered "not modified"; a lease that comes after it
+        # shows at the next one.
+        write_leases(self.root, [('02:13:00:00:00:13', '192.168.7.60', 'phone-2', 600)])
+        p.wait(lambda d: len(p.all('#client-table tbody tr')) == 2)
+        self.assertIn('phone-2', p.all('#client-table tbody tr')[1].text)
 
         p.tab('Pool health')
         p.visible('.pool')
@@ -617,7 +622,7 @@ class ClientsTest(PageCase):
         p.d.set_window_size(390, 844)
         p.tab('Clients')
         p.type(p.el('#client-search'), '')
-        p.wait(lambda d: len(p.all('#client-table tbody tr')) == 3)
+        p.wait(lambda d: len(p.all('#client-table tbody tr')) == 4)
         p.screenshot('page-phone.png', full=False)
 
 

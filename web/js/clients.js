@@ -20,6 +20,14 @@ const COLUMNS = [
 
 const rowKey = (l) => `${l.ifname}|${l.ip}|${l.client}`;
 
+// A page the server still stands by, its time left counted to now as the
+// server counts it.
+function sameLeasesAt(reply, now) {
+  const leaseList = reply.leaseList.map((l) => ({
+    ...l, remaining: l.state === 'active' && l.expires !== 0 ? l.expires - now : 0 }));
+  return { ...reply, now, leaseList };
+}
+
 function timeLeftText(lease) {
   if (lease.reserved) return 'reserved';
   if (lease.state === 'expired') return 'expired';
@@ -31,6 +39,10 @@ export function clientsPanel(root) {
   const query = { search: '', sort: 'ip', order: 'asc', offset: 0, limit: 100 };
   let timer = 0;
   let generation = 0;
+  // The last page drawn, whose revision the next poll sends back: while the
+  // server answers "not modified" it sends no rows, and only the time left
+  // moves on.
+  let shown = null;
   const busy = new Set(); // rows with an action under way
   const rowsByKey = new Map();
 
@@ -170,8 +182,15 @@ export function clientsPanel(root) {
     const mine = ++generation;
     clearTimeout(timer);
     try {
-      const reply = await listLeases(ifname, { ...query });
+      const held = shown && shown.revision ? shown.revision : '';
+      let reply = await listLeases(ifname, { ...query, ifNoneMatch: held });
       if (mine !== generation) return;
+      if (reply.notModified) {
+        // Not the page held (it cannot be, but then no rows came): ask again for all.
+        if (!shown || reply.revision !== held) { shown = null; refresh(); return; }
+        reply = sameLeasesAt(shown, reply.now);
+      }
+      shown = reply;
       // A page beyond the end after leases went away: back to the last one.
       if (reply.leaseList.length === 0 && reply.total > 0 && query.offset > 0) {
         query.offset = Math.floor((reply.total - 1) / query.limit) * query.limit;
@@ -210,6 +229,7 @@ export function clientsPanel(root) {
     show(name) {
       if (name !== ifname || !root.firstChild) {
         ifname = name;
+        shown = null;
         query.offset = 0;
         rowsByKey.clear();
         clear(tbody);

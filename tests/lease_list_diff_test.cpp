@@ -1,0 +1,389 @@
+// The lease list's pages against the plain way of making them (every
+// record copied, filtered with lowered copies, sorted whole, cut), kept
+// here as the reference: on generated records and queries, and through the
+// refresh on generated roots whose log and reservations change between
+// rounds, so that what a long-lived process keeps between calls is checked
+// too.
+#include "lease_actions_fixture.h"
+
+#include "lease/lease_list.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <unordered_map>
+
+namespace {
+
+using namespace orva_test;
+using orva::LeaseListEntry;
+using orva::LeasePage;
+using orva::LeaseQuery;
+using orva::LeaseRecord;
+
+namespace reference {
+
+constexpr int kDnsmasqDefaultLeaseSeconds = 3600;
+
+std::string lowered(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool matches(const LeaseRecord& r, const std::string& needle)
+{
+    if (needle.empty())
+        return true;
+    for (const std::string* field : {&r.ip, &r.client, &r.hostname}) {
+        if (lowered(*field).find(needle) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+std::array<unsigned char, 17> ipKey(const LeaseRecord& r)
+{
+    std::array<unsigned char, 17> key{};
+    if (r.ipv4) {
+        for (int i = 0; i < 4; ++i)
+            key[13 + static_cast<size_t>(i)] = static_cast<unsigned char>(r.address >> (24 - 8 * i));
+        return key;
+    }
+    key[0] = 1;
+    in6_addr a6;
+    if (inet_pton(AF_INET6, r.ip.c_str(), &a6) == 1)
+        memcpy(&key[1], &a6, 16);
+    return key;
+}
+
+int leaseTimeOf(const LeaseRecord& r, bool atReservedAddress, const std::vector<orva::ConfiguredRange>& ranges)
+{
+    if (atReservedAddress)
+        return 86400;
+    for (const orva::ConfiguredRange& range : ranges) {
+        if (r.ipv4 && range.ifname == r.ifname && range.range.contains(r.address))
+            return range.leaseSeconds < 0 ? kDnsmasqDefaultLeaseSeconds : range.leaseSeconds;
+    }
+    return 0;
+}
+
+using Less = std::function<bool(const LeaseListEntry&, const LeaseListEntry&)>;
+
+template <typename Key>
+Less by(Key key)
+{
+    return [key](const LeaseListEntry& a, const LeaseListEntry& b) { return key(a) < key(b); };
+}
+
+Less lessOf(const std::string& sort)
+{
+    if (sort == "ifname")
+        return by([](const LeaseListEntry& e) { return e.lease.ifname; });
+    if (sort == "client")
+        return by([](const LeaseListEntry& e) { return lowered(e.lease.client); });
+    if (sort == "hostname")
+        return by([](const LeaseListEntry& e) { return lowered(e.lease.hostname); });
+    if (sort == "expires")
+        return by([](const LeaseListEntry& e) { return e.lease.expiry; });
+    if (sort == "remaining")
+        return by([](const LeaseListEntry& e) { return e.remaining; });
+    if (sort == "leasetime")
+        return by([](const LeaseListEntry& e) { return e.leaseTime; });
+    if (sort == "reserved")
+        return by([](const LeaseListEntry& e) { return e.reserved; });
+    if (sort == "state")
+        return by([](const LeaseListEntry& e) { return e.expired; });
+    return nullptr;
+}
+
+LeasePage leasePage(const std::vector<LeaseRecord>& leases, const std::vector<orva::Reservation>& reservations,
+                    const std::vector<orva::ConfiguredRange>& ranges, const LeaseQuery& query, int64_t now)
+{
+    std::unordered_map<std::string, std::string> reservedAddress;
+    for (const orva::Reservation& r : reservations)
+        reservedAddress.emplace(lowered(r.client), r.address);
+    const std::string needle = lowered(query.search);
+    std::vector<LeaseListEntry> entries;
+    for (const LeaseRecord& r : leases) {
+        if ((!query.ifname.empty() && r.ifname != query.ifname) || !matches(r, needle))
+            continue;
+        LeaseListEntry e;
+        e.lease = r;
+        e.expired = r.expiry != 0 && r.expiry <= now;
+        e.remaining = r.expiry == 0 || e.expired ? 0 : r.expiry - now;
+        const auto found = reservedAddress.find(lowered(r.client));
+        e.reserved = found != reservedAddress.end();
+        if (e.reserved)
+            e.reservedIp = found->second;
+        e.leaseTime = leaseTimeOf(r, e.reserved && e.reservedIp == r.ip, ranges);
+        entries.push_back(std::move(e));
+    }
+    const Less primary = lessOf(query.sort);
+    const auto ipLess = [](const LeaseListEntry& a, const LeaseListEntry& b) {
+        const auto ka = ipKey(a.lease);
+        const auto kb = ipKey(b.lease);
+        return ka != kb ? ka < kb : a.lease.ifname < b.lease.ifname;
+    };
+    std::sort(entries.begin(), entries.end(), [&](const LeaseListEntry& a, const LeaseListEntry& b) {
+        if (primary && primary(a, b))
+            return !query.descending;
+        if (primary && primary(b, a))
+            return query.descending;
+        return primary ? ipLess(a, b) : (query.descending ? ipLess(b, a) : ipLess(a, b));
+    });
+    LeasePage page;
+    page.total = entries.size();
+    const size_t first = std::min(query.offset, entries.size());
+    const size_t last = std::min(entries.size(), first + query.limit);
+    page.entries.assign(std::make_move_iterator(entries.begin() + static_cast<std::ptrdiff_t>(first)),
+                        std::make_move_iterator(entries.begin() + static_cast<std::ptrdiff_t>(last)));
+    return page;
+}
+
+} // namespace reference
+
+// A number below n.
+int below(std::mt19937& rng, int n)
+{
+    return static_cast<int>(rng() % static_cast<unsigned>(n));
+}
+
+// One entry as text, every field the reply shows.
+std::string shown(const LeaseListEntry& e)
+{
+    return e.lease.ifname + "|" + e.lease.ip + "|" + e.lease.client + "|" + e.lease.hostname + "|" +
+           std::to_string(e.lease.expiry) + "|" + std::to_string(e.remaining) + "|" + std::to_string(e.leaseTime) +
+           "|" + (e.reserved ? "r" : "-") + "|" + e.reservedIp + "|" + (e.expired ? "expired" : "active");
+}
+
+void expectSamePage(const LeasePage& got, const LeasePage& want)
+{
+    EXPECT_EQ(got.total, want.total);
+    ASSERT_EQ(got.entries.size(), want.entries.size());
+    for (size_t i = 0; i < got.entries.size(); ++i)
+        EXPECT_EQ(shown(got.entries[i]), shown(want.entries[i])) << "entry " << i;
+}
+
+// A log of n records: addresses unique per interface (equal keys would
+// leave the reference's order open), IPv6 ones in mixed spellings, letter
+// case mixed in clients and host names, expiries infinite, ended, running
+// and repeated, short lines and "*" host names.
+std::string generatedLog(std::mt19937& rng, int n, int64_t now)
+{
+    static const char* const kIfnames[] = {"eth0", "eth1", "br-lan"};
+    std::string log;
+    for (int i = 0; i < n; ++i) {
+        const std::string ifname = kIfnames[below(rng, 3)];
+        char address[64];
+        if (below(rng, 5) == 0)
+            snprintf(address, sizeof(address), below(rng, 2) ? "2001:DB8::%X" : "2001:db8:0:0::%x", i);
+        else
+            snprintf(address, sizeof(address), "10.213.%d.%d", i / 200, i % 200 + 1);
+        char client[32];
+        snprintf(client, sizeof(client), below(rng, 2) ? "02:AB:00:%02X:%02X:%02x" : "02:ab:00:%02x:%02x:%02X",
+                 i / 256, i % 256, static_cast<int>(below(rng, 4)));
+        const int pick = below(rng, 10);
+        const int64_t expiry = pick == 0 ? 0 : pick == 1 ? now - 1 - below(rng, 3000) : now + 60 * below(rng, 50);
+        const int host = below(rng, 7);
+        const std::string hostname = host == 0   ? " *"
+                                     : host == 1 ? ""
+                                     : host == 2 ? " Host-" + std::to_string(i)
+                                     : host == 3 ? " A-Rather-Long-Host-Name-" + std::to_string(below(rng, 30))
+                                                 : " host-" + std::to_string(below(rng, 40));
+        log += std::to_string(expiry) + " " + client + " " + address + hostname + " " + ifname + "\n";
+    }
+    return log;
+}
+
+// Reservations of some of the log's clients (in another letter case, some
+// twice), for their own address or another one.
+std::string generatedHosts(std::mt19937& rng, const std::vector<LeaseRecord>& records)
+{
+    std::string hosts;
+    for (const LeaseRecord& r : records) {
+        if (!r.ipv4 || below(rng, 4) != 0)
+            continue;
+        std::string client = r.client;
+        if (below(rng, 2))
+            for (char& c : client)
+                c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        const std::string address = below(rng, 2) ? r.ip : "10.213.250." + std::to_string(below(rng, 250) + 1);
+        hosts += "dhcp-host=" + client + ",h," + address + ",86400\n";
+        if (below(rng, 5) == 0)
+            hosts += "dhcp-host=" + client + ",h,10.213.251." + std::to_string(below(rng, 250) + 1) + ",86400\n";
+    }
+    return hosts;
+}
+
+std::vector<LeaseQuery> generatedQueries(std::mt19937& rng, size_t count)
+{
+    static const char* const kSorts[] = {"ifname",    "ip",        "client",   "hostname", "expires",
+                                         "remaining", "leasetime", "reserved", "state"};
+    static const std::string kSearches[] = {"",         "",         "host",     "HOST-1",
+                                            ":ab:00:0", "10.213.1", "2001:db8", "db8::",
+                                            "2",        "br",       "nothing",  std::string("a\0b", 3)};
+    static const char* const kIfnames[] = {"", "", "eth0", "br-lan", "eth9"};
+    static const size_t kOffsets[] = {0, 0, 1, 7, 40, 150, 5000};
+    static const size_t kLimits[] = {1, 3, 25, 100, 1000};
+    std::vector<LeaseQuery> out;
+    for (size_t i = 0; i < count; ++i) {
+        LeaseQuery q;
+        q.sort = kSorts[i % 9];
+        q.descending = (i / 9) % 2 == 1;
+        q.search = kSearches[below(rng, 12)];
+        q.ifname = kIfnames[below(rng, 5)];
+        q.offset = kOffsets[below(rng, 7)];
+        q.limit = kLimits[below(rng, 5)];
+        out.push_back(q);
+    }
+    return out;
+}
+
+// Ranges of many lease times (more than a few distinct ones take another
+// path), one without a lease time.
+std::vector<orva::ConfiguredRange> generatedRanges()
+{
+    std::vector<orva::ConfiguredRange> ranges;
+    for (int i = 0; i < 24; ++i) {
+        orva::ConfiguredRange r;
+        r.ifname = i % 2 ? "eth0" : "br-lan";
+        const uint32_t base = (10u << 24) | (213u << 16) | (static_cast<uint32_t>(i) << 8);
+        r.range = {base, base | 0xffu};
+        r.leaseSeconds = i == 5 ? -1 : 600 + 60 * i;
+        ranges.push_back(r);
+    }
+    return ranges;
+}
+
+TEST(LeaseListDifferential, PagesAsTheReferenceOnGeneratedRecords)
+{
+    std::mt19937 rng(7);
+    const int64_t now = 1800000000;
+    for (const int n : {0, 1, 30, 2500}) {
+        const std::vector<LeaseRecord> records = orva::parseLeaseRecords(generatedLog(rng, n, now));
+        std::vector<orva::Reservation> reservations;
+        for (const LeaseRecord& r : records) {
+            if (below(rng, 4) == 0)
+                reservations.push_back({true, below(rng, 2) ? r.client : reference::lowered(r.client),
+                                        below(rng, 2) ? r.ip : "10.213.250.1", "h"});
+        }
+        const std::vector<orva::ConfiguredRange> many = generatedRanges();
+        for (const std::vector<orva::ConfiguredRange>& ranges :
+             {std::vector<orva::ConfiguredRange>{}, many,
+              std::vector<orva::ConfiguredRange>(many.begin(), many.begin() + 3)}) {
+            for (const LeaseQuery& q : generatedQueries(rng, 72)) {
+                SCOPED_TRACE("n " + std::to_string(n) + " sort " + q.sort + (q.descending ? " desc" : " asc") +
+                             " search '" + q.search + "' ifname '" + q.ifname + "' offset " +
+                             std::to_string(q.offset) + " limit " + std::to_string(q.limit));
+                expectSamePage(orva::leasePage(records, reservations, ranges, q, now),
+                               reference::leasePage(records, reservations, ranges, q, now));
+            }
+        }
+    }
+}
+
+class LeaseListRootDifferential : public ApplianceTest {};
+
+// Through the refresh: rounds that change the log, the reservations, both
+// or neither, each followed by many queries on what the call keeps.
+TEST_F(LeaseListRootDifferential, PagesAsTheReferenceWhileTheFilesChange)
+{
+    FakeLeaseClock clock(1800000000);
+    std::mt19937 rng(11);
+    std::string log = generatedLog(rng, 600, clock.now());
+    std::string hosts;
+    for (int round = 0; round < 8; ++round) {
+        if (round % 4 != 3)
+            log = round % 2 ? log : generatedLog(rng, 100 + 200 * round, clock.now());
+        if (round % 3 != 2)
+            hosts = generatedHosts(rng, orva::parseLeaseRecords(log));
+        root.write(kLog, log);
+        root.write(kStatic, hosts);
+        clock.set(clock.now() + 7);
+        for (const LeaseQuery& q : generatedQueries(rng, 36)) {
+            SCOPED_TRACE("round " + std::to_string(round) + " sort " + q.sort + (q.descending ? " desc" : " asc") +
+                         " search '" + q.search + "' ifname '" + q.ifname + "' offset " + std::to_string(q.offset));
+            LeasePage page;
+            int64_t now = 0;
+            const char* failure = nullptr;
+            ASSERT_TRUE(orva::currentLeasePage({"eth0", "eth1"}, q, page, now, &failure));
+            EXPECT_EQ(now, clock.now());
+            expectSamePage(page,
+                           reference::leasePage(orva::parseLeaseRecords(root.read(kLog)), orva::storedReservations(),
+                                                orva::configuredRanges(std::vector<std::string>{"eth0", "eth1"}), q,
+                                                now));
+        }
+    }
+}
+
+// Writes text over the start of a file in place, then sets its time of
+// modification back: as dnsmasq rewriting its file at the same size within
+// one tick of the file clock, which only the change time tells.
+void overwriteInPlace(const std::string& path, const std::string& text)
+{
+    struct stat before;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    const int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    EXPECT_EQ(futimens(fd, times), 0);
+    close(fd);
+}
+
+std::vector<std::string> pageLines(const std::vector<std::string>& interfaces)
+{
+    LeasePage page;
+    int64_t now = 0;
+    const char* failure = nullptr;
+    EXPECT_TRUE(orva::currentLeasePage(interfaces, LeaseQuery(), page, now, &failure));
+    std::vector<std::string> lines;
+    for (const LeaseListEntry& e : page.entries)
+        lines.push_back(shown(e));
+    return lines;
+}
+
+// Once the files have stood unchanged for a while, a call learns that they
+// still do from their metadata; a rewrite in place at the same size and
+// with the old time of modification is seen all the same, in dnsmasq's file
+// and in the log.
+TEST_F(LeaseListRootDifferential, FilesThatSettledAreStillReadAgainWhenTheyChange)
+{
+    FakeLeaseClock clock(1800000000);
+    root.write(kLog, clock.at(3000) + " " + kMacA + " " + kLeaseA + " laptop eth0\n");
+    root.write(kLeases, clock.at(3000) + " " + kMacA + " " + kLeaseA + " laptop 01:" + kMacA + "\n");
+    const std::vector<std::string> first = pageLines({"eth0"});
+    ASSERT_EQ(first.size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(pageLines({"eth0"}), first); // read, and found settled
+    EXPECT_EQ(pageLines({"eth0"}), first); // by the stamps alone
+
+    overwriteInPlace(root.path(kLeases), clock.at(4000));
+    std::vector<std::string> renewed = pageLines({"eth0"});
+    ASSERT_EQ(renewed.size(), 1u);
+    EXPECT_NE(renewed[0].find(clock.at(4000)), std::string::npos) << renewed[0];
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(pageLines({"eth0"}), renewed);
+    EXPECT_EQ(pageLines({"eth0"}), renewed);
+    const std::string log = root.read(kLog);
+    const size_t host = log.find("laptop");
+    ASSERT_NE(host, std::string::npos);
+    overwriteInPlace(root.path(kLog), log.substr(0, host) + "tablet");
+    renewed = pageLines({"eth0"});
+    ASSERT_EQ(renewed.size(), 1u);
+    EXPECT_NE(renewed[0].find("|tablet|"), std::string::npos) << renewed[0];
+}
+
+} // namespace
