@@ -20,15 +20,25 @@ const char* const kServeUsage =
     "  and the administrator's page (the files of DIR, default web/ beside webapi) at /.\n"
     "  Defaults: --listen 127.0.0.1 --port 8480; --port 0 takes any free port.\n"
     "  Every request needs \"Authorization: Bearer TOKEN\", TOKEN being the content\n"
-    "  of $ORVA_ROOT/etc/orva/webapi.token (written at the first start), or the\n"
-    "  session cookie that POST /session with {\"token\": TOKEN} sets (default\n"
-    "  lifetime 43200 seconds).\n"
+    "  of $ORVA_ROOT/etc/orva/webapi.token (written at the first start) or one of\n"
+    "  `webapi token add`, or the session cookie that POST /session with\n"
+    "  {\"token\": TOKEN} sets (default lifetime 43200 seconds).\n"
     "  The Host of a request must be the listen address (localhost too on loopback,\n"
     "  any address on 0.0.0.0 or ::) or a NAME of --server-name (421 otherwise).\n"
     "  On an address other than loopback it speaks HTTPS only, with the given pair\n"
     "  or a self-signed one made under $ORVA_ROOT/etc/orva/webapi-tls.{crt,key}.\n"
     "  ORVA_ROOT must name a root directory of its own (never /).\n"
     "  SIGTERM or SIGINT stops it; exit status 0 then, 2 when it cannot start.\n";
+
+const char* const kTokenUsage = "usage: webapi token add NAME [--read-only]\n"
+                                "       webapi token list\n"
+                                "       webapi token revoke NAME\n"
+                                "  Named tokens of webapi serve besides the one of $ORVA_ROOT/etc/orva/webapi.token\n"
+                                "  (\"admin\"). add prints the new token's secret once; only its SHA-256 is kept,\n"
+                                "  in $ORVA_ROOT/etc/orva/webapi-tokens. A --read-only token may call every get,\n"
+                                "  list, check and other query and read /metrics; it is refused every other\n"
+                                "  call (403).\n"
+                                "  A running server takes a change at once. NAME: 1 to 32 of a-z 0-9 . _ -.\n";
 
 namespace {
 
@@ -190,6 +200,39 @@ bool parseServeArgs(const std::vector<std::string>& args, ServeArgs& out, std::s
         }
         return true;
     });
+}
+
+bool parseTokenArgs(const std::vector<std::string>& args, TokenArgs& out, std::string& error)
+{
+    std::vector<std::string> words;
+    for (const std::string& word : args) {
+        if (isHelp(word)) {
+            out.help = true;
+            return true;
+        }
+        if (word == "--read-only")
+            out.readOnly = true;
+        else
+            words.push_back(word);
+    }
+    if (words.empty()) {
+        error = "expected add, list or revoke";
+        return false;
+    }
+    out.command = words[0];
+    const bool named = out.command == "add" || out.command == "revoke";
+    if (!named && out.command != "list") {
+        error = "unknown token command " + out.command;
+        return false;
+    }
+    if (words.size() != (named ? 2u : 1u) || (out.readOnly && out.command != "add")) {
+        error = named ? out.command + " takes one NAME" + (out.command == "add" ? " and --read-only" : "")
+                      : "list takes nothing";
+        return false;
+    }
+    if (named)
+        out.name = words[1];
+    return true;
 }
 
 } // namespace webapi

@@ -32,16 +32,26 @@ struct ServeArgs {
     bool help = false;
 };
 
+// webapi token add NAME [--read-only] | list | revoke NAME
+struct TokenArgs {
+    std::string command; // "add", "list" or "revoke"
+    std::string name;
+    bool readOnly = false;
+    bool help = false;
+};
+
 // args are the words after the command name. False with a message on a bad
 // command line.
 bool parseCallArgs(const std::vector<std::string>& args, CallArgs& out, std::string& error);
 bool parseServeArgs(const std::vector<std::string>& args, ServeArgs& out, std::string& error);
+bool parseTokenArgs(const std::vector<std::string>& args, TokenArgs& out, std::string& error);
 
 // A decimal 32-bit integer and nothing else.
 bool parseVersion(const std::string& text, int& out);
 
 extern const char* const kCallUsage;
 extern const char* const kServeUsage;
+extern const char* const kTokenUsage;
 
 } // namespace webapi
 

@@ -16,6 +16,12 @@ int runCall(const std::vector<std::string>& args);
 int runServe(const std::vector<std::string>& args);
 // Loads the serve part beside the executable and runs runServe there.
 int runServePart(const std::vector<std::string>& args);
+// `webapi token`, in the serve part (it needs OpenSSL's SHA-256).
+int runToken(const std::vector<std::string>& args);
+// Loads the serve part and runs runToken there.
+int runTokenPart(const std::vector<std::string>& args);
+// True when ORVA_ROOT names a root of its own (never /); else a message.
+bool checkRoot(std::string& error);
 
 } // namespace webapi
 

@@ -7,6 +7,7 @@
 #include "webapi_metrics.h"
 #include "webapi_openapi.h"
 #include "webapi_session_routes.h"
+#include "orva_webapi_caller.h"
 #include "webapi_token.h"
 
 #include <algorithm>
@@ -202,9 +203,17 @@ void handleWebapi(ServeContext& context, const httplib::Request& req, httplib::R
         sendOutcome(res, refusal);
         return;
     }
+    const Caller& caller = currentCaller();
+    if (caller.readOnly && !isReadMethod(request.method)) {
+        refuseWrite(res, "the token " + caller.tokenName +
+                             " is read-only: it may call get, list, check and the other " + "queries, not " +
+                             printable(request.method, kLogTextBytes));
+        return;
+    }
     DispatchOutcome outcome;
     {
         std::lock_guard<std::mutex> lock(context.handlerMutex);
+        ORVA::SetCallerName(caller.tokenName);
         outcome = dispatch(context.table, request);
     }
     sendOutcome(res, outcome);
@@ -232,8 +241,11 @@ httplib::Server::HandlerResponse checkToken(ServeContext& context, const httplib
         sendRefusal(res, tooLargeRefusal(bodyLimitOf(req)));
         return httplib::Server::HandlerResponse::Handled;
     }
-    if (isAuthorized(req.get_header_value("Authorization"), context.token)) {
-        currentCaller().tokenName = kFirstTokenName;
+    std::string secret;
+    TokenEntry token;
+    if (bearerSecret(req.get_header_value("Authorization"), secret) && context.tokens.find(secret, token)) {
+        currentCaller().tokenName = token.name;
+        currentCaller().readOnly = token.readOnly;
         return httplib::Server::HandlerResponse::Unhandled;
     }
     switch (admitWithoutToken(context, req, res)) {
@@ -266,7 +278,8 @@ httplib::Server::HandlerResponse fillErrorReply(const httplib::Request& req, htt
     return httplib::Server::HandlerResponse::Handled;
 }
 
-// Method, path, API, version, API method, status and time; never a header
+// Method, path, API, version, API method, status, time and the token's
+// name; never a header
 // or the body, which may carry the token and the administrator's settings.
 void logAccess(const httplib::Request& req, const httplib::Response& res)
 {
@@ -278,9 +291,10 @@ void logAccess(const httplib::Request& req, const httplib::Response& res)
         snprintf(buf, sizeof(buf), "%.3fms", static_cast<double>(micros) / 1000.0);
         time = buf;
     }
+    const std::string& token = currentCaller().tokenName;
     logLine("access " + printable(req.method, 16) + " " + printable(req.path, kLogTextBytes) + " api=" + tTrace.api +
             " version=" + tTrace.version + " method=" + tTrace.method + " status=" + std::to_string(res.status) +
-            " time=" + time);
+            " time=" + time + " token=" + (token.empty() ? "-" : token));
     tTrace = RequestTrace();
 }
 

@@ -8,6 +8,7 @@
 #include "webapi_session.h"
 #include "webapi_session_origin.h"
 #include "webapi_static.h"
+#include "webapi_token_store.h"
 
 #include <httplib.h>
 
@@ -18,7 +19,8 @@ namespace webapi {
 
 struct ServeContext {
     const API_TABLE_ROW* table = nullptr;
-    std::string token;
+    // The tokens a request may carry (webapi_token_store.h).
+    TokenStore tokens;
     // Handler calls run one at a time, as the appliance's framework runs them.
     std::mutex handlerMutex;
     // The administrator's page and its sign-ins (webapi_session_routes.h).

@@ -15,8 +15,11 @@ int main(int argc, char** argv)
         return webapi::runCall(rest);
     if (strcmp(command, "serve") == 0)
         return webapi::runServePart(rest);
+    if (strcmp(command, "token") == 0)
+        return webapi::runTokenPart(rest);
     FILE* out = strcmp(command, "--help") == 0 || strcmp(command, "-h") == 0 ? stdout : stderr;
     fputs(webapi::kCallUsage, out);
     fputs(webapi::kServeUsage, out);
+    fputs(webapi::kTokenUsage, out);
     return out == stdout ? webapi::kExitSuccess : webapi::kExitRefused;
 }

@@ -14,9 +14,7 @@ using ServeEntry = int (*)(const std::vector<std::string>*);
 
 constexpr const char* kServePartFileName = "libwebapi_serve.so";
 
-} // namespace
-
-int runServePart(const std::vector<std::string>& args)
+int runInServePart(const char* entryName, const std::vector<std::string>& args)
 {
     const std::string path = besideExecutable(kServePartFileName);
     // RTLD_GLOBAL is not needed: the part resolves against the executable,
@@ -27,13 +25,25 @@ int runServePart(const std::vector<std::string>& args)
         logLine("webapi serve: cannot load " + path + ": " + (why != nullptr ? why : "unknown error"));
         return kExitRefused;
     }
-    const auto entry = reinterpret_cast<ServeEntry>(dlsym(handle, "orvaWebapiServe"));
+    const auto entry = reinterpret_cast<ServeEntry>(dlsym(handle, entryName));
     if (entry == nullptr) {
-        logLine("webapi serve: " + path + " has no orvaWebapiServe");
+        logLine("webapi: " + path + " has no " + entryName);
         return kExitRefused;
     }
     // Stays loaded until the process ends: its threads and handlers live as long.
     return entry(&args);
+}
+
+} // namespace
+
+int runServePart(const std::vector<std::string>& args)
+{
+    return runInServePart("orvaWebapiServe", args);
+}
+
+int runTokenPart(const std::vector<std::string>& args)
+{
+    return runInServePart("orvaWebapiToken", args);
 }
 
 } // namespace webapi

@@ -20,6 +20,7 @@ enum FrameworkCode {
     kHandlerFailed = 105,    // the handler threw or set no reply
     kUnauthorized = 106,     // serve: missing or wrong token
     kRequestTooLarge = 107,  // serve: body over the limit
+    kNotPermitted = 108,     // serve: a read-only token's call that would change something
 };
 
 // {"success": true, "data": BODY}

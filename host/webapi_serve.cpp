@@ -8,6 +8,7 @@
 #include "webapi_serve_server.h"
 #include "webapi_signals.h"
 #include "webapi_tls.h"
+#include "file_access.h"
 #include "webapi_token.h"
 
 #include <httplib.h>
@@ -36,6 +37,8 @@ void listeningSocketOptions(socket_t sock)
     fcntl(sock, F_SETFD, FD_CLOEXEC);
 }
 
+} // namespace
+
 // The server changes the appliance's files: it runs only on a root of its
 // own, never on the machine's real /etc.
 bool checkRoot(std::string& error)
@@ -56,6 +59,8 @@ bool checkRoot(std::string& error)
     }
     return true;
 }
+
+namespace {
 
 int refuseToStart(const std::string& error)
 {
@@ -98,7 +103,9 @@ int runServe(const std::vector<std::string>& args)
         return refuseToStart(error);
     context.table = module.table;
     std::string tokenFile;
-    if (!loadOrCreateToken(context.token, tokenFile, error))
+    std::string firstToken;
+    if (!loadOrCreateToken(firstToken, tokenFile, error) ||
+        !context.tokens.load(std::move(firstToken), olibc::rooted(kTokensPath), error))
         return refuseToStart(error);
     if (!installStopSignals(error))
         return refuseToStart(error);

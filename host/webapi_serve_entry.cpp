@@ -5,8 +5,14 @@
 #include "webapi_commands.h"
 
 extern "C" int orvaWebapiServe(const std::vector<std::string>* args);
+extern "C" int orvaWebapiToken(const std::vector<std::string>* args);
 
 extern "C" int orvaWebapiServe(const std::vector<std::string>* args)
 {
     return webapi::runServe(*args);
+}
+
+extern "C" int orvaWebapiToken(const std::vector<std::string>* args)
+{
+    return webapi::runToken(*args);
 }

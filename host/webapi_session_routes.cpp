@@ -148,14 +148,16 @@ void signIn(ServeContext& context, const httplib::Request& req, httplib::Respons
         sendJson(res, 400, frameworkErrorReply(kMalformedRequest));
         return;
     }
-    if (!isAuthorized("Bearer " + token->asString(), context.token)) {
+    TokenEntry entry;
+    if (!context.tokens.find(token->asString(), entry)) {
         sendJson(res, 401, frameworkErrorReply(kUnauthorized));
         return;
     }
     SessionOrigin origin;
     origin.address = req.remote_addr;
     origin.userAgent = plainText(req.get_header_value("User-Agent"), kUserAgentBytes);
-    origin.tokenName = kFirstTokenName;
+    origin.tokenName = entry.name;
+    origin.readOnly = entry.readOnly;
     NewSession session;
     if (!context.sessions.create(origin, session, error)) {
         logLine("webapi serve: " + error);
@@ -196,6 +198,10 @@ void endSession(ServeContext& context, const httplib::Request& req, httplib::Res
     const std::string id = req.matches[1];
     const Caller& caller = currentCaller();
     const bool own = caller.hasSession && caller.session.id == id;
+    if (caller.readOnly && !own) {
+        refuseWrite(res, "the token " + caller.tokenName + " is read-only: it may end its own session only");
+        return;
+    }
     if (!context.sessions.revokeById(id)) {
         sendRefusal(res, 404, kNoSuchMethod, "no open session has the id " + id);
         return;
@@ -210,6 +216,23 @@ void endSession(ServeContext& context, const httplib::Request& req, httplib::Res
 Caller& currentCaller()
 {
     return tCaller;
+}
+
+// The methods of the table that only read: get, list and check (a dry run),
+// and the queries of the IPv6 settings and the lease history. Any other
+// method, a new one included, is taken as a change until it is named here.
+bool isReadMethod(const std::string& method)
+{
+    static const char* const kReadMethods[] = {"get", "list", "check", "describe", "lastseen", "offline"};
+    for (const char* read : kReadMethods)
+        if (method == read)
+            return true;
+    return false;
+}
+
+void refuseWrite(httplib::Response& res, const std::string& desc)
+{
+    sendRefusal(res, 403, kNotPermitted, desc);
 }
 
 bool admitOrigin(const ServeContext& context, const httplib::Request& req, httplib::Response& res)
@@ -243,6 +266,11 @@ Admission admitWithoutToken(ServeContext& context, const httplib::Request& req, 
         return Admission::Refused;
     case SessionCheck::Valid:
         break;
+    }
+    // A revoked token takes its sessions with it.
+    if (!context.tokens.exists(view.origin.tokenName)) {
+        context.sessions.revokeById(view.id);
+        return Admission::NoCredentials;
     }
     Caller& caller = currentCaller();
     caller.tokenName = view.origin.tokenName;

@@ -51,6 +51,12 @@ Caller& currentCaller();
 // a state-changing request of another origin with 403. False with res set.
 bool admitOrigin(const ServeContext& context, const httplib::Request& req, httplib::Response& res);
 
+// get, list, check and the other queries: the methods a read-only token
+// may call (webapi_session_routes.cpp has the list).
+bool isReadMethod(const std::string& method);
+// 403 with code 108 and a "desc": the caller's token may not do this.
+void refuseWrite(httplib::Response& res, const std::string& desc);
+
 // For the check that runs before the body is read, when the request has no
 // valid token.
 Admission admitWithoutToken(ServeContext& context, const httplib::Request& req, httplib::Response& res);

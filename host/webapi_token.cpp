@@ -53,12 +53,28 @@ bool randomHex(size_t bytes, std::string& out, std::string& error)
         error = "cannot read /dev/urandom";
         return false;
     }
+    out = lowerHex(random.data(), random.size());
+    return true;
+}
+
+std::string lowerHex(const unsigned char* bytes, size_t size)
+{
     static const char kHex[] = "0123456789abcdef";
-    out.clear();
-    for (const unsigned char b : random) {
-        out += kHex[b >> 4];
-        out += kHex[b & 0x0f];
+    std::string out;
+    for (size_t i = 0; i < size; ++i) {
+        out += kHex[bytes[i] >> 4];
+        out += kHex[bytes[i] & 0x0f];
     }
+    return out;
+}
+
+bool isLowerHex(const std::string& text, size_t length)
+{
+    if (text.size() != length)
+        return false;
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
     return true;
 }
 
@@ -78,16 +94,6 @@ bool equalInConstantTime(const std::string& a, const std::string& b)
 }
 
 namespace {
-
-bool isWellFormed(const std::string& token)
-{
-    if (token.size() != kTokenHexLength)
-        return false;
-    for (const char c : token)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    return true;
-}
 
 // Creates the directories of the token file under the root when they are
 // missing, each 0755 (they hold other files of the appliance; the token file
@@ -138,7 +144,7 @@ bool readTokenFile(const std::string& path, std::string& token, std::string& err
     std::string text(buf, static_cast<size_t>(n));
     if (!text.empty() && text.back() == '\n')
         text.pop_back();
-    if (!isWellFormed(text)) {
+    if (!isLowerHex(text, kTokenHexLength)) {
         error = path + " holds no token (64 hexadecimal digits); remove it to have a new one made";
         return false;
     }
@@ -195,14 +201,14 @@ bool loadOrCreateToken(std::string& token, std::string& realPath, std::string& e
     return readTokenFile(realPath, token, error);
 }
 
-bool isAuthorized(const std::string& header, const std::string& token)
+bool bearerSecret(const std::string& header, std::string& secret)
 {
     static constexpr const char kScheme[] = "Bearer ";
     static constexpr size_t kSchemeLength = sizeof(kScheme) - 1;
-    if (header.size() < kSchemeLength || strncasecmp(header.c_str(), kScheme, kSchemeLength) != 0)
+    if (header.size() <= kSchemeLength || strncasecmp(header.c_str(), kScheme, kSchemeLength) != 0)
         return false;
-    // Every byte of the expected token is looked at whatever the given text is.
-    return !token.empty() && equalInConstantTime(header.substr(kSchemeLength), token);
+    secret = header.substr(kSchemeLength);
+    return true;
 }
 
 } // namespace webapi

@@ -19,14 +19,18 @@ constexpr const char* kFirstTokenName = "admin";
 // realPath is the file as opened, for messages.
 bool loadOrCreateToken(std::string& token, std::string& realPath, std::string& error);
 
-// True when header is "Bearer TOKEN" with the expected token. The token is
-// compared in time that does not depend on where the texts differ.
-bool isAuthorized(const std::string& header, const std::string& token);
+// The secret of an "Authorization: Bearer SECRET" header; false for any
+// other header (or none).
+bool bearerSecret(const std::string& header, std::string& secret);
 
 // 32 random bytes from /dev/urandom as 64 lowercase hex digits.
 bool randomToken(std::string& token, std::string& error);
 // bytes random bytes from /dev/urandom as lowercase hex digits.
 bool randomHex(size_t bytes, std::string& out, std::string& error);
+
+// The bytes as lowercase hex digits; whether text is length of them.
+std::string lowerHex(const unsigned char* bytes, size_t size);
+bool isLowerHex(const std::string& text, size_t length);
 
 // a == b, in time that does not depend on where the texts differ (only
 // their lengths, which are no secret, decide early).

@@ -2,6 +2,7 @@
 # The page's browser tests in Debian's headless Chromium:
 #   page_test.py  against webapi serve on a file-only root (any user)
 #   session_test.py  sessions, sign-in and the Host and Origin rules, likewise
+#   token_test.py  named tokens and their scopes, likewise
 #   live_test.py  inside the simulator's namespaces, with real dnsmasq and
 #                 udhcpc (root only; run it, like the end-to-end test, under
 #                 flock /tmp/orva-e2e.lock)
@@ -40,6 +41,7 @@ fi
 status=0
 "$python" "$here/page_test.py" || status=1
 "$python" "$here/session_test.py" || status=1
+"$python" "$here/token_test.py" || status=1
 
 if [ "$(id -u)" -eq 0 ] && ip netns list >/dev/null 2>&1; then
     app=orva-page-app cli=orva-page-cli port=8491

@@ -28,6 +28,7 @@ function antiForgery() {
 // Codes the framework uses (below 4000); the module's own are 4300 and 4302.
 export const NO_SUCH_METHOD = 101;
 export const UNAUTHORIZED = 106;
+export const NOT_PERMITTED = 108;
 
 export class ApiError extends Error {
   constructor(code, desc, status) {
@@ -47,6 +48,7 @@ function describeCode(code, status) {
     case 4302: return 'The server refused a value.';
     case 4300: return 'The server could not carry out the change.';
     case 107: return 'The request is too large.';
+    case NOT_PERMITTED: return 'This session is read-only: it cannot change anything.';
     default: return status ? `The server answered ${status}.` : 'The server cannot be reached.';
   }
 }

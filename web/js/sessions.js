@@ -14,12 +14,13 @@ export function sessionsPanel(root, { onEndedOwn }) {
   const body = h('tbody');
   let generation = 0;
 
-  function row(s) {
-    const end = h('button', {
+  // canEnd: a read-only session may end only itself.
+  function row(s, canEnd) {
+    const end = canEnd && h('button', {
       type: 'button', class: 'button small danger', text: s.current ? 'Sign out' : 'End',
       'aria-label': s.current ? 'Sign out this session' : `End the session from ${s.address}`,
     });
-    end.addEventListener('click', async () => {
+    if (end) end.addEventListener('click', async () => {
       end.disabled = true;
       try {
         await endSession(s.id);
@@ -46,7 +47,8 @@ export function sessionsPanel(root, { onEndedOwn }) {
     try {
       const list = await listSessions();
       if (mine !== generation) return;
-      clear(body).append(...list.map(row));
+      const readOnly = list.some((s) => s.current && s.readOnly);
+      clear(body).append(...list.map((s) => row(s, s.current || !readOnly)));
       if (!list.length) body.append(h('tr', {}, h('td', { class: 'empty', colspan: 6, text: 'No open sessions.' })));
     } catch (e) {
       if (mine === generation) status(statusLine, 'error', e.message);
