@@ -52,9 +52,9 @@ class LiveClientsTest(unittest.TestCase):
     def tearDown(self):
         self.driver.quit()
 
-    def row(self, hostname):
+    def row(self, hostname, ip=None):
         for tr in self.page.all('#client-table tbody tr'):
-            if hostname in tr.text:
+            if hostname in tr.text and (ip is None or tr.get_attribute('data-ip') == ip):
                 return tr
         return None
 
@@ -97,7 +97,7 @@ class LiveClientsTest(unittest.TestCase):
         v1 = self.server.call(f'{DHCP}.Reservation', 1, 'get')['data']['reservationList']
         self.assertEqual([(r['mac'], r['ip']) for r in v1], [('02:13:00:00:00:10', suggested)])
         self.assertEqual(dhcp_client('-x', 'hostname:laptop'), suggested)
-        p.wait(lambda d: self.row('laptop') is not None and 'reserved' in self.row('laptop').text, 20)
+        p.wait(lambda d: self.row('laptop', suggested) is not None and 'reserved' in self.row('laptop', suggested).text, 20)
 
         p.tab('Reservations')
         p.text_appears('#panel-reservations .conflict', f'Added: 02:13:00:00:00:10 {suggested} laptop')
@@ -108,11 +108,20 @@ class LiveClientsTest(unittest.TestCase):
         self.assertEqual(sorted(r['ip'] for r in v1), sorted(['10.213.0.30', suggested]))
 
         p.tab('Clients')
-        p.wait(lambda d: self.row('laptop') is not None, 20)
-        p.press(self.row('laptop').find_element(By.XPATH, './/button[normalize-space()="Release"]'))
-        p.text_appears('#panel-clients .status', 'Released')
-        p.wait(lambda d: self.row('laptop') is None, 20)
-        self.assertEqual(p.d.switch_to.active_element.get_attribute('id'), 'client-search')
+        p.wait(lambda d: self.row('laptop', suggested) is not None, 20)
+        place = [tr.get_attribute('data-ip') for tr in p.all('#client-table tbody tr')].index(suggested)
+        p.press(self.row('laptop', suggested).find_element(By.XPATH, './/button[normalize-space()="Release"]'))
+        p.text_appears('#panel-clients .status', f'Released {suggested}')
+        p.wait(lambda d: self.row('laptop', suggested) is None, 20)
+        # Focus goes to the row now in its place, else to the search box.
+        rows = p.all('#client-table tbody tr')
+        focused = p.d.switch_to.active_element
+        if rows:
+            self.assertEqual(focused.text, 'Release')
+            self.assertEqual(focused.find_element(By.XPATH, './ancestor::tr').get_attribute('data-ip'),
+                             rows[min(place, len(rows) - 1)].get_attribute('data-ip'))
+        else:
+            self.assertEqual(focused.get_attribute('id'), 'client-search')
 
     # Switched off and on again from the page, the server serves a real
     # client again without each subnet being switched on by hand.

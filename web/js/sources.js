@@ -178,11 +178,13 @@ export async function check(api, params) {
 // reserve takes no other address (its pool list has no suggestion either)
 // gets the reservation through the list, then the release.
 export function reserveLease(lease, { ip = lease.ip, hostname = lease.hostname, canChoose = true } = {}) {
+  // The lease is released before the list is set: the set's restart of
+  // dnsmasq then finds no lease of the old address to report back.
   const throughList = async () => {
     const list = await getReservations();
     if (list.some((r) => r.ip === ip)) throw new Error(`${ip} is reserved already.`);
-    await setReservations([...list, { client: lease.client, ip, hostname }]);
     if (!missing.has('Lease.list')) await releaseLease(lease);
+    await setReservations([...list, { client: lease.client, ip, hostname }]);
   };
   if (ip !== lease.ip && !canChoose) return throughList();
   return withFallback('Lease.reserve',
