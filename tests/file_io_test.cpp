@@ -142,6 +142,11 @@ TEST_F(ModuleTest, ReplaceFileKeepsModeAndOwner)
     EXPECT_EQ(root.read(kFile), kNew);
     orva_test::expectModeAndOwner(real, 0600, nobodys);
 
+    // Set-id bits are not passed on to the new content.
+    ASSERT_EQ(chmod(real.c_str(), 04755), 0);
+    ASSERT_TRUE(orva::replaceFile(kFile, kOld));
+    orva_test::expectModeAndOwner(real, 0755, nobodys);
+
     root.remove(kFile);
     ASSERT_TRUE(orva::replaceFile(kFile, kNew));
     orva_test::expectModeAndOwner(real, 0644, false);

@@ -282,4 +282,31 @@ TEST_F(Ipv6Test, DescribeListsEveryMemberWithTheDefaultGetShows)
     EXPECT_EQ(shown["prefixes"], parseJson(R"(["2001:db8::/64"])"));
 }
 
+// The pool list shows the stateful range once per /64 of the interface,
+// with the active leases of the interface inside it (an ended one and one
+// of another interface left out) and the reservations inside it.
+TEST_F(Ipv6Test, PoolListShowsTheStatefulRangeOnEveryPrefix)
+{
+    root.write("/etc/orva/interfaces", "eth0 0 10.213.0.1/24 2001:db8::1/64 2001:db8:1::1/48 fe80::1/64\n");
+    ASSERT_FALSE(callApi(kApi, 1, "set", params(R"({"mode":"stateful","startip":"::100","endip":"::1ff"})")).error);
+    root.write(kLog, at(3600) + " 00:01:00:01:aa 2001:db8::105 pc eth0\n" + at(-60) +
+                         " 00:01:00:01:bb 2001:db8::106 old eth0\n" + at(3600) +
+                         " 00:01:00:01:cc 2001:db8::107 other eth1\n" + at(3600) +
+                         " 00:01:00:01:dd 2001:db8::9:1 outside eth0\n");
+    root.write(kStatic, "dhcp-host=id:00:01:00:01:ee,,[2001:db8:1::110],86400\n");
+    const ApiReply reply = callApi("ORVA.Core.Network.DHCPServer.Pool", 1, "list", params("{}"));
+    ASSERT_FALSE(reply.error) << reply.body.toStyledString();
+    std::vector<std::string> shown;
+    for (const Json::Value& p : reply.body["poolList"]) {
+        if (p["kind"] != "dhcpv6")
+            continue;
+        shown.push_back(p["subnet"].asString() + " " + p["startip"].asString() + "-" + p["endip"].asString() + " " +
+                        p["size"].asString() + " " + p["leased"].asString() + " " + p["reserved"].asString() + " " +
+                        p["free"].asString());
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"2001:db8::/64 2001:db8::100-2001:db8::1ff 256 1 0 255",
+                                               "2001:db8:1::/64 2001:db8:1::100-2001:db8:1::1ff 256 0 1 255"}))
+        << reply.body.toStyledString();
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The reservation API: get in versions 1 and 2, and set.
 #include "dnsmasq_check.h"
 #include "module_test.h"
+#include "named_process.h"
 #include "subnet_fixture.h"
 #include "unit_log.h"
 
@@ -285,6 +286,8 @@ TEST_F(ModuleTest, SetReportsAStaticFileThatCannotBeWritten)
 TEST_F(ModuleTest, DnsmasqAcceptsThePlaceholderAfterASet)
 {
     ORVA_SKIP_WITHOUT_DNSMASQ();
+    // No test runs "named" meanwhile: the restart decides the DNS placeholder.
+    const orva_test::NamedProcess noNamed;
     root.installRecordingNetworkScript();
 
     // A client identifier and a host name that make the host line exactly 1023

@@ -8,9 +8,11 @@
 //                  "suggestedIp": "10.213.0.2"}]}
 //   leased + reserved + free = size; "served": switched on, and the DHCP
 //   service too; "suggestedIp": an address of the subnet outside every range
-//   that no one holds, to reserve ("" for none).
+//   that no one holds, to reserve ("" for none). The stateful IPv6 ranges
+//   follow, kind "dhcpv6", one per prefix of their interface.
 #include "handlers.h"
 
+#include "ipv6_pool.h"
 #include "lease/pool_health.h"
 #include "conf/interfaces.h"
 #include "request_params.h"
@@ -59,6 +61,7 @@ orva::Reply servePoolList(const Json::Value& params)
     Json::Value list(Json::arrayValue);
     for (const orva::PoolFigures& f : pools)
         list.append(poolEntry(f));
+    orva::appendIpv6PoolEntries(interfaces, list);
     Json::Value body(Json::objectValue);
     body["poolList"] = std::move(list);
     return body;

@@ -59,6 +59,8 @@ void standIn(Json::Value& params, const std::string& member)
 Json::Value sharedProblems(const Json::Value& params, std::vector<orva::Problem>& problems)
 {
     Json::Value rest = params;
+    if (rest.isObject())
+        rest.removeMember("revision"); // a dry run compares with nothing stored
     const std::vector<std::string> shared = {"enable", "pdns", "sdns", "leasetime", "domain"};
     for (size_t round = 0; round < shared.size(); ++round) {
         orva::ServerSettings read;

@@ -64,7 +64,9 @@ FileMode modeToKeep(const std::string& realPath)
     FileMode kept;
     struct stat st;
     if (lstat(realPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        kept.mode = st.st_mode & 07777;
+        // The permission bits only: a settings file has no use for set-id
+        // bits, which a root writer must not pass on to content of its own.
+        kept.mode = st.st_mode & 0777;
         kept.uid = st.st_uid;
         kept.gid = st.st_gid;
     }
@@ -76,8 +78,6 @@ std::string writeSyncedTemp(std::string pattern, const std::string& content, con
     const int fd = mkostemp(&pattern[0], O_CLOEXEC);
     if (fd < 0)
         return std::string();
-    // The owner first: a change of owner clears the set-id bits that the
-    // mode then gives back.
     struct stat st;
     bool ok = fstat(fd, &st) == 0;
     if (ok && ((mode.uid != static_cast<uid_t>(-1) && mode.uid != st.st_uid) ||

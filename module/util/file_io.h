@@ -30,7 +30,8 @@ struct FileMode {
 };
 
 // The mode to give whatever replaces the file at the real path: a regular
-// file's own; the default for anything else (a link is not followed).
+// file's own permission bits (not its set-id bits) and owner; the default
+// for anything else (a link is not followed).
 FileMode modeToKeep(const std::string& realPath);
 
 // Makes a file from the mkostemp pattern (real path ending in "XXXXXX") with

@@ -626,6 +626,66 @@ class ClientsTest(PageCase):
         p.screenshot('page-phone.png', full=False)
 
 
+class Ipv6Test(PageCase):
+    def setUp(self):
+        super().setUp()
+        with open(os.path.join(self.root, 'etc/orva/interfaces'), 'w') as f:
+            f.write('eth0 0 10.213.0.1/24 2001:db8::1/64\n')
+
+    def section(self):
+        return self.page.wait(lambda d: d.find_element(By.XPATH, '//section[h2="IPv6"][.//fieldset]'))
+
+    # The IPv6 section: each mode with its sentence, the range only for the
+    # stateful mode, a refused value at its field before anything is saved,
+    # the fragment written, and the settings back on reload.
+    def test_ipv6_section(self):
+        p = self.page
+        p.sign_in()
+        section = self.section()
+        self.assertIn('2001:db8::/64', section.text)
+        self.assertIn('Router advertisements only', section.text)
+        self.assertFalse(p.by_label('off', section).get_attribute('checked') is None)
+        p.press(p.by_label('ra-only', section))
+        self.assertEqual([e for e in section.find_elements(By.XPATH, './/label[normalize-space()="First address"]')
+                          if e.is_displayed()], [])
+        p.press(p.by_label('stateful', section))
+        p.type(p.by_label('First address', section), '::100')
+        p.type(p.by_label('Last address', section), '::1ff')
+        p.type(p.by_label('IPv6 DNS servers', section), '::, 2001:db8::zz')
+        p.click('Save IPv6 settings', section)
+        p.text_appears('.ipv6 .field-message', 'Is not an IPv6 address')
+        p.text_appears('.ipv6 .status', 'Nothing was saved')
+        self.assertEqual(read(self.root, 'etc/dhcpd/ipv6-eth0.conf'), '')
+        p.type(p.by_label('IPv6 DNS servers', section), '::, 2001:db8::53')
+        p.press(p.by_label('SLAAC beside DHCPv6', section))
+        p.click('Save IPv6 settings', section)
+        p.text_appears('.ipv6 .status', 'Saved.')
+        conf = read(self.root, 'etc/dhcpd/ipv6-eth0.conf')
+        self.assertIn('dhcp-range=::100,::1ff,constructor:eth0,slaac,64,86400\n', conf)
+        self.assertIn('dhcp-option=tag:eth0,option6:dns-server,[::],[2001:db8::53]\n', conf)
+        self.assertEqual(read(self.root, 'etc/dhcpd/ipv6-eth0.info'), 'enable="yes"\n')
+        p.open('/')
+        section = self.section()
+        self.assertIsNotNone(p.by_label('stateful', section).get_attribute('checked'))
+        self.assertEqual(p.by_label('First address', section).get_attribute('value'), '::100')
+        self.assertEqual(p.by_label('IPv6 DNS servers', section).get_attribute('value'), '::, 2001:db8::53')
+        p.screenshot('page-ipv6.png')
+
+    # An IPv6 lease shows in the client table by its address and DUID.
+    def test_ipv6_lease_in_client_table(self):
+        now = int(time.time())
+        with open(os.path.join(self.root, 'etc/dhcpd/dhcpd-leases.log'), 'a') as f:
+            f.write(f'{now + 3600} 00:01:00:01:32:cb:e4:53:02:13:00:00:00:10 2001:db8::105 v6pc eth0\n')
+            f.write(f'{now + 3600} 02:13:00:00:00:11 10.213.0.120 v4pc eth0\n')
+        p = self.page
+        p.sign_in()
+        p.tab('Clients')
+        p.wait(lambda d: len(p.all('#client-table tbody tr')) == 2)
+        row = next(r.text for r in p.all('#client-table tbody tr') if 'v6pc' in r.text)
+        self.assertIn('2001:db8::105', row)
+        self.assertIn('00:01:00:01:32:cb:e4:53:02:13:00:00:00:10', row)
+
+
 class KeyboardTest(PageCase):
     # Everything a task needs is reachable without a mouse: sign in with the
     # keyboard, move between the tabs with the arrow keys, sort a column

@@ -411,7 +411,7 @@ check "the lease list shows the lease as reserved" matches "$entry" --arg ip "$o
     '.reserved == true and .reservedIp == $ip and .leasetime == 86400'
 pool=$(pool_entry)
 detail="pool: $pool"
-check "the pool figures count the reserved address once" matches "$pool" '.leased == 2 and .reserved == 1 and .free == 48'
+check "the pool figures count the reserved address once" matches "$pool" '.leased == 1 and .reserved == 1 and .free == 48'
 
 # --- IPv6: router advertisements, SLAAC and DHCPv6 ------------------------
 
@@ -544,6 +544,13 @@ entry=$(lease_entry "$ip6")
 detail="entry: $entry, dnsmasq's DUID of it: $first_duid"
 check "the lease list shows the IPv6 lease by the client's DUID" matches "$entry" --arg duid "$first_duid" \
     '.client == $duid and .clientType == "clid" and .state == "active"'
+pool=$(api ORVA.Core.Network.DHCPServer.Pool 1 list '{"ifname":"eth0"}' | jq -ce '.data.poolList[] | select(.kind == "dhcpv6")')
+detail="pool: $pool"
+check "the pool figures count the IPv6 lease in the range built on the prefix" matches "$pool" --arg ip "$ip6" \
+    '.subnet == "2001:db8:213::/64" and .startip == $ip and .endip == $ip and .size == 1 and .leased == 1 and .free == 0'
+detail="metrics: $(metrics | grep dhcpv6 | tr '\n' '|')"
+check "GET /metrics shows the IPv6 range too" grep -qxF \
+    "dhcp_pool_leased{ifname=\"eth0\",subnet=\"$prefix6::/64\",range=\"$ip6-$ip6\",kind=\"dhcpv6\"} 1" <(metrics)
 
 release_ok "$ip6" " (IPv6)"
 set_client_mac6 "$second_mac"

@@ -14,6 +14,7 @@ import { announce } from './changes.js';
 import { minutesInWords } from './format.js';
 import { atField, inList, labelOf, pathInDesc, problemPath, withoutRepeats } from './labels.js';
 import { check, getRevisions, getSwitchedOff, isStale, withRevision } from './sources.js';
+import { ipv6Section } from './ipv6.js';
 
 const SERVER = [
   { key: 'enable', label: 'DHCP server on this interface', type: 'switch' },
@@ -238,7 +239,8 @@ export function settingsPanel(root, { onSaved }) {
     h('div', { class: 'actions sticky' }, formProblems, statusLine,
       h('button', { type: 'button', class: 'button ghost', text: 'Revert', onclick: () => revert() }),
       saveButton));
-    root.append(formNode);
+    // IPv6 saves on its own, so it stands outside the form.
+    root.append(formNode, ipv6Section(ifname));
     drawSubnets();
     form.fields.get('enable').input.addEventListener('change', switchedOn);
   }

@@ -1,0 +1,152 @@
+// The IPv6 section of an interface's settings: router advertisements and
+// DHCPv6. Its form is built from the module's own declaration of the
+// settings (the IPv6 row's describe: name, type, default, label, help, and
+// a sentence per mode), so a setting added there shows here without an edit.
+// It saves on its own, after the dry run has found nothing that stops it.
+import { call, DHCP } from './api.js';
+import { h, clear, status } from './dom.js';
+import { Form } from './form.js';
+import { check } from './sources.js';
+
+const API = `${DHCP}.IPv6`;
+// Members that only the stateful mode uses (and that are kept while off).
+const RANGE = ['startip', 'endip', 'slaac'];
+// The router advertisement's finer settings, folded away by default.
+const ADVANCED = ['raNames', 'raAdvRouter', 'raPriority', 'raInterval', 'raLifetime', 'raMtu'];
+
+let described = null; // the describe reply's settings, asked once
+
+async function settingsDeclared() {
+  if (!described) described = (await call(API, 1, 'describe')).settings;
+  return described;
+}
+
+function fieldSpec(setting) {
+  const spec = { key: setting.name, label: setting.label, hint: setting.help, unit: setting.unit };
+  if (setting.type === 'boolean') spec.type = 'switch';
+  else if (setting.type === 'integer') Object.assign(spec, { type: 'number', min: setting.minimum, inputmode: 'numeric' });
+  else if (setting.type === 'array') Object.assign(spec, { placeholder: 'comma-separated', wide: true });
+  return spec;
+}
+
+// The value of a list field: the addresses between commas or blanks.
+const listOf = (text) => String(text).split(/[\s,]+/).filter(Boolean);
+
+export function ipv6Section(ifname) {
+  const card = h('section', { class: 'card ipv6', 'aria-labelledby': 'ipv6-title' },
+    h('h2', { id: 'ipv6-title', text: 'IPv6' }),
+    h('p', { class: 'muted', text: 'Loading…' }));
+  load(card, ifname);
+  return card;
+}
+
+async function load(card, ifname) {
+  let settings;
+  let stored;
+  try {
+    [settings, stored] = await Promise.all([settingsDeclared(), call(API, 1, 'get', { ifname })]);
+  } catch (e) {
+    // An older module has no IPv6 row: the section goes.
+    if (e.missing) card.remove();
+    else clear(card).append(h('h2', { text: 'IPv6' }), h('p', { class: 'status', 'data-kind': 'error', role: 'alert', text: `The IPv6 settings cannot be read: ${e.message}` }));
+    return;
+  }
+  draw(card, ifname, settings, stored);
+}
+
+function draw(card, ifname, settings, stored) {
+  const form = new Form();
+  const byName = new Map(settings.map((s) => [s.name, s]));
+  const modeSetting = byName.get('mode');
+  const statusLine = h('p', { class: 'status', role: 'status', 'aria-live': 'polite' });
+  const problems = h('ul', { class: 'problems', 'aria-live': 'polite' });
+  const modeMessage = h('p', { class: 'field-message', 'aria-live': 'polite' });
+  let mode = stored.mode;
+
+  const radios = modeSetting.choices.map((c) => {
+    const id = `ipv6-mode-${c.value}`;
+    const input = h('input', { id, type: 'radio', name: `ipv6-mode-${ifname}`, value: c.value, checked: c.value === mode,
+      'aria-describedby': `${id}-hint`, onchange: () => { mode = c.value; showRange(); dryRun(); } });
+    return h('div', { class: 'field switch-field' }, input, h('label', { for: id, text: c.value }),
+      h('p', { id: `${id}-hint`, class: 'hint', text: c.help }));
+  });
+  const fields = new Map();
+  for (const s of settings) {
+    if (s.name === 'mode') continue;
+    const value = s.type === 'array' ? stored[s.name].join(', ') : stored[s.name];
+    fields.set(s.name, form.field(fieldSpec(s), s.name, value));
+  }
+  const group = (names) => names.filter((n) => fields.has(n)).map((n) => fields.get(n));
+  const others = [...fields.keys()].filter((n) => !RANGE.includes(n) && !ADVANCED.includes(n));
+  const range = h('div', { class: 'grid' }, ...group(RANGE));
+  const prefixes = stored.prefixes.length
+    ? `Served on ${stored.prefixes.join(', ')}, the interface's own prefixes.`
+    : `${ifname} has no global IPv6 address with a prefix of /64 or shorter: nothing can be served yet.`;
+
+  function showRange() { range.hidden = !(mode === 'stateful' || mode === 'off'); }
+
+  function request() {
+    const out = { ifname, mode };
+    for (const s of settings) {
+      if (s.name === 'mode') continue;
+      if (RANGE.slice(0, 2).includes(s.name) && range.hidden) continue;
+      const v = form.value(s.name);
+      if (s.type === 'array') out[s.name] = listOf(v);
+      else if (v !== null) out[s.name] = v;
+    }
+    return out;
+  }
+
+  function show(list) {
+    form.clearProblems();
+    clear(problems);
+    modeMessage.textContent = '';
+    for (const p of list) {
+      const path = p.path.replace(/\[\d+\]$/, '');
+      const atField = p.desc.startsWith(`${p.path} `) ? p.desc.slice(p.path.length + 1) : p.desc;
+      const words = atField.charAt(0).toUpperCase() + atField.slice(1);
+      if (path === 'mode') modeMessage.textContent = `${p.severity === 'warning' ? 'Warning: ' : ''}${words}`;
+      else if (!form.problem(path, p.severity, words)) {
+        problems.append(h('li', { class: p.severity === 'warning' ? 'warning' : 'error', text: p.desc }));
+      }
+    }
+  }
+
+  async function dryRun() {
+    const result = await check(API, request());
+    if (!result) return true;
+    show(result.problems);
+    return result.valid;
+  }
+
+  async function save() {
+    status(statusLine, 'busy', 'Checking…');
+    try {
+      if (!(await dryRun())) {
+        status(statusLine, 'error', 'Nothing was saved: correct the marked fields.');
+        form.focusFirstError();
+        return;
+      }
+      status(statusLine, 'busy', 'Saving…');
+      await call(API, 1, 'set', request());
+      const again = await call(API, 1, 'get', { ifname });
+      draw(card, ifname, settings, again);
+      status(card.querySelector('.status'), 'ok', 'Saved.');
+    } catch (e) {
+      show([{ severity: 'error', path: '', desc: e.desc || e.message }]);
+      status(statusLine, 'error', 'Nothing was saved: the server refused the settings.');
+    }
+  }
+
+  clear(card).append(
+    h('h2', { id: 'ipv6-title', text: 'IPv6' }),
+    h('p', { class: 'muted', text: `${modeSetting.help} ${prefixes}` }),
+    h('div', { onchange: (e) => { if (e.target.type !== 'radio') dryRun(); } },
+      h('fieldset', { class: 'ipv6-modes' }, h('legend', { text: modeSetting.label }), ...radios, modeMessage),
+      range,
+      h('div', { class: 'grid' }, ...group(others)),
+      h('details', {}, h('summary', { text: 'Router advertisement' }), h('div', { class: 'grid' }, ...group(ADVANCED)))),
+    h('div', { class: 'actions' }, problems, statusLine,
+      h('button', { type: 'button', class: 'button primary', text: 'Save IPv6 settings', onclick: () => save() })));
+  showRange();
+}
