@@ -128,6 +128,8 @@ export class Form {
 function read(spec, input) {
   if (spec.type === 'switch') return input.checked;
   const text = input.value.trim();
-  if (spec.type === 'number') return text === '' ? null : (/^\d+$/.test(text) ? Number(text) : text);
+  // A whole number goes as a number; anything else as typed, for the
+  // server to say what it is not.
+  if (spec.type === 'number') return text === '' ? null : (/^-?\d+$/.test(text) ? Number(text) : text);
   return text;
 }
