@@ -670,6 +670,15 @@ class Ipv6Test(PageCase):
         self.assertEqual(p.by_label('First address', section).get_attribute('value'), '::100')
         self.assertEqual(p.by_label('IPv6 DNS servers', section).get_attribute('value'), '::, 2001:db8::53')
         p.screenshot('page-ipv6.png')
+        # Changed by someone else since the page loaded them: the save is
+        # refused and undoes nothing.
+        self.server.call(DHCP + '.IPv6', 1, 'set', {'ifname': 'eth0', 'mode': 'ra-only'})
+        p.type(p.by_label('Lease time', section), '60')
+        p.click('Save IPv6 settings', section)
+        p.text_appears('.ipv6 .problems', 'the IPv6 settings changed since they were loaded')
+        self.assertIn(',ra-only,', read(self.root, 'etc/dhcpd/ipv6-eth0.conf'))
+        p.click('Revert IPv6', section)
+        self.assertIsNotNone(p.by_label('ra-only', self.section()).get_attribute('checked'))
 
     # An IPv6 lease shows in the client table by its address and DUID.
     def test_ipv6_lease_in_client_table(self):

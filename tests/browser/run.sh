@@ -1,6 +1,7 @@
 #!/bin/bash
 # The page's browser tests in Debian's headless Chromium:
 #   page_test.py  against webapi serve on a file-only root (any user)
+#   history_test.py  the lease history on the page, on such a root
 #   session_test.py  sessions, sign-in and the Host and Origin rules, likewise
 #   token_test.py  named tokens and their scopes, likewise
 #   live_test.py  inside the simulator's namespaces, with real dnsmasq and
@@ -40,6 +41,7 @@ fi
 
 status=0
 "$python" "$here/page_test.py" || status=1
+"$python" "$here/history_test.py" || status=1
 "$python" "$here/session_test.py" || status=1
 "$python" "$here/token_test.py" || status=1
 

@@ -134,6 +134,25 @@ class TokenTest(TokenCase):
                                           {'Authorization': f'Bearer {self.server.token}'})[0], 200)
 
 
+class CallerTest(TokenCase):
+    server_args = ('--module', os.path.join(H.BUILD, 'libecho_module.so'))
+
+    # A handler learns who its call comes from: the token's name over HTTP,
+    # a session's token's name, and "local" from the command line.
+    def test_handler_sees_the_callers_token(self):
+        ops = self.add('ops')
+        body = {'api': 'Test.Echo', 'version': 1, 'method': 'caller'}
+        self.assertEqual(self.post(self.server.token, body)[2]['data']['caller'], 'admin')
+        self.assertEqual(self.post(ops, body)[2]['data']['caller'], 'ops')
+        _, headers, reply = self.server.http('POST', '/session', {'token': ops}, {'X-Orva-Request': '1'})
+        jar = {'Cookie': headers['Set-Cookie'].split(';')[0], 'X-Orva-Request': reply['data']['secret']}
+        self.assertEqual(self.server.http('POST', '/webapi', body, jar)[2]['data']['caller'], 'ops')
+        local = subprocess.run([os.path.join(H.BUILD, 'webapi'), 'call', '--module',
+                                os.path.join(H.BUILD, 'libecho_module.so'), 'Test.Echo', '1', 'caller'],
+                               env=dict(os.environ, ORVA_ROOT=self.root), capture_output=True, text=True, timeout=30)
+        self.assertEqual(local.stdout.strip(), '{"success": true, "data": {"caller":"local"}}')
+
+
 class ReadOnlyPageTest(TokenCase):
     # Signed in with a read-only token, the page says who is signed in and
     # offers nothing it cannot do; the session carries the token's name.

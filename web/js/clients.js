@@ -7,6 +7,7 @@ import { count, timeLeft } from './format.js';
 import { hasLeaseActions, listLeases, releaseLease, reserveLease } from './sources.js';
 import { askReservation } from './reserve-dialog.js';
 import { announce, listen } from './changes.js';
+import { historySection, lastSeenText, offlineSection, withLastSeen } from './lease_history.js';
 
 const REFRESH_MS = 4000;
 const PAGE_SIZES = [25, 50, 100, 250];
@@ -16,6 +17,7 @@ const COLUMNS = [
   { key: 'ip', label: 'Address' },
   { key: 'remaining', label: 'Time left' },
   { key: 'state', label: 'State' },
+  { key: 'lastSeen', label: 'Last seen', sortable: false },
 ];
 
 const rowKey = (l) => `${l.ifname}|${l.ip}|${l.client}`;
@@ -45,6 +47,8 @@ export function clientsPanel(root) {
   let shown = null;
   const busy = new Set(); // rows with an action under way
   const rowsByKey = new Map();
+  const offline = offlineSection();
+  const history = historySection();
 
   const statusLine = h('p', { class: 'status', role: 'status', 'aria-live': 'polite', tabindex: '-1' });
   const updated = h('span', { class: 'muted updated' });
@@ -64,13 +68,14 @@ export function clientsPanel(root) {
   ...PAGE_SIZES.map((n) => h('option', { value: String(n), selected: n === query.limit, text: `${n} per page` })));
 
   const headerCells = COLUMNS.map((c) => {
+    if (c.sortable === false) return h('th', { scope: 'col', 'data-key': c.key, text: c.label });
     const button = h('button', { type: 'button', class: 'sort', onclick: () => sortBy(c.key) },
       h('span', { text: c.label }), h('span', { class: 'sort-mark', 'aria-hidden': 'true' }));
     return h('th', { scope: 'col', 'data-key': c.key }, button);
   });
 
   function drawSortMarks() {
-    headerCells.forEach((th) => {
+    headerCells.filter((th) => th.querySelector('.sort-mark')).forEach((th) => {
       const on = th.dataset.key === query.sort;
       th.setAttribute('aria-sort', on ? (query.order === 'asc' ? 'ascending' : 'descending') : 'none');
       setText(th.querySelector('.sort-mark'), on ? (query.order === 'asc' ? '▲' : '▼') : '');
@@ -141,7 +146,8 @@ export function clientsPanel(root) {
 
   function fillRow(row, lease) {
     row.lease = lease;
-    const texts = [lease.hostname || '—', lease.client, lease.ip, timeLeftText(lease), lease.state];
+    const texts = [lease.hostname || '—', lease.client, lease.ip, timeLeftText(lease), lease.state,
+      lastSeenText(lease.lastSeen)];
     texts.forEach((t, i) => setText(row.cells[i], t));
     row.cells[0].classList.toggle('muted', !lease.hostname);
     row.cells[4].dataset.state = lease.state;
@@ -189,7 +195,11 @@ export function clientsPanel(root) {
         // Not the page held (it cannot be, but then no rows came): ask again for all.
         if (!shown || reply.revision !== held) { shown = null; refresh(); return; }
         reply = sameLeasesAt(shown, reply.now);
+      } else {
+        await withLastSeen(reply.leaseList);
+        if (mine !== generation) return;
       }
+      offline.refresh();
       shown = reply;
       // A page beyond the end after leases went away: back to the last one.
       if (reply.leaseList.length === 0 && reply.total > 0 && query.offset > 0) {
@@ -219,7 +229,8 @@ export function clientsPanel(root) {
           h('thead', {}, h('tr', {}, ...headerCells, h('th', { scope: 'col' }, h('span', { class: 'visually-hidden', text: 'Actions' })))),
           tbody)),
       empty,
-      h('div', { class: 'pager' }, pageInfo, h('span', { class: 'pager-buttons' }, prev, next))));
+      h('div', { class: 'pager' }, pageInfo, h('span', { class: 'pager-buttons' }, prev, next))),
+    offline.element, history.element);
     drawSortMarks();
   }
 
