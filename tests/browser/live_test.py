@@ -11,6 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness as H  # noqa: E402
+from selenium.common.exceptions import StaleElementReferenceException  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 
 DHCP = 'ORVA.Core.Network.DHCPServer'
@@ -53,9 +54,16 @@ class LiveClientsTest(unittest.TestCase):
         self.driver.quit()
 
     def row(self, hostname, ip=None):
-        for tr in self.page.all('#client-table tbody tr'):
-            if hostname in tr.text and (ip is None or tr.get_attribute('data-ip') == ip):
-                return tr
+        # The table refreshes under the test: a row read as it goes is
+        # looked for again.
+        for _ in range(5):
+            try:
+                for tr in self.page.all('#client-table tbody tr'):
+                    if hostname in tr.text and (ip is None or tr.get_attribute('data-ip') == ip):
+                        return tr
+                return None
+            except StaleElementReferenceException:
+                continue
         return None
 
     # A lease udhcpc gets shows up in the table. Reserve asks which address
