@@ -132,6 +132,15 @@ class TokenTest(TokenCase):
         self.assertEqual(self.server.http('POST', '/session', {'token': secret}, {'X-Orva-Request': '1'})[0], 401)
         self.assertEqual(self.server.http('GET', '/metrics', None,
                                           {'Authorization': f'Bearer {self.server.token}'})[0], 200)
+        # A new token of the same name is another token: an old session of
+        # the name, not looked at since the revoke, does not come back.
+        _, headers, reply = self.server.http('POST', '/session', {'token': self.add('ops2')}, {'X-Orva-Request': '1'})
+        old = {'Cookie': headers['Set-Cookie'].split(';')[0], 'X-Orva-Request': reply['data']['secret']}
+        self.assertEqual(self.token('revoke', 'ops2')[0], 0)
+        renewed = self.add('ops2', '--read-only')
+        self.assertEqual(self.server.http('GET', '/session', None, old)[0], 401)
+        _, _, reply = self.server.http('POST', '/session', {'token': renewed}, {'X-Orva-Request': '1', **old})
+        self.assertEqual((reply['data']['token'], reply['data']['readOnly']), ('ops2', True))
 
 
 class CallerTest(TokenCase):
