@@ -377,6 +377,20 @@ std::shared_ptr<LeaseView> makeLeaseView(std::vector<LeaseRecord> records, uint6
     return view;
 }
 
+std::vector<LeaseRecord> recordsOfLogText(const std::string& log)
+{
+    LastView& last = lastView();
+    std::shared_ptr<const LeaseView> kept;
+    {
+        const std::lock_guard<std::mutex> guard(last.lock);
+        kept = last.view;
+    }
+    // A view is changed in place only while no one else holds it.
+    if (kept && kept->text == log)
+        return kept->records;
+    return parseLeaseRecords(log);
+}
+
 bool refreshedLeaseView(std::shared_ptr<const LeaseView>& out, const char** failure)
 {
     LastView& last = lastView();
