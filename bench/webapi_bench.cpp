@@ -1,7 +1,8 @@
 // The host as the administrator's tools meet it: the start-up of a fresh
-// `webapi call`, and `webapi serve` answering a page that polls over one
-// kept-alive connection; and the host's reply writer against the path it
-// replaced. (The client list at 100,000 leases in a fresh `webapi call` is
+// `webapi call`, `webapi serve` answering a page that polls over one
+// kept-alive connection, and answering a script's calls while thousands of
+// idle and trickling connections are open; and the host's reply writer
+// against the path it replaced. (The client list at 100,000 leases in a fresh `webapi call` is
 // bench/client_list_call.sh.) The server's root is written by
 // client_list_bench --write-root, so that both measure the same fixture.
 //
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -24,11 +26,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -375,10 +380,27 @@ void BM_ServeLeasePageAfterChange(benchmark::State& state)
     state.counters["peakMiB"] = static_cast<double>(server.statusKiB("VmHWM")) / 1024;
 }
 
-// GET /metrics of range(0) leases on one kept-alive connection.
+// Writes a file of the root.
+void writeRootFile(const std::string& root, const std::string& path, const std::string& text)
+{
+    fs::create_directories(fs::path(root + path).parent_path());
+    std::ofstream(root + path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// GET /metrics of range(0) leases on one kept-alive connection; range(1)
+// 1: eth0 has a subnet whose range holds the first 65,000 leases, so that
+// there is a pool to count.
 void BM_ServeMetrics(benchmark::State& state)
 {
-    const std::string root = copiedRoot(state, "-metrics");
+    const std::string root = copiedRoot(state, state.range(1) == 1 ? "-metrics-pool" : "-metrics");
+    if (state.range(1) == 1) {
+        writeRootFile(root, "/etc/orva/interfaces", "eth0 0 10.0.0.1/16\n");
+        writeRootFile(root, "/etc/dhcpd/dhcpd-eth0-eth00.conf",
+                      "interface=eth0\ndhcp-range=set:eth00,10.0.0.10,10.0.255.250,255.255.0.0,86400\n"
+                      "dhcp-option=tag:eth00,option:router,10.0.0.1\n"
+                      "dhcp-option=tag:eth00,option:dns-server,10.0.0.1\n");
+        writeRootFile(root, "/etc/dhcpd/dhcpd-eth0-eth00.info", "enable=\"yes\"\n");
+    }
     const Server server(root, {});
     httplib::Client client("127.0.0.1", server.port());
     client.set_keep_alive(true);
@@ -459,6 +481,127 @@ void BM_ServeManyConnections(benchmark::State& state)
     state.counters["restedMiB"] = static_cast<double>(server.statusKiB("VmRSS")) / 1024;
 }
 
+// Connections that careless or hostile clients keep open: half of them
+// idle, half sending a request a byte a second. Each one that the server
+// closes (at its idle or request deadline) is opened again at once, so
+// that about n stay open. Each comes from a loopback address of a group
+// of 32, the most the server keeps from one address.
+class SlowCrowd {
+public:
+    SlowCrowd(int port, size_t n) : port_(port), fds_(n, -1), sent_(n, 0)
+    {
+        for (size_t i = 0; i < n; ++i)
+            open(i);
+        thread_ = std::thread([this] { keep(); });
+    }
+    ~SlowCrowd()
+    {
+        stop_.store(true);
+        thread_.join();
+        for (const int fd : fds_)
+            if (fd >= 0)
+                close(fd);
+    }
+    SlowCrowd(const SlowCrowd&) = delete;
+    SlowCrowd& operator=(const SlowCrowd&) = delete;
+
+    size_t open() const
+    {
+        return static_cast<size_t>(std::count_if(fds_.begin(), fds_.end(), [](int fd) { return fd >= 0; }));
+    }
+    size_t reopened() const { return reopened_.load(); }
+
+private:
+    void open(size_t i)
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        const std::string source = "127.0." + std::to_string(1 + i / 32 / 250) + "." +
+                                   std::to_string(1 + i / 32 % 250);
+        inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(port_));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof(from)) != 0 ||
+            connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)) != 0) {
+            if (fd >= 0)
+                close(fd);
+            fds_[i] = -1;
+            return;
+        }
+        fds_[i] = fd;
+        sent_[i] = 0;
+    }
+
+    void keep()
+    {
+        static const std::string request = "POST /webapi HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n\r\n{}";
+        auto nextByte = Clock::now();
+        while (!stop_.load()) {
+            const bool trickle = Clock::now() >= nextByte;
+            if (trickle)
+                nextByte += std::chrono::seconds(1);
+            for (size_t i = 0; i < fds_.size() && !stop_.load(); ++i) {
+                char byte;
+                const ssize_t n = fds_[i] < 0 ? 0 : recv(fds_[i], &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) || n > 0) {
+                    // Closed (or answered, which ends its request): opened again.
+                    if (fds_[i] >= 0)
+                        close(fds_[i]);
+                    open(i);
+                    ++reopened_;
+                    continue;
+                }
+                if (trickle && i % 2 == 1 && sent_[i] < request.size())
+                    sent_[i] += static_cast<size_t>(
+                        std::max<ssize_t>(0, send(fds_[i], &request[sent_[i]], 1, MSG_NOSIGNAL)));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    const int port_;
+    std::vector<int> fds_;
+    std::vector<size_t> sent_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<size_t> reopened_{0};
+};
+
+// A script's call (the client list of 250 leases, with the token, on a new
+// connection each time, as curl makes them) while range(0) idle and
+// trickling connections are open: the median and the 99th percentile.
+void BM_ServeCallsBesideSlowConnections(benchmark::State& state)
+{
+    const std::string pristine = pristineRoot(250);
+    const std::string root = pristine + "-crowd";
+    copyRoot(pristine, root);
+    const Server server(root, {});
+    const SlowCrowd crowd(server.port(), static_cast<size_t>(state.range(0)));
+    // Until the server has them all.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string request = std::string(R"({"api":")") + kClientListV1 +
+                                R"(","version":1,"method":"list","params":{"ifname":"eth0"}})";
+    httplib::Headers headers{{"Authorization", "Bearer " + server.token()}};
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        httplib::Client client("127.0.0.1", server.port());
+        client.set_read_timeout(30, 0);
+        const auto start = Clock::now();
+        const httplib::Result res = client.Post("/webapi", headers, request, "application/json");
+        latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (!res || res->status != 200 || !isSuccessReply(res->body)) {
+            state.SkipWithError("a call failed");
+            break;
+        }
+    }
+    setLatencies(state, latencies);
+    state.counters["open"] = static_cast<double>(crowd.open());
+    state.counters["reopened"] = static_cast<double>(crowd.reopened());
+}
+
 // A reply tree of the client list's shape (version 1) with n entries.
 const Json::Value& clientListTree(int n)
 {
@@ -533,13 +676,26 @@ BENCHMARK(BM_ServeLeasePageAfterChange)
     ->Args({100000, 3})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_ServeMetrics)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ServeMetrics)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ServeManyConnections)->Args({10000, 64})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK(BM_ServeCallsBesideSlowConnections)
+    ->Arg(0)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(5);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Thousands of connections of its own, and the server's.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

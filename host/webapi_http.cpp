@@ -91,7 +91,7 @@ FrameworkCode frameworkCodeOfStatus(int status)
 void sendRefusal(httplib::Response& res, const BodyRefusal& refusal)
 {
     logLine("webapi serve: " + refusal.desc);
-    if (refusal.status == 408 || refusal.status == 413 || refusal.status == 431)
+    if (refusal.endsConnection)
         res.set_header("Connection", "close");
     Json::Value body(Json::objectValue);
     body["desc"] = refusal.desc;
@@ -206,17 +206,33 @@ void handleWebapi(ServeContext& context, const httplib::Request& req, httplib::R
     const Caller& caller = currentCaller();
     if (caller.readOnly && !isReadMethod(request.method)) {
         refuseWrite(res, "the token " + caller.tokenName +
-                             " is read-only: it may call get, list, check and the other " + "queries, not " +
+                             " is read-only: it may call get, list, check and the other queries, not " +
                              printable(request.method, kLogTextBytes));
         return;
     }
     DispatchOutcome outcome;
+    bool called = false;
     {
         std::lock_guard<std::mutex> lock(context.handlerMutex);
-        ORVA::SetCallerName(caller.tokenName);
-        outcome = dispatch(context.table, request);
+        const LentDescriptors descriptors(context.descriptors);
+        called = descriptors.lent();
+        if (called)
+            outcome = dispatch(context.table, request);
+    }
+    if (!called) {
+        sendRefusal(res, {503, kServerBusy, "the server is short of file descriptors; the call was not made", false});
+        return;
     }
     sendOutcome(res, outcome);
+}
+
+// The request goes on to its handler, on this thread: the framework tells
+// the module who it comes from (ORVA::GetCallerName) before any handler
+// runs, /webapi's and the metrics' alike.
+httplib::Server::HandlerResponse admitted()
+{
+    ORVA::SetCallerName(currentCaller().tokenName);
+    return httplib::Server::HandlerResponse::Unhandled;
 }
 
 // The body limit of a request: a sign-in is a token, every other body may
@@ -235,22 +251,23 @@ httplib::Server::HandlerResponse checkToken(ServeContext& context, const httplib
     tTrace.started = true;
     tTrace.start = Clock::now();
     currentCaller() = Caller();
-    if (!admitOrigin(context, req, res))
-        return httplib::Server::HandlerResponse::Handled;
-    if (declaredTooLarge(req, bodyLimitOf(req))) {
-        sendRefusal(res, tooLargeRefusal(bodyLimitOf(req)));
+    BodyRefusal refusal;
+    if (refusedAtHead(req, bodyLimitOf(req), refusal)) {
+        sendRefusal(res, refusal);
         return httplib::Server::HandlerResponse::Handled;
     }
+    if (!admitOrigin(context, req, res))
+        return httplib::Server::HandlerResponse::Handled;
     std::string secret;
     TokenEntry token;
     if (bearerSecret(req.get_header_value("Authorization"), secret) && context.tokens.find(secret, token)) {
         currentCaller().tokenName = token.name;
         currentCaller().readOnly = token.readOnly;
-        return httplib::Server::HandlerResponse::Unhandled;
+        return admitted();
     }
     switch (admitWithoutToken(context, req, res)) {
     case Admission::Admitted:
-        return httplib::Server::HandlerResponse::Unhandled;
+        return admitted();
     case Admission::Refused:
         return httplib::Server::HandlerResponse::Handled;
     case Admission::NoCredentials:
@@ -307,12 +324,13 @@ void installRoutes(httplib::Server& server, ServeContext& context)
     // request of a kept-alive connection. Set on the listening socket, it
     // holds for every connection accepted from it.
     server.set_tcp_nodelay(true);
-    // A client that waits for a 100 Continue learns at once that a body
-    // over the limit is not taken.
+    // A client that waits for a 100 Continue learns at once that its body
+    // is not taken (over the limit, compressed, a refused head).
     server.set_expect_100_continue_handler([](const httplib::Request& req, httplib::Response& res) {
-        if (!declaredTooLarge(req, bodyLimitOf(req)))
+        BodyRefusal refusal;
+        if (!refusedAtHead(req, bodyLimitOf(req), refusal))
             return 100;
-        sendRefusal(res, tooLargeRefusal(bodyLimitOf(req)));
+        sendRefusal(res, refusal);
         return res.status;
     });
     server.set_pre_routing_handler(

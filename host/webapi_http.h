@@ -5,6 +5,7 @@
 
 #include "api/api_table.h"
 #include "webapi_http_body.h"
+#include "webapi_serve_descriptors.h"
 #include "webapi_session.h"
 #include "webapi_session_origin.h"
 #include "webapi_static.h"
@@ -21,8 +22,10 @@ struct ServeContext {
     const API_TABLE_ROW* table = nullptr;
     // The tokens a request may carry (webapi_token_store.h).
     TokenStore tokens;
-    // Handler calls run one at a time, as the appliance's framework runs them.
+    // Handler calls run one at a time, as the appliance's framework runs them,
+    // each with the descriptors of the reserve (webapi_serve_descriptors.h).
     std::mutex handlerMutex;
+    DescriptorReserve descriptors;
     // The administrator's page and its sign-ins (webapi_session_routes.h).
     StaticFiles files;
     SessionStore sessions;

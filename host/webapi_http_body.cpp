@@ -5,6 +5,22 @@
 
 namespace webapi {
 
+namespace {
+
+bool headRefusal(BodyRefusal& refusal)
+{
+    ConnectionStream* connection = currentConnection();
+    if (connection == nullptr)
+        return false;
+    const HeadRefusal& refused = connection->headRefusal();
+    if (refused.status == 0)
+        return false;
+    refusal = {refused.status, kMalformedRequest, refused.desc, refused.endsConnection};
+    return true;
+}
+
+} // namespace
+
 bool declaredTooLarge(const httplib::Request& req, size_t limit)
 {
     if (!req.has_header("Content-Length"))
@@ -17,26 +33,41 @@ bool declaredTooLarge(const httplib::Request& req, size_t limit)
 
 BodyRefusal tooLargeRefusal(size_t limit)
 {
-    return {413, kRequestTooLarge, "the request body is over the limit of " + std::to_string(limit) + " bytes"};
+    return {413, kRequestTooLarge, "the request body is over the limit of " + std::to_string(limit) + " bytes", true};
+}
+
+bool refusedAtHead(const httplib::Request& req, size_t limit, BodyRefusal& refusal)
+{
+    if (headRefusal(refusal))
+        return true;
+    ConnectionStream* connection = currentConnection();
+    if (connection != nullptr)
+        connection->limitBody(limit);
+    if (!declaredTooLarge(req, limit))
+        return false;
+    refusal = tooLargeRefusal(limit);
+    return true;
 }
 
 bool stoppedReadRefusal(BodyRefusal& refusal)
 {
-    const ConnectionStream* connection = currentConnection();
+    ConnectionStream* connection = currentConnection();
     switch (connection != nullptr ? connection->readStop() : ReadStop::None) {
     case ReadStop::None:
     case ReadStop::Closed:
-        return false;
+        // httplib refuses a head it cannot parse (a header line over its
+        // limit) with a bare 400; the head's own refusal says why.
+        return headRefusal(refusal);
     case ReadStop::BodyTooLarge:
-        refusal = tooLargeRefusal();
+        refusal = tooLargeRefusal(connection->bodyLimit());
         return true;
     case ReadStop::HeadTooLarge:
         refusal = {431, kMalformedRequest,
-                   "the request line and headers are over " + std::to_string(kMaxHeadBytes) + " bytes"};
+                   "the request line and headers are over " + std::to_string(kMaxHeadBytes) + " bytes", true};
         return true;
     case ReadStop::Deadline:
         refusal = {408, kMalformedRequest,
-                   "the request did not arrive within " + std::to_string(kRequestDeadline.count()) + " s"};
+                   "the request did not arrive within " + std::to_string(kRequestDeadline.count()) + " s", true};
         return true;
     }
     return false;
@@ -53,10 +84,8 @@ bool readBody(const httplib::Request& req, const httplib::ContentReader& reader,
                    "(any other content type)"};
         return false;
     }
-    if (declaredTooLarge(req, limit)) {
-        refusal = tooLargeRefusal(limit);
+    if (refusedAtHead(req, limit, refusal))
         return false;
-    }
     body.clear();
     bool over = false;
     const bool read = reader([&body, &over, limit](const char* data, size_t size) {

@@ -10,6 +10,7 @@
 
 #include <httplib.h>
 
+#include <cstddef>
 #include <string>
 
 namespace webapi {
@@ -18,11 +19,22 @@ struct BodyRefusal {
     int status = 400;
     FrameworkCode code = kMalformedRequest;
     std::string desc;
+    // The connection ends after the reply (the rest of the request cannot
+    // be read, or where it ends is in doubt).
+    bool endsConnection = false;
 };
 
-// A Content-Length over the limit: refused before a byte of the body is read.
+// A Content-Length over limit: refused before a byte of the body is read.
 bool declaredTooLarge(const httplib::Request& req, size_t limit = kMaxBodyBytes);
 BodyRefusal tooLargeRefusal(size_t limit = kMaxBodyBytes);
+
+// What refuses a request on its head alone, before any route or body
+// reader runs: header values that httplib would read otherwise than they
+// were sent, a compressed body (webapi_http_head.h), a declared length
+// over limit. False when the head is taken; from then on the connection
+// reads no more than limit bytes of the body (as sent, chunk framing
+// counted): a longer one is refused with 413 when it passes it.
+bool refusedAtHead(const httplib::Request& req, size_t limit, BodyRefusal& refusal);
 
 // Reads the whole body into body; false with the refusal when it cannot.
 // A limit below the connection's stops the read once the body passes it.
@@ -30,7 +42,7 @@ bool readBody(const httplib::Request& req, const httplib::ContentReader& reader,
               BodyRefusal& refusal, size_t limit = kMaxBodyBytes);
 
 // The refusal for a read of the connection that stopped (too large, too
-// slow); false when the reads have not stopped.
+// slow) or a head that was refused; false when neither happened.
 bool stoppedReadRefusal(BodyRefusal& refusal);
 
 } // namespace webapi

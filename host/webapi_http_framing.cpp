@@ -1,5 +1,6 @@
 #include "webapi_http_framing.h"
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 #include <strings.h>
@@ -30,26 +31,26 @@ int hexValue(char c)
 
 // The same reading as httplib's: chunked only when Transfer-Encoding is
 // exactly "chunked", otherwise the first Content-Length.
-BodyFraming::BodyFraming(const httplib::Request& req)
+BodyFraming::BodyFraming(const RawHeaders& headers)
 {
-    const bool hasEncoding = req.has_header("Transfer-Encoding");
-    if (hasEncoding && strcasecmp(req.get_header_value("Transfer-Encoding").c_str(), "chunked") == 0) {
+    const std::string* encoding = findHeader(headers, "Transfer-Encoding");
+    const std::string* length = findHeader(headers, "Content-Length");
+    if (encoding != nullptr && strcasecmp(encoding->c_str(), "chunked") == 0) {
         chunked_ = true;
         state_ = State::SizeLine;
-        reusable_ = !req.has_header("Content-Length") && req.get_header_value_count("Transfer-Encoding") == 1;
+        reusable_ = length == nullptr && countHeader(headers, "Transfer-Encoding") == 1;
         return;
     }
-    reusable_ = !hasEncoding;
-    if (!req.has_header("Content-Length"))
+    reusable_ = encoding == nullptr;
+    if (length == nullptr)
         return;
-    const std::string length = req.get_header_value("Content-Length");
-    if (!isDigits(length) || req.get_header_value_count("Content-Length") != 1) {
+    if (!isDigits(*length) || countHeader(headers, "Content-Length") != 1) {
         // httplib reads such a length as strtoull does; the end of what it
         // reads is no end the client meant.
         reusable_ = false;
         return;
     }
-    left_ = std::stoull(length);
+    left_ = std::stoull(*length);
     if (left_ > 0)
         state_ = State::Data;
 }

@@ -4,7 +4,7 @@
 #ifndef ORVA_HOST_WEBAPI_HTTP_FRAMING_H
 #define ORVA_HOST_WEBAPI_HTTP_FRAMING_H
 
-#include <httplib.h>
+#include "webapi_http_head.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,12 +13,15 @@ namespace webapi {
 
 class BodyFraming {
 public:
-    // From the request's headers. A request with neither Content-Length nor
-    // chunked Transfer-Encoding has no body at all. reusable() is false
-    // when the headers leave the end of the body in doubt.
-    explicit BodyFraming(const httplib::Request& req);
+    // From the request's headers as sent. A request with neither
+    // Content-Length nor chunked Transfer-Encoding has no body at all.
+    // reusable() is false when the headers leave the end of the body in
+    // doubt.
+    explicit BodyFraming(const RawHeaders& headers);
     BodyFraming() = default;
 
+    // The end of the body is not to be trusted (the head was refused).
+    void distrust() { reusable_ = false; }
     // Counts bytes of the body as they are handed to a reader.
     void consumed(const char* data, size_t size);
     // How many bytes may be read next without passing the end of the body.

@@ -1,6 +1,6 @@
 // What one client may cost `webapi serve`: the size of a request, the time
-// it may take to arrive, how long an idle connection is kept, and how many
-// connections are served at once.
+// it may take to arrive, how long a connection is kept, and how many are
+// open and served at once.
 #ifndef ORVA_HOST_WEBAPI_HTTP_LIMITS_H
 #define ORVA_HOST_WEBAPI_HTTP_LIMITS_H
 
@@ -20,15 +20,33 @@ constexpr std::chrono::seconds kRequestDeadline{5};
 constexpr std::chrono::seconds kIdleTimeout{5};
 // How long one write of a reply may wait for the client to take it.
 constexpr std::chrono::seconds kWriteTimeout{5};
-// After so many requests a connection is closed, so that no client holds a
-// worker for ever by keeping it busy.
+// After so many requests, or so long after it was opened, a connection is
+// closed (its last reply says so), so that no client keeps one for ever.
 constexpr size_t kMaxRequestsPerConnection = 1000;
+constexpr std::chrono::seconds kConnectionLifetime{120};
+// Connections open at once, and from one peer (an IPv4 address, an IPv6
+// /64; loopback counts in the total only, webapi_serve_peers.h). Beyond these a new connection gets a prompt 503 and
+// is closed. Idle and trickling connections wait in the server's poller and hold no thread; the total is lowered to
+// fit the process's descriptor limit.
+constexpr size_t kMaxConnections = 4096;
+constexpr size_t kMaxConnectionsPerPeer = 32;
+// Descriptors kept free of connections: the module's files, the programs
+// it starts, the server's own.
+constexpr size_t kDescriptorReserve = 128;
+// The least descriptor limit a server starts with: the reserve and as many
+// connections.
+constexpr size_t kMinDescriptors = 2 * kDescriptorReserve;
 // Connections served at once, a thread each, started as they are needed.
-// A slow or idle client holds one for at most kRequestDeadline or
-// kIdleTimeout; only beyond this many do further connections wait for a
-// free one (the process's descriptor limit, 1024 by default, comes soon
-// after).
+// A worker gets a connection only once a request can be served without
+// waiting for the client (webapi_http_stream.h); a client holds one
+// longer only with a body larger than what is read ahead, for at most
+// kRequestDeadline, or while it takes a reply in.
 constexpr size_t kMaxWorkers = 512;
+// Connections with a request that wait for a worker; beyond, a prompt 503.
+constexpr size_t kMaxQueued = 1024;
+// Of a request's body, so much is read ahead before a worker is given the
+// request; a longer body is read by the worker within kRequestDeadline.
+constexpr size_t kReadAheadBodyBytes = 64 * 1024;
 
 } // namespace webapi
 

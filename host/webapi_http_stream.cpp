@@ -10,6 +10,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/socket.h>
 
 namespace webapi {
@@ -17,6 +18,8 @@ namespace webapi {
 namespace {
 
 constexpr size_t kBufferBytes = 16 * 1024;
+// What pump() reads ahead at most: a whole head and the read-ahead of a body.
+constexpr size_t kReadAheadBytes = kMaxHeadBytes + kReadAheadBodyBytes;
 
 thread_local ConnectionStream* tConnection = nullptr;
 
@@ -55,7 +58,7 @@ void addressOf(const sockaddr_storage& addr, socklen_t len, std::string& ip, int
 
 } // namespace
 
-ConnectionStream::ConnectionStream(socket_t sock, ssl_st* ssl) : sock_(sock), ssl_(ssl), buffer_(kBufferBytes) {}
+ConnectionStream::ConnectionStream(socket_t sock, ssl_st* ssl) : sock_(sock), ssl_(ssl) {}
 
 // A TLS read or write that would block (the socket's short timeouts,
 // webapi_tls.cpp) reads as EAGAIN, so that the loops below wait for the
@@ -101,10 +104,27 @@ ConnectionStream::~ConnectionStream()
         tConnection = nullptr;
 }
 
+bool ConnectionStream::makeRoom(size_t most)
+{
+    if (end_ < buffer_.size())
+        return true;
+    if (begin_ > 0) {
+        std::copy(buffer_.data() + begin_, buffer_.data() + end_, buffer_.data());
+        end_ -= begin_;
+        begin_ = 0;
+        return true;
+    }
+    if (buffer_.size() >= most)
+        return false;
+    buffer_.resize(std::min(most, std::max(kBufferBytes, buffer_.size() * 2)));
+    return true;
+}
+
 bool ConnectionStream::fill(Clock::time_point until)
 {
     if (begin_ == end_)
         begin_ = end_ = 0;
+    makeRoom(kBufferBytes);
     for (;;) {
         if (!hasPending() && !waitFor(sock_, POLLIN, until))
             return false;
@@ -123,30 +143,132 @@ bool ConnectionStream::fill(Clock::time_point until)
     }
 }
 
-bool ConnectionStream::waitForRequest(std::chrono::milliseconds idle)
+ConnectionStream::Pump ConnectionStream::pump()
 {
-    stop_ = ReadStop::None;
-    return begin_ < end_ || fill(Clock::now() + idle);
+    Pump result = Pump::Nothing;
+    while (makeRoom(kReadAheadBytes)) {
+        const ssize_t n = receive(buffer_.data() + end_, buffer_.size() - end_);
+        if (n > 0) {
+            end_ += static_cast<size_t>(n);
+            result = Pump::Data;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        return Pump::Closed;
+    }
+    return result;
 }
 
-void ConnectionStream::beginRequest()
+bool ConnectionStream::requestReady()
 {
-    deadline_ = Clock::now() + kRequestDeadline;
+    const size_t buffered = end_ - begin_;
+    if (buffered == 0)
+        return false;
+    const char* const data = buffer_.data() + begin_;
+    if (headEnd_ == 0) {
+        static const char kEnd[] = "\r\n\r\n";
+        const size_t from = searched_ >= 3 ? searched_ - 3 : 0;
+        const char* found = std::search(data + from, data + buffered, kEnd, kEnd + 4);
+        if (found == data + buffered) {
+            searched_ = buffered;
+            return buffered >= kMaxHeadBytes;
+        }
+        headEnd_ = static_cast<size_t>(found - data) + 4;
+    }
+    if (!probeDecided_) {
+        probeDecided_ = true;
+        const RawHead head = parseRawHead(std::string(data, headEnd_));
+        const std::string* expect = findHeader(head.headers, "Expect");
+        probe_ = BodyFraming(head.headers);
+        // Nothing to wait for: a refusal reads no body, a client that waits
+        // for a 100 Continue sends none yet, a body of unknown end or a
+        // declared length over the limit is refused too.
+        probeReady_ = head.refusal.status != 0 || (expect != nullptr && *expect == "100-continue") ||
+                      !probe_.reusable() || probe_.declaredLength() > kMaxBodyBytes;
+    }
+    while (!probeReady_ && !probe_.complete()) {
+        const size_t n = probe_.readable(buffered - headEnd_ - probed_);
+        if (n == 0)
+            break;
+        probe_.consumed(data + headEnd_ + probed_, n);
+        probed_ += n;
+    }
+    return probeReady_ || probe_.complete() || buffered - headEnd_ >= kReadAheadBodyBytes;
+}
+
+void ConnectionStream::releaseBuffer()
+{
+    if (begin_ == end_) {
+        begin_ = end_ = 0;
+        std::vector<char>().swap(buffer_);
+    }
+}
+
+void ConnectionStream::beginRequest(Clock::time_point firstByte)
+{
+    deadline_ = firstByte + kRequestDeadline;
     headBytes_ = 0;
     bodyBytes_ = 0;
+    bodyLimit_ = kMaxBodyBytes;
     inBody_ = false;
     framing_ = BodyFraming();
+    head_.clear();
+    headParsed_ = false;
+    parsedHead_ = RawHead();
     stop_ = ReadStop::None;
     writeFailed_ = false;
     expectsContinue_ = false;
     continueSent_ = false;
 }
 
-void ConnectionStream::beginBody(const BodyFraming& framing, bool expectsContinue)
+void ConnectionStream::endRequest()
 {
-    framing_ = framing;
+    searched_ = 0;
+    headEnd_ = 0;
+    probeDecided_ = false;
+    probeReady_ = false;
+    probe_ = BodyFraming();
+    probed_ = 0;
+}
+
+const HeadRefusal& ConnectionStream::headRefusal()
+{
+    if (!headParsed_) {
+        parsedHead_ = parseRawHead(head_);
+        headParsed_ = true;
+    }
+    return parsedHead_.refusal;
+}
+
+void ConnectionStream::takeHead(httplib::Request& req)
+{
+    const HeadRefusal& refusal = headRefusal();
+    const RawHeaders& raw = parsedHead_.headers;
+    // What httplib adds itself stays; a client's header of the same name
+    // goes, so that it cannot stand in front of httplib's. Nothing may
+    // inflate the body, whoever reads it: Content-Encoding goes too.
+    static const char* const kOwn[] = {"REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR", "LOCAL_PORT"};
+    httplib::Headers headers;
+    for (const char* own : kOwn) {
+        const auto range = req.headers.equal_range(own);
+        if (range.first != range.second)
+            headers.emplace(own, std::prev(range.second)->second);
+    }
+    for (const auto& header : raw) {
+        const auto same = [&header](const char* name) { return strcasecmp(header.first.c_str(), name) == 0; };
+        if (std::none_of(std::begin(kOwn), std::end(kOwn), same) && !same("Content-Encoding"))
+            headers.emplace(header.first, header.second);
+    }
+    req.headers = std::move(headers);
+    framing_ = BodyFraming(raw);
+    if (refusal.endsConnection)
+        framing_.distrust();
     inBody_ = true;
-    expectsContinue_ = expectsContinue;
+    const std::string* expect = findHeader(raw, "Expect");
+    expectsContinue_ = expect != nullptr && *expect == "100-continue";
 }
 
 bool ConnectionStream::is_readable() const
@@ -161,21 +283,31 @@ bool ConnectionStream::is_writable() const
 
 ssize_t ConnectionStream::read(char* ptr, size_t size)
 {
+    return readSome(ptr, size, false);
+}
+
+ssize_t ConnectionStream::readSome(char* ptr, size_t size, bool skipping)
+{
     if (stop_ != ReadStop::None)
         return -1;
     if (inBody_) {
+        // A refused request's body is only ever skipped.
+        if (!skipping && parsedHead_.refusal.status != 0)
+            return -1;
         size = framing_.readable(size);
         if (size == 0)
             return 0;
-        if (bodyBytes_ >= kMaxBodyBytes) {
+        if (bodyBytes_ >= bodyLimit_) {
             stop_ = ReadStop::BodyTooLarge;
             return -1;
         }
-        size = std::min(size, kMaxBodyBytes - bodyBytes_);
+        size = std::min(size, bodyLimit_ - bodyBytes_);
     } else {
+        // The end of the stream for httplib, so that it still answers (its
+        // error reply, which says why, webapi_http_body.h).
         if (headBytes_ >= kMaxHeadBytes) {
             stop_ = ReadStop::HeadTooLarge;
-            return -1;
+            return 0;
         }
         size = std::min(size, kMaxHeadBytes - headBytes_);
     }
@@ -192,6 +324,7 @@ ssize_t ConnectionStream::read(char* ptr, size_t size)
         framing_.consumed(ptr, n);
     } else {
         headBytes_ += n;
+        head_.append(ptr, n);
     }
     return static_cast<ssize_t>(n);
 }
@@ -222,7 +355,7 @@ bool ConnectionStream::skipBody()
 {
     char scratch[4096];
     while (!framing_.complete()) {
-        if (read(scratch, sizeof(scratch)) <= 0)
+        if (readSome(scratch, sizeof(scratch), true) <= 0)
             return false;
     }
     return true;

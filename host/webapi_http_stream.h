@@ -6,9 +6,11 @@
 #define ORVA_HOST_WEBAPI_HTTP_STREAM_H
 
 #include "webapi_http_framing.h"
+#include "webapi_http_head.h"
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -23,19 +25,47 @@ enum class ReadStop { None, HeadTooLarge, BodyTooLarge, Deadline, Closed };
 
 class ConnectionStream : public httplib::Stream {
 public:
+    using Clock = std::chrono::steady_clock;
+
     // ssl: the connection's TLS session (webapi_tls.h) once its handshake
     // is done, or nullptr for plain HTTP; the caller owns it.
     explicit ConnectionStream(socket_t sock, ssl_st* ssl = nullptr);
     ~ConnectionStream() override;
 
-    // Waits up to idle for the first byte of a request. False when the
-    // client closed the connection or sent nothing in time.
-    bool waitForRequest(std::chrono::milliseconds idle);
-    // A request begins: its deadline starts, the head limit applies.
-    void beginRequest();
-    // The head has been read: from here on reads are the body framed so.
-    // expectsContinue: the client sends its body only after a 100 Continue.
-    void beginBody(const BodyFraming& framing, bool expectsContinue);
+    // What a read that does not wait found: bytes, nothing yet, or the end.
+    enum class Pump { Data, Nothing, Closed };
+    // Reads what has come without waiting for more, as far as the read-ahead
+    // goes (the head and kReadAheadBodyBytes of the body). The socket is
+    // non-blocking; for TLS the handshake must be done.
+    Pump pump();
+    // The buffer holds a request that can be served without waiting for
+    // the client: its head and its whole body, or a head that is refused
+    // or waits for a 100 Continue, or more than the read-ahead (a head over
+    // the limit, a long body: the worker reads the rest within the
+    // deadline). The search goes on from where the last call left it.
+    bool requestReady();
+    // The search of requestReady() has found the end of the head.
+    bool headArrived() const { return headEnd_ != 0; }
+    // Bytes of a next request are in the buffer.
+    bool hasBufferedBytes() const { return begin_ < end_; }
+    // An idle connection keeps no buffer.
+    void releaseBuffer();
+    // A request begins, its first byte having come at firstByte: its
+    // deadline runs from there, the head limit applies.
+    void beginRequest(Clock::time_point firstByte);
+    // The request was answered: the next one's search starts afresh.
+    void endRequest();
+    // httplib has read req's head: its header values become the bytes as
+    // sent (webapi_http_head.h), a Content-Encoding is taken out of them,
+    // and from here on reads are the body as those bytes frame it.
+    void takeHead(httplib::Request& req);
+    // Why the head that was read is refused; status 0 when it is not. A
+    // refused request's body is never handed to a reader.
+    const HeadRefusal& headRefusal();
+    // A lower limit for this request's body (as sent) than kMaxBodyBytes,
+    // for a route that takes only small ones; bodyLimit() is the one in force.
+    void limitBody(size_t bytes) { bodyLimit_ = std::min(bodyLimit_, bytes); }
+    size_t bodyLimit() const { return bodyLimit_; }
     // Reads the rest of the body that nobody read, within the request's
     // limits. False when its end was not reached.
     bool skipBody();
@@ -55,9 +85,13 @@ public:
     socket_t socket() const override { return sock_; }
 
 private:
-    using Clock = std::chrono::steady_clock;
+    // Room at the buffer's end for at least one byte (moved down or grown
+    // up to most); false when it holds most bytes already.
+    bool makeRoom(size_t most);
     // Fills the buffer; false at the end of the stream or the deadline.
     bool fill(Clock::time_point until);
+    // read(), which skipBody may do for a refused request's body too.
+    ssize_t readSome(char* ptr, size_t size, bool skipping);
     // recv and send, or their TLS counterparts (errno EAGAIN: try again).
     ssize_t receive(char* ptr, size_t size);
     ssize_t sendSome(const char* ptr, size_t size);
@@ -72,8 +106,19 @@ private:
     Clock::time_point deadline_;
     size_t headBytes_ = 0;
     size_t bodyBytes_ = 0;
+    size_t bodyLimit_ = 0;
     bool inBody_ = false;
     BodyFraming framing_;
+    std::string head_; // the bytes of the current request's head
+    // The read-ahead's search (requestReady), in bytes from begin_.
+    size_t searched_ = 0;
+    size_t headEnd_ = 0; // 0: not found yet
+    bool probeDecided_ = false;
+    bool probeReady_ = false;
+    BodyFraming probe_;
+    size_t probed_ = 0;
+    bool headParsed_ = false;
+    RawHead parsedHead_;
     ReadStop stop_ = ReadStop::None;
     bool writeFailed_ = false;
     bool expectsContinue_ = false;

@@ -84,6 +84,9 @@ bool poolList(ServeContext& context, Json::Value& body)
     ORVA::APIResponse response;
     try {
         std::lock_guard<std::mutex> lock(context.handlerMutex);
+        const LentDescriptors descriptors(context.descriptors);
+        if (!descriptors.lent())
+            return false;
         row->handler(&request, &response);
     } catch (const std::exception&) {
         return false;

@@ -21,6 +21,7 @@ enum FrameworkCode {
     kUnauthorized = 106,     // serve: missing or wrong token
     kRequestTooLarge = 107,  // serve: body over the limit
     kNotPermitted = 108,     // serve: a read-only token's call that would change something
+    kServerBusy = 109,       // serve: no connection, worker or file descriptor to spare now; try again
 };
 
 // {"success": true, "data": BODY}

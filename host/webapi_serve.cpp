@@ -5,6 +5,7 @@
 #include "webapi_http.h"
 #include "webapi_log.h"
 #include "webapi_module.h"
+#include "webapi_serve_descriptors.h"
 #include "webapi_serve_server.h"
 #include "webapi_signals.h"
 #include "webapi_tls.h"
@@ -13,7 +14,6 @@
 
 #include <httplib.h>
 
-#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -96,6 +96,8 @@ int runServe(const std::vector<std::string>& args)
         return refuseToStart(error);
 
     installSyslogEcho();
+    if (!raiseDescriptorLimit(error))
+        return refuseToStart(error);
     ServeContext context;
     LoadedModule module;
     const std::string path = serveArgs.modulePath.empty() ? defaultModulePath() : serveArgs.modulePath;
@@ -143,20 +145,9 @@ int runServe(const std::vector<std::string>& args)
            context.https ? " (https)" : "");
     fflush(stdout);
 
-    std::atomic<bool> listenDone{false};
-    // httplib's stop() does nothing before listen_after_bind has started,
-    // so a signal that comes that early waits for it.
-    std::thread waiter = startStopWaiter([&server, &listenDone] {
-        while (!listenDone.load()) {
-            if (server.is_running()) {
-                server.shutdown();
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
-    const bool listened = server.listen_after_bind();
-    listenDone.store(true);
+    // A signal that comes before run() stops it as it starts.
+    std::thread waiter = startStopWaiter([&server] { server.shutdown(); });
+    const bool listened = server.run();
     wakeStopWaiter();
     waiter.join();
     if (stopSignalReceived()) {

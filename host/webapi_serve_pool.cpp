@@ -4,20 +4,24 @@
 
 namespace webapi {
 
-ConnectionPool::ConnectionPool(size_t maxWorkers) : maxWorkers_(maxWorkers) {}
+ConnectionPool::ConnectionPool(size_t maxWorkers, size_t maxQueued) : maxWorkers_(maxWorkers), maxQueued_(maxQueued)
+{
+}
 
 ConnectionPool::~ConnectionPool()
 {
     shutdown();
 }
 
-void ConnectionPool::enqueue(std::function<void()> fn)
+bool ConnectionPool::tryEnqueue(std::function<void()> fn)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_ || jobs_.size() >= maxQueued_)
+            return false;
         jobs_.push_back(std::move(fn));
-        // A queued connection waits only when every worker is busy and no
-        // further one may start.
+        // A queued job waits only when every worker is busy and no further
+        // one may start.
         if (idle_ < jobs_.size() && workers_.size() < maxWorkers_) {
             try {
                 workers_.emplace_back([this] { work(); });
@@ -27,6 +31,7 @@ void ConnectionPool::enqueue(std::function<void()> fn)
         }
     }
     wake_.notify_one();
+    return true;
 }
 
 void ConnectionPool::shutdown()

@@ -1,13 +1,12 @@
-// The workers of `webapi serve`: one thread per connection being served, up
-// to a fixed number, started only when none is free. httplib's own pool has
-// a handful of threads, so that as many slow clients left no worker for
-// anybody else.
+// The workers of `webapi serve`: threads that serve a connection while it
+// has a request to serve, up to a fixed number, started only when none is
+// free. Connections that wait for their client wait in the server's poller,
+// not here (webapi_serve_server.h).
 #ifndef ORVA_HOST_WEBAPI_SERVE_POOL_H
 #define ORVA_HOST_WEBAPI_SERVE_POOL_H
 
-#include <httplib.h>
-
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -16,20 +15,25 @@
 
 namespace webapi {
 
-class ConnectionPool : public httplib::TaskQueue {
+class ConnectionPool {
 public:
-    explicit ConnectionPool(size_t maxWorkers);
-    ~ConnectionPool() override;
+    ConnectionPool(size_t maxWorkers, size_t maxQueued);
+    ~ConnectionPool();
+    ConnectionPool(const ConnectionPool&) = delete;
+    ConnectionPool& operator=(const ConnectionPool&) = delete;
 
-    void enqueue(std::function<void()> fn) override;
+    // Queues fn for the next free worker; false when maxQueued jobs wait
+    // already (or the pool stops), and fn is not taken.
+    bool tryEnqueue(std::function<void()> fn);
     // Runs what is queued and joins the workers. The server shuts the
     // connections down first, so that no worker waits for a client.
-    void shutdown() override;
+    void shutdown();
 
 private:
     void work();
 
     const size_t maxWorkers_;
+    const size_t maxQueued_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;

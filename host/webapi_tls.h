@@ -18,9 +18,6 @@ namespace webapi {
 
 class ServeServer;
 
-constexpr const char* kTlsCertPath = "/etc/orva/webapi-tls.crt";
-constexpr const char* kTlsKeyPath = "/etc/orva/webapi-tls.key";
-
 // 127.0.0.0/8, ::1 (also as ::ffff:127.x.y.z) and "localhost" (webapi_tls_address.cpp).
 // Any other host name is not: what it resolves to is not known here.
 bool isLoopback(const std::string& address);
@@ -34,10 +31,13 @@ bool needsTls(const ServeArgs& args);
 // refuses it.
 bool setUpTls(const ServeArgs& args, ServeServer& server, std::string& certPath, std::string& error);
 
-// The TLS handshake on an accepted socket, within deadline; nullptr when it
-// fails. The socket gets short timeouts, so that no TLS read or write waits
-// longer than the stream's own deadlines allow.
-ssl_st* acceptTls(ssl_ctx_st* ctx, int sock, std::chrono::seconds deadline);
+// A server's TLS session on an accepted (non-blocking) socket; nullptr
+// when OpenSSL has none to give.
+ssl_st* newTlsSession(ssl_ctx_st* ctx, int sock);
+// One step of the handshake with what has come: Again when it waits for
+// the client, which the server's poller does (webapi_serve_server.h).
+enum class TlsStep { Done, Again, Failed };
+TlsStep stepTlsHandshake(ssl_st* ssl);
 // Says goodbye (without waiting for the answer) and frees ssl; nullptr is
 // nothing.
 void endTls(ssl_st* ssl);
@@ -56,12 +56,6 @@ public:
 private:
     sigset_t old_;
 };
-
-// Makes a self-signed certificate for name (an address or a host name) and
-// its key; writes the key with mode 0600 and the certificate 0644, each
-// replaced whole.
-bool makeSelfSignedPair(const std::string& name, const std::string& certFile, const std::string& keyFile,
-                        std::string& error);
 
 } // namespace webapi
 

@@ -246,6 +246,28 @@ TEST_F(Ipv6Test, ReservationCheckWarnsAboutAnIpv6AddressNoInterfaceServes)
     EXPECT_EQ(reply.body["problems"][0]["severity"], "warning");
 }
 
+// A set made on the revision that is stored goes through and changes it; one
+// made on an older revision is refused and writes nothing.
+TEST_F(Ipv6Test, SetOverAStaleRevisionIsRefused)
+{
+    const auto revision = [] {
+        return callApi("ORVA.Core.Network.DHCPServer.Revision", 1, "get", params("{}")).body["ipv6"].asString();
+    };
+    const std::string loaded = revision();
+    Json::Value request = params(R"({"mode":"ra-only"})");
+    request["revision"] = loaded;
+    ASSERT_FALSE(callApi(kApi, 1, "set", request).error);
+    EXPECT_NE(revision(), loaded);
+    const std::map<std::string, std::string> before = dhcpdFiles();
+    request["mode"] = "ra-stateless";
+    expectErrorReply(callApi(kApi, 1, "set", request), orva::kCodeOperationFailed,
+                     "the IPv6 settings changed since they were loaded; reload them");
+    request["revision"] = 5;
+    expectErrorReply(callApi(kApi, 1, "set", request), orva::kCodeBadRequest, "revision is not a string");
+    EXPECT_EQ(dhcpdFiles(), before);
+    EXPECT_EQ(root.networkScriptRuns(), 1);
+}
+
 // A restart that fails puts the previous pair back and says so.
 TEST_F(Ipv6Test, FailedRestartPutsThePreviousPairBack)
 {

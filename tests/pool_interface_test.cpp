@@ -45,6 +45,12 @@ TEST_F(PoolListTest, CountsLeasedReservedAndFreeOncePerAddress)
     // .1 is the appliance's address and the gateway: .2 is the first that
     // no one holds, outside both ranges.
     EXPECT_EQ(pools[0]["suggestedIp"], "10.213.0.2");
+    // A DNS server that the subnet names is a host of its own.
+    root.write(subnetConfFile("eth0", "eth00"),
+               subnetConfText("eth0", "eth00", "10.213.0.100,10.213.0.149,255.255.255.0,5400", "10.213.0.1",
+                              "10.213.0.1,10.213.0.2"));
+    EXPECT_EQ(callApi("ORVA.Core.Network.DHCPServer.Pool", 1, "list").body["poolList"][0]["suggestedIp"],
+              "10.213.0.3");
 }
 
 TEST_F(PoolListTest, APoolIsServedOnlyWhileTheServiceIsOn)

@@ -1,24 +1,23 @@
 // What awkward and hostile clients can make `webapi serve` do, over raw
-// loopback sockets: bodies over the limit in every form, slow and idle
-// clients, many ranges, refused requests and pipelines on one connection,
-// many connects at once and a stop with clients half-way through.
+// loopback sockets: bodies over the limit in every form, compressed bodies,
+// header values that would read otherwise once decoded, over-long heads,
+// slow and idle clients, many ranges, refused requests and pipelines on one
+// connection, many connects at once and a stop with clients half-way through.
 #include "module_test.h"
+#include "compressed_zeros.h"
+#include "serve_process.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
-#include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -32,6 +31,14 @@ const std::string kEcho = R"({"api":"Test.Echo","version":1,"method":"echo","par
 // The server's limits, as its README states them.
 constexpr size_t kBodyLimit = 4 * 1024 * 1024;
 constexpr auto kRequestDeadline = seconds(5);
+constexpr size_t kPerPeer = 32;
+
+// A loopback address of its own for the n-th group of connections, none
+// of them 127.0.0.1.
+std::string sourceAddress(size_t n)
+{
+    return "127.0." + std::to_string(1 + n / 250) + "." + std::to_string(1 + n % 250);
+}
 
 struct Reply {
     int status = 0; // 0: none came
@@ -42,14 +49,23 @@ struct Reply {
 // One client connection with blocking sends and reads bounded in time.
 class Connection {
 public:
-    explicit Connection(int port)
+    // source: the loopback address to connect from (the server counts
+    // connections per address); nullptr for any.
+    explicit Connection(int port, const char* source = nullptr)
     {
         fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        bool bound = true;
+        if (source != nullptr) {
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            inet_pton(AF_INET, source, &from.sin_addr);
+            bound = bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof(from)) == 0;
+        }
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(static_cast<uint16_t>(port));
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+        connected_ = bound && connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
     }
     ~Connection()
     {
@@ -143,73 +159,25 @@ class ServeLimitsTest : public orva_test::ModuleTest {
 protected:
     void SetUp() override
     {
-        int out[2];
-        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath().c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                         0600);
-        std::vector<std::string> words{kWebapi, "serve", "--port", "0", "--module", kEchoModule};
-        std::vector<char*> argv;
-        argv.reserve(words.size() + 1);
-        for (std::string& w : words)
-            argv.push_back(&w[0]);
-        argv.push_back(nullptr);
-        ASSERT_EQ(posix_spawn(&pid_, kWebapi.c_str(), &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string line;
-        const auto until = Clock::now() + seconds(20);
-        char c;
-        while (Clock::now() < until) {
-            pollfd p{out[0], POLLIN, 0};
-            if (poll(&p, 1, 50) > 0 && (::read(out[0], &c, 1) != 1 || c == '\n'))
-                break;
-            if (p.revents & POLLIN)
-                line += c;
-        }
-        close(out[0]);
-        const std::string prefix = "listening on 127.0.0.1:";
-        ASSERT_EQ(line.compare(0, prefix.size(), prefix), 0) << line << "\n" << serverLog();
-        port_ = std::stoi(line.substr(prefix.size()));
+        ASSERT_TRUE(server_.start(kWebapi, {"--module", kEchoModule}, logPath())) << server_.line() << "\n"
+                                                                                  << serverLog();
+        ASSERT_EQ(server_.line().compare(0, 23, "listening on 127.0.0.1:"), 0) << server_.line();
+        pid_ = server_.pid();
+        port_ = server_.port();
         token_ = root.read("/etc/orva/webapi.token");
         token_.erase(token_.find_last_not_of('\n') + 1);
-    }
-
-    void TearDown() override
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
     }
 
     // The exit status after SIGTERM, or -1 when it took longer than limit.
     int stopWithin(Clock::duration limit)
     {
         kill(pid_, SIGTERM);
-        const auto until = Clock::now() + limit;
-        int status = 0;
-        while (waitpid(pid_, &status, WNOHANG) == 0) {
-            if (Clock::now() >= until)
-                return -1;
-            std::this_thread::sleep_for(milliseconds(5));
-        }
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return server_.exitStatusWithin(static_cast<int>(std::chrono::duration_cast<seconds>(limit).count()));
     }
 
-    // The server's peak resident memory, in KiB.
-    long peakMemoryKiB() const
-    {
-        std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
-        std::string line;
-        while (std::getline(in, line))
-            if (line.compare(0, 6, "VmHWM:") == 0)
-                return std::stol(line.substr(6));
-        return -1;
-    }
+    // The server's peak resident memory, in KiB ("VmRSS:" for the present one).
+    long memoryKiB(const std::string& field = "VmHWM:") const { return server_.memoryKiB(field); }
+    long peakMemoryKiB() const { return memoryKiB(); }
 
     std::string head(const std::string& requestLine, const std::string& headers, bool withToken = true) const
     {
@@ -232,6 +200,7 @@ protected:
     std::string logPath() const { return root.dir() + "/serve.log"; }
     std::string serverLog() const { return root.read("/serve.log"); }
 
+    orva_test::ServeProcess server_;
     pid_t pid_ = -1;
     int port_ = 0;
     std::string token_;
@@ -342,7 +311,7 @@ TEST_F(ServeLimitsTest, SlowClientsDelayNoOtherRequest)
 {
     std::vector<std::unique_ptr<Connection>> slow;
     for (int i = 0; i < 100; ++i) {
-        slow.push_back(std::make_unique<Connection>(port_));
+        slow.push_back(std::make_unique<Connection>(port_, sourceAddress(static_cast<size_t>(i) / 25).c_str()));
         ASSERT_TRUE(slow.back()->connected());
         if (i % 2 == 0)
             slow.back()->send("P");
@@ -435,7 +404,7 @@ TEST_F(ServeLimitsTest, ManyConcurrentConnectsAreAllServed)
     const auto start = Clock::now();
     for (size_t i = 0; i < kClients; ++i)
         threads.emplace_back([&, i] {
-            clients[i] = std::make_unique<Connection>(port_);
+            clients[i] = std::make_unique<Connection>(port_, sourceAddress(i / kPerPeer).c_str());
             if (clients[i]->connected() && clients[i]->send(post(kEcho), start + seconds(3)))
                 statuses[i] = clients[i]->read(start + seconds(3)).status;
         });
@@ -457,6 +426,215 @@ TEST_F(ServeLimitsTest, SigtermDoesNotWaitForHalfOpenClients)
     std::this_thread::sleep_for(milliseconds(200));
     EXPECT_EQ(stopWithin(seconds(2)), 0) << serverLog();
     EXPECT_NE(serverLog().find("webapi serve: stopped"), std::string::npos) << serverLog();
+}
+
+// A small compressed body that would inflate far past the body limit is
+// refused (415) on its head, before anything inflates it: on the API with
+// the token, on the sign-in without, while the client waits for a 100
+// Continue. The server's memory does not grow, and the body is skipped so
+// that the next request on the connection is served.
+TEST_F(ServeLimitsTest, CompressedBodiesAreRefusedBeforeAnythingInflatesThem)
+{
+    constexpr size_t kInflated = 256 * 1024 * 1024;
+    const std::string br = orva_test::compressedZeros("br", kInflated);
+    const std::string gzip = orva_test::compressedZeros("gzip", kInflated);
+    const std::string deflate = orva_test::compressedZeros("deflate", kInflated);
+    ASSERT_LT(br.size(), 1024u);
+    ASSERT_LT(gzip.size(), kBodyLimit);
+    const long before = peakMemoryKiB();
+    ASSERT_GT(before, 0);
+    const struct {
+        const char* name;
+        std::string request;
+    } cases[] = {
+        {"br, /webapi", post(br, "Content-Encoding: br\r\n")},
+        {"gzip, /webapi", post(gzip, "Content-Encoding: gzip\r\n")},
+        {"deflate, chunked", head("POST /webapi", "Content-Encoding: deflate\r\nTransfer-Encoding: chunked\r\n") +
+                                 [&deflate] {
+                                     char size[32];
+                                     snprintf(size, sizeof(size), "%zx\r\n", deflate.size());
+                                     return size + deflate + "\r\n0\r\n\r\n";
+                                 }()},
+        {"br, /session, no token",
+         head("POST /session",
+              "X-Orva-Request: 1\r\nContent-Encoding: BR\r\nContent-Length: " + std::to_string(br.size()) + "\r\n",
+              false) +
+             br},
+        {"unknown coding, GET", head("GET /openapi.json", "Content-Encoding: x-squeeze\r\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection conn(port_);
+        ASSERT_TRUE(conn.send(c.request));
+        const Reply r = conn.read();
+        EXPECT_EQ(r.status, 415) << r.head;
+        EXPECT_NE(r.body.find("with a Content-Encoding"), std::string::npos) << r.body;
+        EXPECT_NE(r.body.find("\"code\": 104"), std::string::npos) << r.body;
+        ASSERT_TRUE(conn.send(post(kEcho)));
+        EXPECT_EQ(conn.read().status, 200);
+    }
+    Connection waiting(port_);
+    ASSERT_TRUE(
+        waiting.send(head("POST /webapi", "Expect: 100-continue\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                                              std::to_string(gzip.size()) + "\r\n")));
+    EXPECT_EQ(waiting.read(Clock::now() + seconds(2)).status, 415);
+    // "identity" is no compression.
+    Connection identity(port_);
+    ASSERT_TRUE(identity.send(post(kEcho, "Content-Encoding: identity\r\n")));
+    EXPECT_EQ(identity.read().status, 200);
+
+    const long after = peakMemoryKiB();
+    EXPECT_LT(after - before, 16 * 1024) << "peak memory grew from " << before << " KiB to " << after << " KiB";
+    EXPECT_LT(memoryKiB("VmRSS:"), before + 16 * 1024);
+}
+
+// Header values that the HTTP library would read otherwise than they were
+// sent (it percent-decodes them, and cuts them at a NUL byte) are refused
+// where the server decides on them: the body's framing, the credentials,
+// the anti-forgery header. Other applications' cookies may hold a percent
+// sign: a browser sends every cookie of the host, whatever its port.
+TEST_F(ServeLimitsTest, HeaderValuesThatWouldDecodeOtherwiseAreRefused)
+{
+    std::string encodedToken = token_;
+    char first[4];
+    snprintf(first, sizeof(first), "%%%02X", static_cast<unsigned char>(token_[0]));
+    encodedToken.replace(0, 1, first);
+    const std::string head10 = "POST /webapi HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token_ + "\r\n";
+    const struct {
+        const char* name;
+        std::string request;
+        const char* desc;
+    } cases[] = {
+        {"length", head10 + "Content-Length: 1%30\r\n\r\n" + kEcho, "the Content-Length header holds a percent sign"},
+        {"chunked", head10 + "Transfer-Encoding: chunk%65d\r\n\r\n5\r\n{}{}{\r\n0\r\n\r\n",
+         "the Transfer-Encoding header holds a percent sign"},
+        {"token",
+         "POST /webapi HTTP/1.1\r\nAuthorization: Bearer " + encodedToken +
+             "\r\nContent-Length: " + std::to_string(kEcho.size()) + "\r\n\r\n" + kEcho,
+         "the Authorization header holds a percent sign"},
+        {"token cut at NUL",
+         "POST /webapi HTTP/1.1\r\nAuthorization: Bearer " + token_ + std::string(1, '\0') +
+             "x\r\nContent-Length: " + std::to_string(kEcho.size()) + "\r\n\r\n" + kEcho,
+         "the request head holds a NUL byte"},
+        {"anti-forgery", head("POST /session", "X-Orva-Request: %31\r\nContent-Length: 2\r\n", false) + "{}",
+         "the X-Orva-Request header holds a percent sign"},
+        {"session cookie", head("GET /session", "Cookie: theme=dark; orva_session=%61%62\r\n", false),
+         "the orva_session cookie holds a percent sign"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection conn(port_);
+        ASSERT_TRUE(conn.send(c.request));
+        const Reply r = conn.read();
+        EXPECT_EQ(r.status, 400) << r.head;
+        EXPECT_NE(r.body.find(c.desc), std::string::npos) << r.body;
+        // Where the request ends is in doubt: nothing more is read.
+        EXPECT_NE(r.head.find("Connection: close"), std::string::npos) << r.head;
+        EXPECT_TRUE(conn.closedBy(Clock::now() + seconds(3)));
+    }
+    Connection conn(port_);
+    ASSERT_TRUE(conn.send(post(kEcho, "Cookie: other=a%3Db; sid=%00%25\r\n")));
+    EXPECT_EQ(conn.read().status, 200);
+}
+
+// A request line or a head over the limits gets its refusal, with the
+// framework's reply JSON, and the connection ends.
+TEST_F(ServeLimitsTest, OverLongHeadsGet431)
+{
+    const struct {
+        const char* name;
+        std::string request;
+        const char* desc;
+    } cases[] = {
+        {"request line", "GET /" + std::string(70 * 1024, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n",
+         "the request line and headers are over 65536 bytes"},
+        {"headers",
+         head(
+             "GET /session", std::string(10, 'x') + "\r\n" +
+                                 [] {
+                                     std::string many;
+                                     for (int i = 0; i < 100; ++i)
+                                         many += "X-Filler-" + std::to_string(i) + ": " + std::string(1000, 'f') +
+                                                 "\r\n";
+                                     return many;
+                                 }()),
+         "the request line and headers are over 65536 bytes"},
+        {"header line", head("GET /session", "X-Long: " + std::string(9000, 'l') + "\r\n"),
+         "a header line is over 8192 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection conn(port_);
+        conn.send(c.request, Clock::now() + seconds(3));
+        const Reply r = conn.read();
+        EXPECT_EQ(r.status, 431) << r.head;
+        EXPECT_NE(r.body.find(c.desc), std::string::npos) << r.body;
+        EXPECT_NE(r.body.find("\"code\": 104"), std::string::npos) << r.body;
+        EXPECT_TRUE(conn.closedBy(Clock::now() + seconds(3)));
+    }
+}
+
+// More clients than the server has workers send their requests a byte at
+// a time, or nothing: they wait in the server's poller, and another
+// client's call is answered at once all the while.
+TEST_F(ServeLimitsTest, TricklingAndIdleConnectionsHoldNoWorker)
+{
+    constexpr size_t kSlow = 600; // the server has 512 workers
+    std::vector<std::unique_ptr<Connection>> slow;
+    for (size_t i = 0; i < kSlow; ++i) {
+        slow.push_back(std::make_unique<Connection>(port_, sourceAddress(i / kPerPeer).c_str()));
+        ASSERT_TRUE(slow.back()->connected()) << i;
+    }
+    const std::string request = post(kEcho);
+    const auto start = Clock::now();
+    for (size_t sent = 0; Clock::now() < start + seconds(3); ++sent) {
+        for (size_t i = 0; i < kSlow; i += 2)
+            slow[i]->send(request.substr(sent, 1));
+        Connection c(port_);
+        const auto asked = Clock::now();
+        ASSERT_TRUE(c.send(post(kEcho)));
+        EXPECT_EQ(c.read(asked + seconds(1)).status, 200) << "after " << sent << " bytes";
+        std::this_thread::sleep_for(milliseconds(200));
+    }
+}
+
+// Short of file descriptors (a hard limit of 300), the server keeps as few
+// connections as leave the module its descriptors, answers the others with
+// a prompt 503 (the framework's reply JSON, and the connection ends), and
+// the calls of the connections it keeps get the module's true reply (where the module could not read the interface
+// list, it would answer that the interface does not exist).
+TEST_F(ServeLimitsTest, ShortOfDescriptorsTheModuleStillGetsItsFiles)
+{
+    root.setInterfaces({{"eth0", 0}});
+    orva_test::ServeProcess small;
+    ASSERT_TRUE(small.start(kWebapi, {}, logPath(), {"/usr/bin/prlimit", "--nofile=300:300", "--"}))
+        << small.line() << serverLog();
+    std::vector<std::unique_ptr<Connection>> held;
+    for (size_t i = 0; i < 300; ++i)
+        held.push_back(std::make_unique<Connection>(small.port(), sourceAddress(i / kPerPeer).c_str()));
+    const std::string get =
+        R"({"api":"ORVA.Core.Network.DHCPServer","version":1,"method":"get","params":{"ifname":"eth0"}})";
+    int served = 0;
+    int refused = 0;
+    for (auto& c : held) {
+        if (!c->send(post(get), Clock::now() + seconds(2)))
+            continue;
+        const Reply r = c->read(Clock::now() + seconds(3));
+        if (r.status == 503) {
+            ++refused;
+            EXPECT_NE(r.body.find("\"code\": 109"), std::string::npos) << r.body;
+            EXPECT_NE(r.body.find("the server has 172 connections open; try again later"), std::string::npos)
+                << r.body;
+            EXPECT_NE(r.head.find("Connection: close"), std::string::npos) << r.head;
+            EXPECT_TRUE(c->closedBy(Clock::now() + seconds(2)));
+        } else {
+            ++served;
+            EXPECT_EQ(r.status, 200) << r.body;
+            EXPECT_EQ(r.body.compare(0, 26, R"({"success": true, "data": )"), 0) << r.body;
+        }
+    }
+    EXPECT_EQ(served, 300 - 128);
+    EXPECT_EQ(refused, 128);
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 //
 //   get      {"ifname": "eth0"} -> {"mode": "ra-stateless", "startip": "", ..., "prefixes": ["2001:db8::/64"]}
 //   set      {"ifname": "eth0", "mode": "stateful", "startip": "::100", "endip": "::1ff"} -> null
-//            (an absent member takes its default: a set replaces the interface's IPv6 settings)
+//            (an absent member takes its default: a set replaces the interface's IPv6 settings;
+//            "revision", optional, is the "ipv6" of the Revision get the edit started from)
 //   check    the same parameters -> {"valid": ..., "problems": [...]}, nothing written
 //   describe {} -> {"settings": [{"name": "mode", "type": "string", "enum": [...], "label": ..., ...}]}
 #include "handlers.h"
@@ -65,7 +66,10 @@ orva::Outcome serveSet(const Json::Value& params)
     const std::vector<orva::Problem> problems = orva::readSettings(params, orva::ipv6SettingTable(), settings);
     if (!problems.empty())
         return orva::badRequest(problems.front().desc);
-    return orva::storeIpv6Settings(ifname, settings);
+    std::optional<std::string> revision;
+    if (orva::Outcome refused = orva::readRevision(params, revision))
+        return refused;
+    return orva::storeIpv6Settings(ifname, settings, revision);
 }
 
 orva::Reply serveCheck(const Json::Value& params)

@@ -4,7 +4,7 @@
 // nothing, so fetch the revisions before the data, and again after a set.
 //
 //   {"ifname": "eth0"} -> {"ifname": "eth0", "settings": "5c0e...", "pxe": "91ab...",
-//                          "wpad": "0d4f...", "reservations": "77e2..."}
+//                          "wpad": "0d4f...", "ipv6": "3b1c...", "reservations": "77e2..."}
 //   {}                 -> {"reservations": "77e2..."}
 //   refused: 4302 {"desc": "ifname is not a string"}, 4302 {"desc": "ifname not exist"}
 #include "handlers.h"
@@ -38,6 +38,7 @@ orva::Reply serveRevision(const Json::Value& params)
         reply["pxe"] = orva::revisionOf(orva::Revised::NetworkBoot, ifname);
         // The WPAD files are named after the name as it came.
         reply["wpad"] = orva::revisionOf(orva::Revised::Wpad, requested);
+        reply["ipv6"] = orva::revisionOf(orva::Revised::Ipv6, ifname);
     }
     reply["reservations"] = orva::revisionOf(orva::Revised::Reservations, std::string());
     return reply;

@@ -18,6 +18,8 @@ bool rangeOf(const std::string& ifname, const StoredSubnet& stored, ConfiguredRa
     range.endip = stored.conf.szEndIP;
     range.netmask = stored.conf.szNetmask;
     range.gateway = stored.conf.szGateway;
+    range.pdns = stored.conf.szPDNS;
+    range.sdns = stored.conf.szSDNS;
     range.leaseSeconds = stored.conf.iLeaseTime;
     return parseIPv4(range.startip, range.range.first) && parseIPv4(range.endip, range.range.last) &&
            parseNetmask(range.netmask, range.mask) && range.range.first <= range.range.last;

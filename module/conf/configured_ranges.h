@@ -19,6 +19,8 @@ struct ConfiguredRange {
     std::string endip;
     std::string netmask;
     std::string gateway;
+    std::string pdns; // the DNS servers its clients are given
+    std::string sdns;
     Ipv4Range range;
     uint32_t mask = 0;
     int leaseSeconds = -1; // -1: the range line names none

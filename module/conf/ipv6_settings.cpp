@@ -7,6 +7,7 @@
 #include "ipv6_address.h"
 #include "network_restart.h"
 #include "olibc.h"
+#include "revision.h"
 #include "subnet_files.h"
 #include "util/log.h"
 
@@ -348,11 +349,14 @@ std::string ipv6FragmentText(const std::string& ifname, const Ipv6Settings& sett
     return formatIpv6Fragment(fragment);
 }
 
-Outcome storeIpv6Settings(const std::string& ifname, const Ipv6Settings& settings)
+Outcome storeIpv6Settings(const std::string& ifname, const Ipv6Settings& settings,
+                          const std::optional<std::string>& revision)
 {
     const ConfigLock lock;
     if (!lock.held())
         return configLockFailure();
+    if (Outcome stale = checkRevision(Revised::Ipv6, ifname, revision))
+        return stale;
     ConfChange change;
     change.write(ipv6ConfPath(ifname), ipv6FragmentText(ifname, settings));
     change.write(ipv6InfoPath(ifname), formatEnableInfo(settings.mode != "off"));

@@ -11,6 +11,7 @@
 #include "setting_table.h"
 #include "util/error_reply.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,11 @@ bool readIpv6Settings(const std::string& ifname, Ipv6Settings& out);
 std::string ipv6FragmentText(const std::string& ifname, const Ipv6Settings& settings);
 
 // Writes the pair under the configuration lock, all or nothing, and
-// restarts the service; a failed restart puts the previous pair back.
-Outcome storeIpv6Settings(const std::string& ifname, const Ipv6Settings& settings);
+// restarts the service; a failed restart puts the previous pair back. A
+// revision that is given and no longer the stored one is refused (4300),
+// nothing written.
+Outcome storeIpv6Settings(const std::string& ifname, const Ipv6Settings& settings,
+                          const std::optional<std::string>& revision = std::nullopt);
 
 // What the interface can serve with: its global IPv6 addresses whose prefix
 // is /64 or shorter ("2001:db8::1/64"), the only ones dnsmasq builds a range

@@ -2,6 +2,7 @@
 
 #include "conf_change.h"
 #include "dhcp_server_conf.h"
+#include "ipv6_settings.h"
 #include "subnet_files.h"
 #include "subnet_set.h"
 #include "switched_off.h"
@@ -75,6 +76,9 @@ std::vector<std::string> filesOf(Revised what, const std::string& ifname)
     case Revised::Reservations:
         paths = {DHCPD_STATIC_FILE};
         break;
+    case Revised::Ipv6:
+        paths = {ipv6ConfPath(ifname), ipv6InfoPath(ifname)};
+        break;
     }
     return paths;
 }
@@ -88,6 +92,8 @@ const char* staleDesc(Revised what)
         return "the network boot settings changed since they were loaded; reload them";
     case Revised::Wpad:
         return "the WPAD settings changed since they were loaded; reload them";
+    case Revised::Ipv6:
+        return "the IPv6 settings changed since they were loaded; reload them";
     case Revised::Reservations:
         break;
     }

@@ -17,6 +17,7 @@ enum class Revised {
     NetworkBoot,    // the interface's PXE pair
     Wpad,           // the interface's WPAD settings file and fragment, and the system-wide proxy options
     Reservations,   // the static-host file (ifname unused)
+    Ipv6,           // the interface's IPv6 pair
 };
 
 std::string revisionOf(Revised what, const std::string& ifname);

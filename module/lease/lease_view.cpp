@@ -2,6 +2,7 @@
 
 #include "lease_refresh.h"
 #include "lease_state.h"
+#include "lease_text.h"
 #include "util/log.h"
 
 #include <algorithm>
@@ -181,7 +182,7 @@ std::vector<uint32_t> orderBy(const LeaseView& view, bool descending, Key key)
 // The last view handed out, for the next call on the same log.
 struct LastView {
     std::mutex lock;
-    std::shared_ptr<const LeaseView> view;
+    std::shared_ptr<LeaseView> view;
 };
 
 LastView& lastView()
@@ -288,12 +289,61 @@ const LeaseView::Matches& LeaseView::matches(const std::string& ifname, const st
     return oldest.matches;
 }
 
-std::shared_ptr<const LeaseView> makeLeaseView(std::string_view log, uint64_t logHash)
+std::shared_ptr<LeaseView> makeLeaseView(std::string log, uint64_t logHash)
 {
-    return makeLeaseView(parseLeaseRecords(log), logHash);
+    std::vector<std::string_view> lines;
+    splitLines(log, lines);
+    std::vector<LeaseRecord> records;
+    records.reserve(lines.size());
+    std::vector<uint32_t> recordOfLine(lines.size(), LeaseView::kNoRecord);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        LeaseRecord r;
+        if (readLeaseRecord(lines[i], r)) {
+            recordOfLine[i] = static_cast<uint32_t>(records.size());
+            records.push_back(std::move(r));
+        }
+    }
+    std::shared_ptr<LeaseView> view = makeLeaseView(std::move(records), logHash);
+    view->recordOfLine = std::move(recordOfLine);
+    view->text = std::move(log);
+    return view;
 }
 
-std::shared_ptr<const LeaseView> makeLeaseView(std::vector<LeaseRecord> records, uint64_t logHash)
+bool LeaseView::takeRenewals(std::string& later, uint64_t laterHash)
+{
+    std::vector<std::string_view> before;
+    std::vector<std::string_view> after;
+    splitLines(text, before);
+    splitLines(later, after);
+    if (before.size() != after.size() || recordOfLine.size() != before.size())
+        return false;
+    std::vector<std::pair<uint32_t, int64_t>> renewed;
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (before[i] == after[i])
+            continue;
+        LeaseRecord r;
+        const bool readable = readLeaseRecord(after[i], r);
+        const uint32_t at = recordOfLine[i];
+        if (!readable && at == kNoRecord)
+            continue;
+        if (!readable || at == kNoRecord)
+            return false;
+        const LeaseRecord& was = records[at];
+        if (r.client != was.client || r.ip != was.ip || r.hostname != was.hostname || r.ifname != was.ifname ||
+            r.ipv4 != was.ipv4 || r.address != was.address)
+            return false;
+        renewed.emplace_back(at, r.expiry);
+    }
+    for (const auto& [at, expiry] : renewed)
+        records[at].expiry = expiry;
+    orders_.erase({ViewOrder::Expires, false});
+    orders_.erase({ViewOrder::Expires, true});
+    text = std::move(later);
+    logHash = laterHash;
+    return true;
+}
+
+std::shared_ptr<LeaseView> makeLeaseView(std::vector<LeaseRecord> records, uint64_t logHash)
 {
     auto view = std::make_shared<LeaseView>();
     view->logHash = logHash;
@@ -330,7 +380,7 @@ std::shared_ptr<const LeaseView> makeLeaseView(std::vector<LeaseRecord> records,
 bool refreshedLeaseView(std::shared_ptr<const LeaseView>& out, const char** failure)
 {
     LastView& last = lastView();
-    std::shared_ptr<const LeaseView> kept;
+    std::shared_ptr<LeaseView> kept;
     {
         const std::lock_guard<std::mutex> guard(last.lock);
         kept = last.view;
@@ -350,16 +400,28 @@ bool refreshedLeaseView(std::shared_ptr<const LeaseView>& out, const char** fail
         out = kept;
         return true;
     }
+    // dnsmasq renewed leases: the view takes the new expiries in place
+    // when no one else holds it (copies are made only under the lock).
+    {
+        const std::lock_guard<std::mutex> guard(last.lock);
+        if (kept && last.view == kept && kept.use_count() == 2) {
+            const std::lock_guard<std::mutex> viewGuard(kept->lock);
+            if (kept->takeRenewals(refreshed.text, refreshed.hash)) {
+                out = kept;
+                return true;
+            }
+        }
+    }
     // The old view goes first, so that two are never held at once.
     kept.reset();
     {
         const std::lock_guard<std::mutex> guard(last.lock);
         last.view.reset();
     }
-    out = makeLeaseView(refreshed.text, refreshed.hash);
-    std::string().swap(refreshed.text);
+    std::shared_ptr<LeaseView> made = makeLeaseView(std::move(refreshed.text), refreshed.hash);
+    out = made;
     const std::lock_guard<std::mutex> guard(last.lock);
-    last.view = out;
+    last.view = std::move(made);
     return true;
 }
 

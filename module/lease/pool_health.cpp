@@ -90,8 +90,9 @@ AddressUse addressUse(const std::vector<LeaseRecord>& leases, const std::vector<
         if (l.ipv4)
             use.taken.push_back(l.address);
     for (const ConfiguredRange& r : use.ranges)
-        if (parseIPv4(r.gateway, address))
-            use.taken.push_back(address);
+        for (const std::string* host : {&r.gateway, &r.pdns, &r.sdns})
+            if (parseIPv4(*host, address))
+                use.taken.push_back(address);
     for (const std::string& ifname : interfaces)
         for (const InterfaceAddress& a : interfaceAddresses(ifname))
             if (a.ipv4)

@@ -29,7 +29,7 @@ struct PoolFigures {
 // What a caller needs to pick an address for a new reservation.
 struct AddressUse {
     std::vector<ConfiguredRange> ranges; // every stored range, of every interface
-    std::vector<uint32_t> taken;         // reserved, leased, gateways and the appliance's own addresses
+    std::vector<uint32_t> taken;         // reserved, leased, gateways, DNS servers and the appliance's own addresses
 };
 
 // The lowest address of range's subnet outside every stored range, other

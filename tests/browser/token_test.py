@@ -132,6 +132,34 @@ class TokenTest(TokenCase):
         self.assertEqual(self.server.http('POST', '/session', {'token': secret}, {'X-Orva-Request': '1'})[0], 401)
         self.assertEqual(self.server.http('GET', '/metrics', None,
                                           {'Authorization': f'Bearer {self.server.token}'})[0], 200)
+        # A new token of the same name is another token: an old session of
+        # the name, not looked at since the revoke, does not come back.
+        _, headers, reply = self.server.http('POST', '/session', {'token': self.add('ops2')}, {'X-Orva-Request': '1'})
+        old = {'Cookie': headers['Set-Cookie'].split(';')[0], 'X-Orva-Request': reply['data']['secret']}
+        self.assertEqual(self.token('revoke', 'ops2')[0], 0)
+        renewed = self.add('ops2', '--read-only')
+        self.assertEqual(self.server.http('GET', '/session', None, old)[0], 401)
+        _, _, reply = self.server.http('POST', '/session', {'token': renewed}, {'X-Orva-Request': '1', **old})
+        self.assertEqual((reply['data']['token'], reply['data']['readOnly']), ('ops2', True))
+
+
+class CallerTest(TokenCase):
+    server_args = ('--module', os.path.join(H.BUILD, 'libecho_module.so'))
+
+    # A handler learns who its call comes from: the token's name over HTTP,
+    # a session's token's name, and "local" from the command line.
+    def test_handler_sees_the_callers_token(self):
+        ops = self.add('ops')
+        body = {'api': 'Test.Echo', 'version': 1, 'method': 'caller'}
+        self.assertEqual(self.post(self.server.token, body)[2]['data']['caller'], 'admin')
+        self.assertEqual(self.post(ops, body)[2]['data']['caller'], 'ops')
+        _, headers, reply = self.server.http('POST', '/session', {'token': ops}, {'X-Orva-Request': '1'})
+        jar = {'Cookie': headers['Set-Cookie'].split(';')[0], 'X-Orva-Request': reply['data']['secret']}
+        self.assertEqual(self.server.http('POST', '/webapi', body, jar)[2]['data']['caller'], 'ops')
+        local = subprocess.run([os.path.join(H.BUILD, 'webapi'), 'call', '--module',
+                                os.path.join(H.BUILD, 'libecho_module.so'), 'Test.Echo', '1', 'caller'],
+                               env=dict(os.environ, ORVA_ROOT=self.root), capture_output=True, text=True, timeout=30)
+        self.assertEqual(local.stdout.strip(), '{"success": true, "data": {"caller":"local"}}')
 
 
 class ReadOnlyPageTest(TokenCase):

@@ -413,6 +413,19 @@ pool=$(pool_entry)
 detail="pool: $pool"
 check "the pool figures count the reserved address once" matches "$pool" '.leased == 1 and .reserved == 1 and .free == 48'
 
+# Reserve with a chosen address: the pool's suggestion, outside the range.
+suggested=$(jq -r '.suggestedIp' <<<"$pool")
+detail="pool: $pool"
+check "the pool suggests an address outside its range to reserve" \
+    eval '[ -n "$suggested" ] && ! in_range "$suggested"'
+call_ok "lease reserve with a chosen address" "$lease_api" 1 reserve \
+    "{\"ifname\":\"eth0\",\"ip\":\"$first_ip\",\"reservedIp\":\"$suggested\"}"
+set_client_mac "$second_mac"
+dhcp -x hostname:e2e-second
+detail="got $(lease_summary) $(cat "$work/udhcpc.err")"
+check "at its next request the client gets the chosen address" [ "$(got ip)" = "$suggested" ]
+set_client_mac "$client_mac"
+
 # --- IPv6: router advertisements, SLAAC and DHCPv6 ------------------------
 
 # The appliance's eth0 gets a documentation prefix, on which the IPv6 row

@@ -40,10 +40,24 @@ export function ipv6Section(ifname) {
   return card;
 }
 
+// The revision of the stored IPv6 settings, asked before them: a save made
+// on it is refused when another one came between. undefined for a module
+// without revisions.
+async function revisionOf(ifname) {
+  try {
+    return (await call(`${DHCP}.Revision`, 1, 'get', { ifname })).ipv6;
+  } catch (e) {
+    if (e.missing) return undefined;
+    throw e;
+  }
+}
+
 async function load(card, ifname) {
   let settings;
   let stored;
+  let revision;
   try {
+    revision = await revisionOf(ifname);
     [settings, stored] = await Promise.all([settingsDeclared(), call(API, 1, 'get', { ifname })]);
   } catch (e) {
     // An older module has no IPv6 row: the section goes.
@@ -51,10 +65,10 @@ async function load(card, ifname) {
     else clear(card).append(h('h2', { text: 'IPv6' }), h('p', { class: 'status', 'data-kind': 'error', role: 'alert', text: `The IPv6 settings cannot be read: ${e.message}` }));
     return;
   }
-  draw(card, ifname, settings, stored);
+  draw(card, ifname, settings, stored, revision);
 }
 
-function draw(card, ifname, settings, stored) {
+function draw(card, ifname, settings, stored, revision) {
   const form = new Form();
   const byName = new Map(settings.map((s) => [s.name, s]));
   const modeSetting = byName.get('mode');
@@ -86,7 +100,7 @@ function draw(card, ifname, settings, stored) {
   function showRange() { range.hidden = !(mode === 'stateful' || mode === 'off'); }
 
   function request() {
-    const out = { ifname, mode };
+    const out = { ifname, mode, ...(revision === undefined ? {} : { revision }) };
     for (const s of settings) {
       if (s.name === 'mode') continue;
       if (RANGE.slice(0, 2).includes(s.name) && range.hidden) continue;
@@ -129,8 +143,7 @@ function draw(card, ifname, settings, stored) {
       }
       status(statusLine, 'busy', 'Saving…');
       await call(API, 1, 'set', request());
-      const again = await call(API, 1, 'get', { ifname });
-      draw(card, ifname, settings, again);
+      await load(card, ifname);
       status(card.querySelector('.status'), 'ok', 'Saved.');
     } catch (e) {
       show([{ severity: 'error', path: '', desc: e.desc || e.message }]);
@@ -147,6 +160,7 @@ function draw(card, ifname, settings, stored) {
       h('div', { class: 'grid' }, ...group(others)),
       h('details', {}, h('summary', { text: 'Router advertisement' }), h('div', { class: 'grid' }, ...group(ADVANCED)))),
     h('div', { class: 'actions' }, problems, statusLine,
+      h('button', { type: 'button', class: 'button ghost', text: 'Revert IPv6', onclick: () => load(card, ifname) }),
       h('button', { type: 'button', class: 'button primary', text: 'Save IPv6 settings', onclick: () => save() })));
   showRange();
 }
