@@ -65,7 +65,8 @@ def main():
             page.tab('Settings')
             renders.append(driver.execute_async_script(TIME_IN_PAGE, 'open', total) / 1000)
             assert len(page.all('#client-table tbody tr')) == 100
-            target = f'host-{(run * 1777 + 4242) % args.leases}'
+            # A number of which no longer host name is an extension: one match.
+            target = f'host-{args.leases // 10 + (run * 1777 + 4242) % (args.leases - args.leases // 10)}'
             searches.append(driver.execute_async_script(TIME_IN_PAGE, target, 'of 1 client') / 1000)
             page.type(page.el('#client-search'), '')
         # The polls while nothing changes: what each reply carries.

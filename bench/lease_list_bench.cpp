@@ -224,8 +224,8 @@ void BM_LeaseRefreshAfterChange(benchmark::State& state)
         state.PauseTiming();
         root.renewFirstLease();
         state.ResumeTiming();
-        orva::RefreshedLog log;
-        if (orva::refreshLeaseLogSince("bench", nullptr, log) != orva::RefreshFailure::None)
+        std::string log;
+        if (orva::refreshLeaseLog("bench", log) != orva::RefreshFailure::None)
             state.SkipWithError("the refresh failed");
     }
 }

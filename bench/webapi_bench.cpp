@@ -380,10 +380,27 @@ void BM_ServeLeasePageAfterChange(benchmark::State& state)
     state.counters["peakMiB"] = static_cast<double>(server.statusKiB("VmHWM")) / 1024;
 }
 
-// GET /metrics of range(0) leases on one kept-alive connection.
+// Writes a file of the root.
+void writeRootFile(const std::string& root, const std::string& path, const std::string& text)
+{
+    fs::create_directories(fs::path(root + path).parent_path());
+    std::ofstream(root + path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// GET /metrics of range(0) leases on one kept-alive connection; range(1)
+// 1: eth0 has a subnet whose range holds the first 65,000 leases, so that
+// there is a pool to count.
 void BM_ServeMetrics(benchmark::State& state)
 {
-    const std::string root = copiedRoot(state, "-metrics");
+    const std::string root = copiedRoot(state, state.range(1) == 1 ? "-metrics-pool" : "-metrics");
+    if (state.range(1) == 1) {
+        writeRootFile(root, "/etc/orva/interfaces", "eth0 0 10.0.0.1/16\n");
+        writeRootFile(root, "/etc/dhcpd/dhcpd-eth0-eth00.conf",
+                      "interface=eth0\ndhcp-range=set:eth00,10.0.0.10,10.0.255.250,255.255.0.0,86400\n"
+                      "dhcp-option=tag:eth00,option:router,10.0.0.1\n"
+                      "dhcp-option=tag:eth00,option:dns-server,10.0.0.1\n");
+        writeRootFile(root, "/etc/dhcpd/dhcpd-eth0-eth00.info", "enable=\"yes\"\n");
+    }
     const Server server(root, {});
     httplib::Client client("127.0.0.1", server.port());
     client.set_keep_alive(true);
@@ -659,7 +676,7 @@ BENCHMARK(BM_ServeLeasePageAfterChange)
     ->Args({100000, 3})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_ServeMetrics)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ServeMetrics)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ServeManyConnections)->Args({10000, 64})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_ServeCallsBesideSlowConnections)

@@ -206,7 +206,7 @@ void handleWebapi(ServeContext& context, const httplib::Request& req, httplib::R
     const Caller& caller = currentCaller();
     if (caller.readOnly && !isReadMethod(request.method)) {
         refuseWrite(res, "the token " + caller.tokenName +
-                             " is read-only: it may call get, list, check and the other " + "queries, not " +
+                             " is read-only: it may call get, list, check and the other queries, not " +
                              printable(request.method, kLogTextBytes));
         return;
     }
@@ -216,16 +216,23 @@ void handleWebapi(ServeContext& context, const httplib::Request& req, httplib::R
         std::lock_guard<std::mutex> lock(context.handlerMutex);
         const LentDescriptors descriptors(context.descriptors);
         called = descriptors.lent();
-        if (called) {
-            ORVA::SetCallerName(caller.tokenName);
+        if (called)
             outcome = dispatch(context.table, request);
-        }
     }
     if (!called) {
         sendRefusal(res, {503, kServerBusy, "the server is short of file descriptors; the call was not made", false});
         return;
     }
     sendOutcome(res, outcome);
+}
+
+// The request goes on to its handler, on this thread: the framework tells
+// the module who it comes from (ORVA::GetCallerName) before any handler
+// runs, /webapi's and the metrics' alike.
+httplib::Server::HandlerResponse admitted()
+{
+    ORVA::SetCallerName(currentCaller().tokenName);
+    return httplib::Server::HandlerResponse::Unhandled;
 }
 
 // The body limit of a request: a sign-in is a token, every other body may
@@ -256,11 +263,11 @@ httplib::Server::HandlerResponse checkToken(ServeContext& context, const httplib
     if (bearerSecret(req.get_header_value("Authorization"), secret) && context.tokens.find(secret, token)) {
         currentCaller().tokenName = token.name;
         currentCaller().readOnly = token.readOnly;
-        return httplib::Server::HandlerResponse::Unhandled;
+        return admitted();
     }
     switch (admitWithoutToken(context, req, res)) {
     case Admission::Admitted:
-        return httplib::Server::HandlerResponse::Unhandled;
+        return admitted();
     case Admission::Refused:
         return httplib::Server::HandlerResponse::Handled;
     case Admission::NoCredentials:

@@ -36,6 +36,7 @@ bool SessionStore::create(const SessionOrigin& origin, NewSession& out, std::str
     const Clock::time_point now = Clock::now();
     Session session;
     session.id = out.id;
+    session.secret = out.secret;
     session.secretDigest = digestOf(out.secret);
     session.origin = origin;
     session.end = now + lifetime_;
@@ -52,6 +53,28 @@ bool SessionStore::create(const SessionOrigin& origin, NewSession& out, std::str
         byCookieDigest_.erase(leastRecent);
     }
     byCookieDigest_[digestOf(out.cookie)] = std::move(session);
+    out.expiresIn = lifetime_.count();
+    return true;
+}
+
+bool SessionStore::join(const std::string& cookie, const SessionOrigin& origin, NewSession& out)
+{
+    if (cookie.empty())
+        return false;
+    const Clock::time_point now = Clock::now();
+    const std::string cookieDigest = digestOf(cookie);
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = byCookieDigest_.find(cookieDigest);
+    if (it == byCookieDigest_.end() || it->second.end <= now || it->second.origin.tokenName != origin.tokenName ||
+        it->second.origin.tokenDigest != origin.tokenDigest)
+        return false;
+    Session& session = it->second;
+    session.used = now;
+    session.usedAt = epochSeconds();
+    out.cookie = cookie;
+    out.secret = session.secret;
+    out.id = session.id;
+    out.expiresIn = std::chrono::duration_cast<std::chrono::seconds>(session.end - now).count();
     return true;
 }
 

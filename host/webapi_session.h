@@ -29,6 +29,8 @@ struct SessionOrigin {
     std::string userAgent;
     std::string tokenName;
     bool readOnly = false;
+    // The token's digest: which token of that name (never shown).
+    std::string tokenDigest;
 };
 
 // What a new session gives its browser: the cookie's value, the secret
@@ -37,6 +39,7 @@ struct NewSession {
     std::string cookie;
     std::string secret;
     std::string id;
+    int64_t expiresIn = 0; // seconds left
 };
 
 // One session as the page sees it; never its cookie or its secret.
@@ -66,6 +69,11 @@ public:
 
     // A new session; false when no random bytes could be had.
     bool create(const SessionOrigin& origin, NewSession& out, std::string& error);
+    // The live session of cookie, when it was opened with the same token:
+    // a tab of the same browser that signs in (it has no secret of its own)
+    // joins it, rather than replacing the cookie under the other tabs. False
+    // when there is no such session.
+    bool join(const std::string& cookie, const SessionOrigin& origin, NewSession& out);
     // Whether cookie and secret name a live session; a valid use makes it
     // the most recently used. view, when given, is filled for a valid one.
     SessionCheck check(const std::string& cookie, const std::string& secret, SessionView* view = nullptr);
@@ -83,6 +91,7 @@ public:
 private:
     struct Session {
         std::string id;
+        std::string secret;
         std::string secretDigest;
         SessionOrigin origin;
         Clock::time_point end;

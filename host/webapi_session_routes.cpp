@@ -158,8 +158,10 @@ void signIn(ServeContext& context, const httplib::Request& req, httplib::Respons
     origin.userAgent = plainText(req.get_header_value("User-Agent"), kUserAgentBytes);
     origin.tokenName = entry.name;
     origin.readOnly = entry.readOnly;
+    origin.tokenDigest = entry.digest;
     NewSession session;
-    if (!context.sessions.create(origin, session, error)) {
+    if (!context.sessions.join(sessionCookieOf(context, req), origin, session) &&
+        !context.sessions.create(origin, session, error)) {
         logLine("webapi serve: " + error);
         sendJson(res, 500, frameworkErrorReply(kHandlerFailed));
         return;
@@ -169,10 +171,10 @@ void signIn(ServeContext& context, const httplib::Request& req, httplib::Respons
     caller.readOnly = origin.readOnly;
     caller.hasSession = true;
     caller.session.id = session.id;
-    caller.session.expiresIn = context.sessions.lifetime().count();
+    caller.session.expiresIn = session.expiresIn;
     Json::Value data = callerData(caller);
     data["secret"] = session.secret;
-    res.set_header("Set-Cookie", cookieHeader(context, session.cookie, context.sessions.lifetime().count()));
+    res.set_header("Set-Cookie", cookieHeader(context, session.cookie, session.expiresIn));
     sendJson(res, 200, successText(data));
 }
 
@@ -267,8 +269,9 @@ Admission admitWithoutToken(ServeContext& context, const httplib::Request& req, 
     case SessionCheck::Valid:
         break;
     }
-    // A revoked token takes its sessions with it.
-    if (!context.tokens.exists(view.origin.tokenName)) {
+    // A revoked token takes its sessions with it (a new token of the same
+    // name is another token).
+    if (!context.tokens.isCurrent(view.origin.tokenName, view.origin.tokenDigest)) {
         context.sessions.revokeById(view.id);
         return Admission::NoCredentials;
     }

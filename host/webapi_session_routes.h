@@ -4,6 +4,8 @@
 //   POST /session {"token": TOKEN}  -> {"success": true, "data": {"expiresIn": 43200, "secret": SECRET,
 //                                       "id": ID, "token": "admin", "readOnly": false}}
 //                                      and Set-Cookie: orva_session=COOKIE; HttpOnly; SameSite=Strict
+//                                      (a browser whose cookie names a live session of the same token
+//                                      joins it: the same cookie, secret and id)
 //   GET /session                    -> the same data but the secret while the session lasts, else 401
 //   DELETE /session                 -> the session ends; data null
 //   GET /sessions                   -> {"sessionList": [{"id", "openedAt", "usedAt", "expiresIn",

@@ -114,6 +114,7 @@ bool TokenStore::load(std::string firstToken, std::string tokensPath, std::strin
 {
     std::lock_guard<std::mutex> lock(mutex_);
     first_ = std::move(firstToken);
+    firstDigest_ = tokenDigest(first_);
     path_ = std::move(tokensPath);
     struct stat st;
     if (!readTokenEntries(path_, entries_, error))
@@ -155,6 +156,7 @@ bool TokenStore::find(const std::string& secret, TokenEntry& who)
     if (found) {
         who = TokenEntry();
         who.name = kFirstTokenName;
+        who.digest = firstDigest_;
     }
     for (const TokenEntry& entry : entries_)
         if (equalInConstantTime(digest, entry.digest) && !found) {
@@ -164,14 +166,14 @@ bool TokenStore::find(const std::string& secret, TokenEntry& who)
     return found;
 }
 
-bool TokenStore::exists(const std::string& name)
+bool TokenStore::isCurrent(const std::string& name, const std::string& digest)
 {
-    if (name == kFirstTokenName)
-        return true;
     std::lock_guard<std::mutex> lock(mutex_);
+    if (name == kFirstTokenName)
+        return digest == firstDigest_;
     reloadIfChanged();
     for (const TokenEntry& entry : entries_)
-        if (entry.name == name)
+        if (entry.name == name && entry.digest == digest)
             return true;
     return false;
 }

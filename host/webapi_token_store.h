@@ -51,8 +51,9 @@ public:
     // Who a secret belongs to; false when it is no token's. Every stored
     // digest is compared, in time that does not depend on which matched.
     bool find(const std::string& secret, TokenEntry& who);
-    // Whether a token of this name still exists (a session's token).
-    bool exists(const std::string& name);
+    // Whether the token of this name and digest still exists (a session's
+    // token); the first token's digest is that of its secret too.
+    bool isCurrent(const std::string& name, const std::string& digest);
 
 private:
     // Reads the file again when it is not what was read last; a file that
@@ -61,6 +62,7 @@ private:
 
     std::mutex mutex_;
     std::string first_;
+    std::string firstDigest_;
     std::string path_;
     std::vector<TokenEntry> entries_;
     // What identifies the file as last read: inode, size, change time.

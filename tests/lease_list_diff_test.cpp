@@ -293,6 +293,29 @@ TEST(LeaseListDifferential, PagesAsTheReferenceOnGeneratedRecords)
     }
 }
 
+// The log's lines with the expiry of every fifth moved (some to an end
+// within the grace hour); with rename, one host name changed as well.
+std::string renewed(std::mt19937& rng, const std::string& log, int64_t now, bool rename)
+{
+    std::string out;
+    size_t line = 0;
+    for (size_t at = 0; at < log.size(); ++line) {
+        const size_t end = std::min(log.find('\n', at), log.size());
+        std::string text = log.substr(at, end - at);
+        at = end + 1;
+        const size_t space = text.find(' ');
+        if (line % 5 == 2 && space != std::string::npos)
+            text = std::to_string(now + 60 * (below(rng, 90) - 30)) + text.substr(space);
+        if (rename && line == 3) {
+            const size_t host = text.find("host-");
+            if (host != std::string::npos)
+                text.replace(host, 5, "HOST-");
+        }
+        out += text + "\n";
+    }
+    return out;
+}
+
 class LeaseListRootDifferential : public ApplianceTest {};
 
 // Through the refresh: rounds that change the log, the reservations, both
@@ -303,9 +326,13 @@ TEST_F(LeaseListRootDifferential, PagesAsTheReferenceWhileTheFilesChange)
     std::mt19937 rng(11);
     std::string log = generatedLog(rng, 600, clock.now());
     std::string hosts;
-    for (int round = 0; round < 8; ++round) {
-        if (round % 4 != 3)
-            log = round % 2 ? log : generatedLog(rng, 100 + 200 * round, clock.now());
+    for (int round = 0; round < 12; ++round) {
+        // A new log; the same lines with some expiries moved (as renewals
+        // leave it), once with a host name changed too; the same log.
+        if (round % 4 == 0)
+            log = generatedLog(rng, 100 + 200 * round, clock.now());
+        else if (round % 4 != 3)
+            log = renewed(rng, root.read(kLog), clock.now(), round % 4 == 2);
         if (round % 3 != 2)
             hosts = generatedHosts(rng, orva::parseLeaseRecords(log));
         root.write(kLog, log);

@@ -61,6 +61,13 @@ TEST(OpenApi, EveryExampleIsAcceptedByItsCall)
         ASSERT_TRUE(example.isObject());
         TestRoot root;
         layOutApplianceRoot(root);
+        // The change history's examples name a change that was recorded.
+        if (example["api"] == "ORVA.Core.Network.DHCPServer.History") {
+            ASSERT_FALSE(
+                callApi("ORVA.Core.Network.DHCPServer.WPAD", 1, "set",
+                        parseJson(R"({"ifname": "eth0", "enable": true, "url": "http://10.213.0.1/wpad.dat"})"))
+                    .error);
+        }
         const ApiReply reply = callApi(example["api"].asString(), example["version"].asInt(),
                                        example["method"].asString(), example["params"]);
         ASSERT_TRUE(reply.reached);

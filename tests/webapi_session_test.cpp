@@ -20,12 +20,19 @@ using webapi::SessionOrigin;
 using webapi::SessionStore;
 using webapi::SessionView;
 
-NewSession newSession(SessionStore& store, const std::string& address = "127.0.0.1")
+SessionOrigin originOf(const std::string& address, const std::string& token = "admin")
 {
     SessionOrigin origin;
     origin.address = address;
     origin.userAgent = "test";
-    origin.tokenName = "admin";
+    origin.tokenName = token;
+    origin.tokenDigest = std::string(64, token[0]);
+    return origin;
+}
+
+NewSession newSession(SessionStore& store, const std::string& address = "127.0.0.1")
+{
+    const SessionOrigin origin = originOf(address);
     NewSession session;
     std::string error;
     EXPECT_TRUE(store.create(origin, session, error)) << error;
@@ -101,6 +108,30 @@ TEST(SessionStore, ListAndEndById)
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].id, b.id);
     EXPECT_FALSE(list[0].current);
+}
+
+// A sign-in from a browser that holds a live session of the same token (a
+// second tab) joins it: same cookie, secret and id; another token, or the
+// same name of another token, gets a session of its own.
+TEST(SessionStore, SignInOfTheSameTokenJoinsTheBrowsersSession)
+{
+    SessionStore store;
+    const NewSession first = newSession(store);
+    NewSession joined;
+    ASSERT_TRUE(store.join(first.cookie, originOf("127.0.0.1"), joined));
+    EXPECT_EQ(joined.cookie, first.cookie);
+    EXPECT_EQ(joined.secret, first.secret);
+    EXPECT_EQ(joined.id, first.id);
+    EXPECT_GT(joined.expiresIn, 3000);
+    EXPECT_FALSE(store.join(first.cookie, originOf("127.0.0.1", "ops"), joined));
+    SessionOrigin renewed = originOf("127.0.0.1");
+    renewed.tokenDigest = std::string(64, 'z');
+    EXPECT_FALSE(store.join(first.cookie, renewed, joined));
+    EXPECT_FALSE(store.join("", originOf("127.0.0.1"), joined));
+    EXPECT_FALSE(store.join(first.secret, originOf("127.0.0.1"), joined));
+    store.revoke(first.cookie);
+    EXPECT_FALSE(store.join(first.cookie, originOf("127.0.0.1"), joined));
+    EXPECT_EQ(store.list("").size(), 0u);
 }
 
 // One sign-in beyond the cap pushes out the least recently used session:

@@ -75,9 +75,11 @@ TEST_F(TokenStoreTest, FindsEachTokenBySecret)
     EXPECT_FALSE(who.readOnly);
     for (const std::string& wrong : {std::string(), kReader.substr(1), webapi::tokenDigest(kReader), kFirst + "a"})
         EXPECT_FALSE(store.find(wrong, who)) << wrong;
-    EXPECT_TRUE(store.exists("admin"));
-    EXPECT_TRUE(store.exists("ops"));
-    EXPECT_FALSE(store.exists("nobody"));
+    EXPECT_TRUE(store.isCurrent("admin", webapi::tokenDigest(kFirst)));
+    EXPECT_FALSE(store.isCurrent("admin", webapi::tokenDigest(kWriter)));
+    EXPECT_TRUE(store.isCurrent("ops", webapi::tokenDigest(kWriter)));
+    EXPECT_FALSE(store.isCurrent("ops", webapi::tokenDigest(kReader)));
+    EXPECT_FALSE(store.isCurrent("nobody", webapi::tokenDigest(kWriter)));
 }
 
 // A change of the file is seen by the next lookup: a revoked token and a
@@ -93,7 +95,7 @@ TEST_F(TokenStoreTest, ReadsTheFileAgainWhenItChanged)
     EXPECT_TRUE(store.find(kReader, who));
     write({{"ops", false, webapi::tokenDigest(kWriter)}});
     EXPECT_FALSE(store.find(kReader, who));
-    EXPECT_FALSE(store.exists("scraper"));
+    EXPECT_FALSE(store.isCurrent("scraper", webapi::tokenDigest(kReader)));
     EXPECT_TRUE(store.find(kWriter, who));
     ASSERT_EQ(unlink(path_.c_str()), 0);
     EXPECT_FALSE(store.find(kWriter, who));

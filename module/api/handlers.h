@@ -41,5 +41,8 @@ void DHCPDescribeIPv6(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPListLeaseHistory(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPLeaseLastSeen(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPListOfflineClients(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPListChanges(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPGetChange(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPRevertChange(ORVA::APIRequest* request, ORVA::APIResponse* response);
 
 #endif

@@ -104,7 +104,8 @@ std::optional<std::string> readConfFile(const std::string& path)
     return content;
 }
 
-std::optional<std::string> commitChange(const ConfChange& change, ConfChange& previous)
+std::optional<std::string> commitChange(const ConfChange& change, ConfChange& previous,
+                                        const BeforeJournal& beforeJournal)
 {
     previous = ConfChange();
     std::vector<JournalStep> steps;
@@ -135,6 +136,8 @@ std::optional<std::string> commitChange(const ConfChange& change, ConfChange& pr
     }
     if (steps.empty())
         return std::nullopt;
+    if (beforeJournal && !beforeJournal(previous, change))
+        return fail(std::string());
 
     // From the journal on, the change is made whole, by this call or by the
     // next writer after a kill. Only a private journal is carried out.

@@ -8,6 +8,7 @@
 #ifndef ORVA_CONF_CONF_CHANGE_H
 #define ORVA_CONF_CONF_CHANGE_H
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,10 +32,17 @@ private:
 // The file's content now; nullopt when it is missing or cannot be read.
 std::optional<std::string> readConfFile(const std::string& path);
 
+// Called once every temporary file is ready and before the journal, with
+// the files the change really changes: previous holds their content before.
+// False stops the change: no file changes.
+using BeforeJournal = std::function<bool(const ConfChange& previous, const ConfChange& change)>;
+
 // Puts the change in place. On success previous is the change that puts the
 // files back as they were, and the result is empty; otherwise the result is
-// the appliance path that could not be prepared, and no file has changed.
-std::optional<std::string> commitChange(const ConfChange& change, ConfChange& previous);
+// the appliance path that could not be prepared ("" when beforeJournal
+// stopped it), and no file has changed.
+std::optional<std::string> commitChange(const ConfChange& change, ConfChange& previous,
+                                        const BeforeJournal& beforeJournal = {});
 
 // Under the configuration lock: completes the renames of a call that was
 // killed after its journal was written, then removes the temporary files

@@ -12,6 +12,22 @@ static constexpr const char* kLogUnit = "dhcp_base";
 
 namespace orva {
 
+namespace {
+
+thread_local ChangeWitness* tWitness = nullptr;
+
+} // namespace
+
+ChangeWitness* changeWitness()
+{
+    return tWitness;
+}
+
+void setChangeWitness(ChangeWitness* witness)
+{
+    tWitness = witness;
+}
+
 RestartResult runNetworkRestart()
 {
     RestartResult result;
@@ -34,8 +50,16 @@ Outcome commitAndRestart(const ConfChange& change, const WriteFailure& writeFail
     ConfChange withDns = change;
     planDnsPlaceholder(withDns);
     ConfChange previous;
-    if (const std::optional<std::string> failed = commitChange(withDns, previous))
-        return writeFailure(*failed);
+    // The history records the change before its journal: a change that
+    // cannot be recorded is not made.
+    ChangeWitness* const witness = changeWitness();
+    std::optional<std::string> unrecorded;
+    const auto record = [&](const ConfChange& before, const ConfChange& after) {
+        unrecorded = witness != nullptr ? witness->committing(before, after) : std::nullopt;
+        return !unrecorded;
+    };
+    if (const std::optional<std::string> failed = commitChange(withDns, previous, record))
+        return unrecorded ? operationFailed(*unrecorded) : writeFailure(*failed);
     const RestartResult restart = runNetworkRestart();
     if (restart.status == 0)
         return std::nullopt;
@@ -47,6 +71,8 @@ Outcome commitAndRestart(const ConfChange& change, const WriteFailure& writeFail
     const bool restored = !commitChange(previous, ignored);
     if (!restored)
         LOG_ERROR("Cannot put the previous configuration back");
+    else if (witness != nullptr)
+        witness->putBack(previous, withDns);
     const RestartResult again = runNetworkRestart();
     if (again.status != 0)
         LOG_ERROR("Restart with the previous configuration failed too: %s", oneLine(again.message).c_str());

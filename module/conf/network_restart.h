@@ -8,6 +8,7 @@
 #include "util/error_reply.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace orva {
@@ -23,6 +24,22 @@ RestartResult runNetworkRestart();
 // The reply of a call whose change could not be written: nothing changed,
 // nothing restarted. Given the appliance path that failed.
 using WriteFailure = std::function<ErrorReply(const std::string& path)>;
+
+// Told of the files that the running call changes, for the change history;
+// one per thread, set by the call's recorder for the call's run.
+class ChangeWitness {
+public:
+    virtual ~ChangeWitness() = default;
+    // Before the journal; a text refuses the change (4300 with that "desc"),
+    // and no file changes.
+    virtual std::optional<std::string> committing(const ConfChange& previous, const ConfChange& change) = 0;
+    // The restart failed and the files in previous were put back.
+    virtual void putBack(const ConfChange& previous, const ConfChange& change) = 0;
+};
+
+// This thread's witness; null when no call is recorded.
+ChangeWitness* changeWitness();
+void setChangeWitness(ChangeWitness* witness);
 
 // Commits the change with the DNS placeholder decided now
 // (planDnsPlaceholder), then restarts. A failed restart is answered with 4300

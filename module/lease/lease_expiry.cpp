@@ -53,19 +53,22 @@ ExpiryPlan planExpiry(LeaseTable& table, ReservationIndex& reservations, int64_t
     ExpiryPlan plan;
     std::vector<std::string_view> lines(table.records.size());
     std::vector<std::string_view> expired; // the stripped lines, in order
-    char timeLeft[kExpireTextCap];
     for (size_t i = 0; i < table.records.size(); ++i) {
         LeaseLine& record = table.records[i];
         lines[i] = lineOf(table.text, record);
         if (!record.readable)
             continue;
-        RemainingTimeFailure failure;
-        if (recordTimeLeft(table.text, record, reservations, kExpiryGraceSeconds, now, timeLeft, &failure) != 0) {
+        // As recordTimeLeft decides, without writing the time left out: a
+        // reserved lease never ends; the clock is asked only for one that
+        // is not.
+        const int reserved = reservationOf(table.text, record, reservations);
+        if (reserved < 0 || (reserved == 0 && now == -1)) {
             // The record stays: its time was not worked out.
-            plan.unworked.push_back({i, failure});
+            plan.unworked.push_back(
+                {i, reserved < 0 ? RemainingTimeFailure::ReservationCheck : RemainingTimeFailure::Clock});
             continue;
         }
-        if (strcmp(timeLeft, "expired") == 0) {
+        if (reserved == 0 && addSeconds(record.expiry, kExpiryGraceSeconds) <= now) {
             expired.push_back(trimSpace(cText(lines[i])));
             plan.expiredLine.push_back(i);
         }

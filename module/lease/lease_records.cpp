@@ -12,9 +12,7 @@
 
 namespace orva {
 
-namespace {
-
-bool readRecord(std::string_view line, LeaseRecord& r)
+bool readLeaseRecord(std::string_view line, LeaseRecord& r)
 {
     LeaseFields fields;
     splitAtSpaces(withoutLineEnd(cText(line)), fields);
@@ -32,8 +30,6 @@ bool readRecord(std::string_view line, LeaseRecord& r)
     return !r.client.empty() && !r.ip.empty() && !r.ifname.empty();
 }
 
-} // namespace
-
 std::vector<LeaseRecord> parseLeaseRecords(std::string_view log)
 {
     std::vector<std::string_view> lines;
@@ -42,7 +38,7 @@ std::vector<LeaseRecord> parseLeaseRecords(std::string_view log)
     out.reserve(lines.size());
     for (const std::string_view line : lines) {
         LeaseRecord r;
-        if (readRecord(line, r))
+        if (readLeaseRecord(line, r))
             out.push_back(std::move(r));
     }
     return out;
@@ -62,7 +58,7 @@ std::vector<LeaseRecord> storedLeaseRecords()
     std::string log;
     if (!loadFile(DHCPD_LEASE_LOG, log))
         return {};
-    return parseLeaseRecords(log);
+    return recordsOfLogText(log);
 }
 
 const LeaseRecord* findLease(const std::vector<LeaseRecord>& leases, const std::string& ifname, const std::string& ip)

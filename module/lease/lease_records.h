@@ -23,6 +23,8 @@ struct LeaseRecord {
 // The records of a log text: "EXPIRY CLIENT ADDRESS HOSTNAME INTERFACE", or
 // the short form without HOSTNAME; a line of another shape is passed over.
 std::vector<LeaseRecord> parseLeaseRecords(std::string_view log);
+// The record of one line of it; false for a line of another shape.
+bool readLeaseRecord(std::string_view line, LeaseRecord& r);
 
 // The log brought up to date first (dnsmasq's expiries taken over, ended
 // leases past their grace hour removed, under the lease-log lock), as the

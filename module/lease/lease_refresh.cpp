@@ -36,10 +36,9 @@ bool hostsHash(uint64_t* hash)
 }
 
 // Whether the state holds for these files at now.
-bool refreshIsNoOp(const LeaseRefreshState& state, std::string_view leases, std::string_view log, int64_t now)
+bool refreshIsNoOp(const LeaseRefreshState& state, uint64_t leasesHash, std::string_view log, int64_t now)
 {
-    if (now == -1 || now >= state.nextLimit || state.leasesHash != contentHash(leases) ||
-        state.logHash != contentHash(log))
+    if (now == -1 || now >= state.nextLimit || state.leasesHash != leasesHash || state.logHash != contentHash(log))
         return false;
     uint64_t hosts = 0;
     return !state.hostsUsed || (hostsHash(&hosts) && hosts == state.hostsHash);
@@ -65,14 +64,14 @@ int64_t nextLimit(const ClientLeases& leases)
 // rewritten with records that all read back as written (none cut), so that
 // an update of it finds nothing to change and the pass nothing to remove
 // before the next limit.
-void keepState(const LeaseRefreshState& before, bool haveBefore, std::string_view leases, uint64_t writtenHash,
+void keepState(const LeaseRefreshState& before, bool haveBefore, uint64_t leasesHash, uint64_t writtenHash,
                bool changed, const ClientLeases& result, const ExpiryPlan& plan, const ReservationIndex& reservations)
 {
     if (!plan.unworked.empty() || (changed && result.table.cutRecords > 0) ||
         (reservations.built && !reservations.readable))
         return;
     LeaseRefreshState state;
-    state.leasesHash = contentHash(leases);
+    state.leasesHash = leasesHash;
     state.logHash = writtenHash;
     state.hostsUsed = reservations.built;
     state.hostsHash = reservations.built ? contentHash(reservations.content) : 0;
@@ -182,7 +181,8 @@ RefreshFailure refresh(ReservationIndex& reservations, ClientLeases& leases, Kno
 
     LeaseRefreshState before;
     const bool haveBefore = readRefreshState(before);
-    if (haveBefore && refreshIsNoOp(before, leaseFile, log, leases.now)) {
+    const uint64_t leasesHash = contentHash(leaseFile);
+    if (haveBefore && refreshIsNoOp(before, leasesHash, log, leases.now)) {
         if (stamped) {
             lastSettled() = {true, stamps.leases, stamps.log, stamps.hosts, before};
             if (knownAndSame(known, before.logHash))
@@ -224,7 +224,7 @@ RefreshFailure refresh(ReservationIndex& reservations, ClientLeases& leases, Kno
     if (plan.removals.removedCount > 0)
         leases.removed = plan.removals.removed;
     const uint64_t writtenHash = contentHash(written);
-    keepState(before, haveBefore, leaseFile, writtenHash, changed, leases, plan, reservations);
+    keepState(before, haveBefore, leasesHash, writtenHash, changed, leases, plan, reservations);
     // The lines that stay: the update's unreadable lines are kept.
     if (stamped) {
         known->hash = writtenHash;

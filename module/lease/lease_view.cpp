@@ -2,12 +2,14 @@
 
 #include "lease_refresh.h"
 #include "lease_state.h"
+#include "lease_text.h"
 #include "util/log.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 static constexpr const char* kLogUnit = "dhcp_lease";
@@ -181,7 +183,7 @@ std::vector<uint32_t> orderBy(const LeaseView& view, bool descending, Key key)
 // The last view handed out, for the next call on the same log.
 struct LastView {
     std::mutex lock;
-    std::shared_ptr<const LeaseView> view;
+    std::shared_ptr<LeaseView> view;
 };
 
 LastView& lastView()
@@ -288,12 +290,88 @@ const LeaseView::Matches& LeaseView::matches(const std::string& ifname, const st
     return oldest.matches;
 }
 
-std::shared_ptr<const LeaseView> makeLeaseView(std::string_view log, uint64_t logHash)
+std::shared_ptr<LeaseView> makeLeaseView(std::string log, uint64_t logHash)
 {
-    return makeLeaseView(parseLeaseRecords(log), logHash);
+    std::vector<std::string_view> lines;
+    splitLines(log, lines);
+    std::vector<LeaseRecord> records;
+    records.reserve(lines.size());
+    std::vector<uint32_t> recordOfLine(lines.size(), LeaseView::kNoRecord);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        LeaseRecord r;
+        if (readLeaseRecord(lines[i], r)) {
+            recordOfLine[i] = static_cast<uint32_t>(records.size());
+            records.push_back(std::move(r));
+        }
+    }
+    std::shared_ptr<LeaseView> view = makeLeaseView(std::move(records), logHash);
+    view->recordOfLine = std::move(recordOfLine);
+    view->text = std::move(log);
+    return view;
 }
 
-std::shared_ptr<const LeaseView> makeLeaseView(std::vector<LeaseRecord> records, uint64_t logHash)
+bool LeaseView::takeRenewals(std::string& later, uint64_t laterHash)
+{
+    std::vector<std::string_view> before;
+    std::vector<std::string_view> after;
+    splitLines(text, before);
+    splitLines(later, after);
+    if (before.size() != after.size() || recordOfLine.size() != before.size())
+        return false;
+    std::vector<std::pair<uint32_t, int64_t>> renewed;
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (before[i] == after[i])
+            continue;
+        LeaseRecord r;
+        const bool readable = readLeaseRecord(after[i], r);
+        const uint32_t at = recordOfLine[i];
+        if (!readable && at == kNoRecord)
+            continue;
+        if (!readable || at == kNoRecord)
+            return false;
+        const LeaseRecord& was = records[at];
+        if (r.client != was.client || r.ip != was.ip || r.hostname != was.hostname || r.ifname != was.ifname ||
+            r.ipv4 != was.ipv4 || r.address != was.address)
+            return false;
+        renewed.emplace_back(at, r.expiry);
+    }
+    for (const auto& [at, expiry] : renewed)
+        records[at].expiry = expiry;
+    // The expiry orders kept: the renewed records taken out and merged back
+    // in at their new places (a full sort of 100,000 took about 10 ms).
+    std::vector<uint8_t> moved(records.size(), 0);
+    std::vector<uint32_t> renewedRecords;
+    for (const auto& change : renewed) {
+        if (moved[change.first] == 0)
+            renewedRecords.push_back(change.first);
+        moved[change.first] = 1;
+    }
+    for (const bool descending : {false, true}) {
+        const auto found = orders_.find({ViewOrder::Expires, descending});
+        if (found == orders_.end())
+            continue;
+        const auto precedes = [&](uint32_t a, uint32_t b) {
+            const int64_t ea = records[a].expiry;
+            const int64_t eb = records[b].expiry;
+            return ea != eb ? (descending ? ea > eb : ea < eb) : ipRank[a] < ipRank[b];
+        };
+        std::vector<uint32_t> stayed;
+        stayed.reserve(found->second.size());
+        for (const uint32_t i : found->second)
+            if (moved[i] == 0)
+                stayed.push_back(i);
+        std::vector<uint32_t> back = renewedRecords;
+        std::sort(back.begin(), back.end(), precedes);
+        found->second.clear();
+        std::merge(stayed.begin(), stayed.end(), back.begin(), back.end(), std::back_inserter(found->second),
+                   precedes);
+    }
+    text = std::move(later);
+    logHash = laterHash;
+    return true;
+}
+
+std::shared_ptr<LeaseView> makeLeaseView(std::vector<LeaseRecord> records, uint64_t logHash)
 {
     auto view = std::make_shared<LeaseView>();
     view->logHash = logHash;
@@ -327,10 +405,24 @@ std::shared_ptr<const LeaseView> makeLeaseView(std::vector<LeaseRecord> records,
     return view;
 }
 
-bool refreshedLeaseView(std::shared_ptr<const LeaseView>& out, const char** failure)
+std::vector<LeaseRecord> recordsOfLogText(const std::string& log)
 {
     LastView& last = lastView();
     std::shared_ptr<const LeaseView> kept;
+    {
+        const std::lock_guard<std::mutex> guard(last.lock);
+        kept = last.view;
+    }
+    // A view is changed in place only while no one else holds it.
+    if (kept && kept->text == log)
+        return kept->records;
+    return parseLeaseRecords(log);
+}
+
+bool refreshedLeaseView(std::shared_ptr<const LeaseView>& out, const char** failure)
+{
+    LastView& last = lastView();
+    std::shared_ptr<LeaseView> kept;
     {
         const std::lock_guard<std::mutex> guard(last.lock);
         kept = last.view;
@@ -350,16 +442,28 @@ bool refreshedLeaseView(std::shared_ptr<const LeaseView>& out, const char** fail
         out = kept;
         return true;
     }
+    // dnsmasq renewed leases: the view takes the new expiries in place
+    // when no one else holds it (copies are made only under the lock).
+    {
+        const std::lock_guard<std::mutex> guard(last.lock);
+        if (kept && last.view == kept && kept.use_count() == 2) {
+            const std::lock_guard<std::mutex> viewGuard(kept->lock);
+            if (kept->takeRenewals(refreshed.text, refreshed.hash)) {
+                out = kept;
+                return true;
+            }
+        }
+    }
     // The old view goes first, so that two are never held at once.
     kept.reset();
     {
         const std::lock_guard<std::mutex> guard(last.lock);
         last.view.reset();
     }
-    out = makeLeaseView(refreshed.text, refreshed.hash);
-    std::string().swap(refreshed.text);
+    std::shared_ptr<LeaseView> made = makeLeaseView(std::move(refreshed.text), refreshed.hash);
+    out = made;
     const std::lock_guard<std::mutex> guard(last.lock);
-    last.view = out;
+    last.view = std::move(made);
     return true;
 }
 

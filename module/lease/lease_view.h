@@ -26,9 +26,11 @@ enum class ViewOrder { Ip, Ifname, Client, Hostname, Expires };
 
 struct LeaseView {
     uint64_t logHash = 0; // of the log text the records were read from
+    std::string text;     // that text
     std::vector<LeaseRecord> records;
-    std::vector<uint32_t> byIp;   // record numbers, IPv4 numerically, then IPv6 by bytes, then ifname
-    std::vector<uint32_t> ipRank; // per record, its place in byIp
+    std::vector<uint32_t> recordOfLine; // per line of the text, its record or kNoRecord
+    std::vector<uint32_t> byIp;         // record numbers, IPv4 numerically, then IPv6 by bytes, then ifname
+    std::vector<uint32_t> ipRank;       // per record, its place in byIp
     // Per record "ip\0client\0hostname\0", lowered; loweredAt[i] its start.
     std::string lowered;
     std::vector<uint32_t> loweredAt;
@@ -50,6 +52,15 @@ struct LeaseView {
     };
     const Matches& matches(const std::string& ifname, const std::string& needle) const;
 
+    // Takes a later text of the log in which no line changed but for the
+    // expiry of a record (dnsmasq renewed leases): the records take the new
+    // expiries, and every kept order and match that does not follow the
+    // expiry stays. False, changing nothing, for any other change.
+    // Callers hold lock.
+    bool takeRenewals(std::string& later, uint64_t laterHash);
+
+    static constexpr uint32_t kNoRecord = UINT32_MAX;
+
     mutable std::mutex lock;
 
 private:
@@ -64,13 +75,17 @@ private:
     mutable uint64_t uses_ = 0;
 };
 
-// The view of a log text, or of its records.
-std::shared_ptr<const LeaseView> makeLeaseView(std::string_view log, uint64_t logHash);
-std::shared_ptr<const LeaseView> makeLeaseView(std::vector<LeaseRecord> records, uint64_t logHash);
+// The view of a log text (kept in the view), or of its records.
+std::shared_ptr<LeaseView> makeLeaseView(std::string log, uint64_t logHash);
+std::shared_ptr<LeaseView> makeLeaseView(std::vector<LeaseRecord> records, uint64_t logHash);
 
 // The view of the lease log brought up to date first (as
 // refreshedLeaseRecords does). False with *failure when that fails.
 bool refreshedLeaseView(std::shared_ptr<const LeaseView>& out, const char** failure);
+
+// parseLeaseRecords(log), taken from the kept view when it was read from
+// the same text.
+std::vector<LeaseRecord> recordsOfLogText(const std::string& log);
 
 // A text lowered as the list compares and searches it (C locale).
 std::string loweredText(std::string_view text);

@@ -1,6 +1,7 @@
 """The client table against the live simulator: a real dnsmasq inside the
 appliance's namespace and busybox udhcpc in the client's. Runs inside the
 appliance namespace (tests/browser/run.sh starts it there)."""
+import ipaddress
 import os
 import re
 import subprocess
@@ -10,6 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness as H  # noqa: E402
+from selenium.common.exceptions import StaleElementReferenceException  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 
 DHCP = 'ORVA.Core.Network.DHCPServer'
@@ -51,17 +53,30 @@ class LiveClientsTest(unittest.TestCase):
     def tearDown(self):
         self.driver.quit()
 
-    def row(self, hostname):
-        for tr in self.page.all('#client-table tbody tr'):
-            if hostname in tr.text:
-                return tr
+    def row(self, hostname, ip=None):
+        # The table refreshes under the test: a row read as it goes is
+        # looked for again.
+        for _ in range(5):
+            try:
+                for tr in self.page.all('#client-table tbody tr'):
+                    if hostname in tr.text and (ip is None or tr.get_attribute('data-ip') == ip):
+                        return tr
+                return None
+            except StaleElementReferenceException:
+                continue
         return None
 
-    # A lease udhcpc gets shows up in the table; Reserve makes its address a
-    # reservation that the next request gets; Release takes it away.
+    # A lease udhcpc gets shows up in the table. Reserve asks which address
+    # to keep: the suggested one outside the dynamic range is what the next
+    # request gets; the reservation list, holding unsaved rows meanwhile,
+    # says it changed and keeps both. Release takes the lease away.
     def test_lease_reserve_release(self):
         p = self.page
         p.sign_in()
+        p.tab('Reservations')
+        p.type(p.by_label('Client (MAC or client id)'), '02:13:00:00:00:99')
+        p.type(p.by_label('Address'), '10.213.0.30')
+        p.click('Add')
         p.tab('Clients')
         ip = dhcp_client('-x', 'hostname:laptop')
         self.assertIsNotNone(ip, 'udhcpc got no lease')
@@ -70,16 +85,69 @@ class LiveClientsTest(unittest.TestCase):
         self.assertIn('active', self.row('laptop').text)
         p.screenshot('page-live-clients.png', full=False)
 
-        p.press(self.row('laptop').find_element(By.XPATH, './/button[normalize-space()="Reserve"]'))
-        p.text_appears('#panel-clients .status', 'now reserved')
+        p.press(self.row('laptop').find_element(By.XPATH, './/button[normalize-space()="Reserve…"]'))
+        dialog = p.visible('dialog[open]')
+        p.text_appears('dialog[open] .choice', 'Warning:')
+        choices = [c.text for c in dialog.find_elements(By.CSS_SELECTOR, '.choice')]
+        suggested = choices[0].split()[0]
+        self.assertIn('outside the dynamic range', choices[0])
+        self.assertNotIn('Warning', choices[0])
+        self.assertNotIn(suggested, ('10.213.0.0', '10.213.0.1'))  # the network, the gateway and appliance
+        self.assertTrue(ipaddress.ip_address(suggested) < ipaddress.ip_address('10.213.0.100'), suggested)
+        self.assertIn(ip, choices[1])
+        self.assertRegex(choices[1], r'Warning: .*dynamic range')
+        self.assertEqual(dialog.find_element(By.XPATH, './/label[normalize-space()="Host name"]/following::input[1]')
+                         .get_attribute('value'), 'laptop')
+        p.screenshot('page-reserve-dialog.png', full=False)
+        p.click('Reserve', dialog)
+        p.text_appears('#panel-clients .status', f'{suggested} is now reserved for laptop')
+        self.assertEqual(p.d.switch_to.active_element.get_attribute('role'), 'status')
         v1 = self.server.call(f'{DHCP}.Reservation', 1, 'get')['data']['reservationList']
-        self.assertEqual([(r['mac'], r['ip']) for r in v1], [('02:13:00:00:00:10', ip)])
-        self.assertEqual(dhcp_client('-x', 'hostname:laptop'), ip)
-        p.wait(lambda d: self.row('laptop') is not None and 'reserved' in self.row('laptop').text, 20)
+        self.assertEqual([(r['mac'], r['ip']) for r in v1], [('02:13:00:00:00:10', suggested)])
+        self.assertEqual(dhcp_client('-x', 'hostname:laptop'), suggested)
+        p.wait(lambda d: self.row('laptop', suggested) is not None and 'reserved' in self.row('laptop', suggested).text, 20)
 
-        p.press(self.row('laptop').find_element(By.XPATH, './/button[normalize-space()="Release"]'))
-        p.text_appears('#panel-clients .status', 'Released')
-        p.wait(lambda d: self.row('laptop') is None, 20)
+        p.tab('Reservations')
+        p.text_appears('#panel-reservations .conflict', f'Added: 02:13:00:00:00:10 {suggested} laptop')
+        p.click('Put my changes on the new list')
+        p.click('Save list')
+        p.text_appears('#panel-reservations .status', 'Saved 2 reservations')
+        v1 = self.server.call(f'{DHCP}.Reservation', 1, 'get')['data']['reservationList']
+        self.assertEqual(sorted(r['ip'] for r in v1), sorted(['10.213.0.30', suggested]))
+
+        p.tab('Clients')
+        p.wait(lambda d: self.row('laptop', suggested) is not None, 20)
+        place = [tr.get_attribute('data-ip') for tr in p.all('#client-table tbody tr')].index(suggested)
+        p.press(self.row('laptop', suggested).find_element(By.XPATH, './/button[normalize-space()="Release"]'))
+        p.text_appears('#panel-clients .status', f'Released {suggested}')
+        p.wait(lambda d: self.row('laptop', suggested) is None, 20)
+        # Focus goes to the row now in its place, else to the search box.
+        rows = p.all('#client-table tbody tr')
+        focused = p.d.switch_to.active_element
+        if rows:
+            self.assertEqual(focused.text, 'Release')
+            self.assertEqual(focused.find_element(By.XPATH, './ancestor::tr').get_attribute('data-ip'),
+                             rows[min(place, len(rows) - 1)].get_attribute('data-ip'))
+        else:
+            self.assertEqual(focused.get_attribute('id'), 'client-search')
+
+    # Switched off and on again from the page, the server serves a real
+    # client again without each subnet being switched on by hand.
+    def test_off_and_on_serves_again(self):
+        p = self.page
+        p.sign_in()
+        p.press(p.by_label('DHCP server on this interface'))
+        p.click('Save settings')
+        p.text_appears('.settings .status', 'Saved.')
+        p.text_appears('.interface', 'DHCP off')
+        p.press(p.by_label('DHCP server on this interface'))
+        p.text_appears('.note', 'Switching on brings back Subnet 1 (10.213.0.100 – 10.213.0.150)')
+        p.click('Save settings')
+        p.text_appears('.settings .status', 'Saved.')
+        p.text_appears('.interface', 'DHCP on')
+        ip = dhcp_client('-x', 'hostname:after-restart')
+        self.assertIsNotNone(ip, 'no lease after switching DHCP off and on')
+        self.assertTrue(ipaddress.ip_address('10.213.0.100') <= ipaddress.ip_address(ip) <= ipaddress.ip_address('10.213.0.150'))
 
 
 @unittest.skipUnless(ROOT and PORT, 'needs the simulator (tests/browser/run.sh as root)')

@@ -51,6 +51,12 @@ class PageCase(unittest.TestCase):
         fieldset = self.page.wait(lambda d: d.find_element(By.XPATH, f'//fieldset[legend[normalize-space()="Subnet {n}"]]'))
         return self.page.by_label(label, fieldset)
 
+    def add_subnet(self, n, first, last, gateway='10.213.0.1'):
+        """Add subnet, then its addresses typed into subnet n's fields."""
+        self.page.click('Add subnet')
+        for label, value in (('First address', first), ('Last address', last), ('Gateway', gateway)):
+            self.page.type(self.subnet_field(n, label), value)
+
     def save_settings(self, expect='Saved.'):
         self.page.click('Save settings')
         self.page.text_appears('.settings .status', expect)
@@ -64,15 +70,12 @@ class SettingsTest(PageCase):
         p.sign_in()
         p.press(p.by_label('DHCP server on this interface'))
         p.type(p.by_label('Lease time'), '90')
-        p.type(p.by_label('Primary DNS server'), '192.168.7.1')
+        p.type(p.by_label('Primary DNS server'), '10.213.0.1')
         p.type(p.by_label('Domain'), 'office.lan')
-        p.click('Add subnet')
-        for label, value in (('First address', '192.168.7.100'), ('Last address', '192.168.7.199'),
-                             ('Gateway', '192.168.7.1')):
-            p.type(self.subnet_field(1, label), value)
+        self.add_subnet(1, '10.213.0.100', '10.213.0.199')
         p.press(p.by_label('Network boot (PXE) on this interface'))
-        for label, value in (('First address', '192.168.7.200'), ('Last address', '192.168.7.220'),
-                             ('Netmask', '255.255.255.0'), ('Gateway', '192.168.7.1'), ('DNS server', '192.168.7.1'),
+        for label, value in (('First address', '10.213.0.200'), ('Last address', '10.213.0.220'),
+                             ('Netmask', '255.255.255.0'), ('Gateway', '10.213.0.1'), ('DNS server', '10.213.0.1'),
                              ('Boot file', 'pxelinux.0')):
             section = p.d.find_element(By.XPATH, '//section[h2="Network boot"]')
             p.type(p.by_label(label, section), value)
@@ -81,8 +84,8 @@ class SettingsTest(PageCase):
         self.save_settings()
 
         conf = read(self.root, 'etc/dhcpd/dhcpd-eth0-eth00.conf')
-        self.assertIn('dhcp-range=set:eth00,192.168.7.100,192.168.7.199,255.255.255.0,5400', conf)
-        self.assertIn('option:dns-server,192.168.7.1', conf)
+        self.assertIn('dhcp-range=set:eth00,10.213.0.100,10.213.0.199,255.255.255.0,5400', conf)
+        self.assertIn('option:dns-server,10.213.0.1', conf)
         self.assertIn('domain-name,office.lan', conf)
         self.assertIn('pxelinux.0', read(self.root, 'etc/dhcpd/dhcpd-eth0-pxe.conf'))
         self.assertIn('wpad.office.lan/wpad.dat', ''.join(
@@ -91,22 +94,21 @@ class SettingsTest(PageCase):
         p.d.refresh()
         p.visible('#app')
         self.assertEqual(p.by_label('Domain').get_attribute('value'), 'office.lan')
-        self.assertEqual(self.subnet_field(1, 'Last address').get_attribute('value'), '192.168.7.199')
+        self.assertEqual(self.subnet_field(1, 'Last address').get_attribute('value'), '10.213.0.199')
         self.assertTrue(p.by_label('DHCP server on this interface').is_selected())
         p.text_appears('.interface', 'DHCP on')
         p.screenshot('page-settings.png')
 
-        # A subnet switched off and a second one removed again.
-        p.click('Add subnet')
-        for label, value in (('First address', '192.168.8.10'), ('Last address', '192.168.8.20'),
-                             ('Gateway', '192.168.8.1')):
-            p.type(self.subnet_field(2, label), value)
+        # A subnet switched off and a second one removed again; focus stays
+        # on the Save button after a save.
+        self.add_subnet(2, '10.213.0.10', '10.213.0.20')
         self.save_settings()
-        self.assertIn('192.168.8.10', read(self.root, 'etc/dhcpd/dhcpd-eth0-eth01.conf'))
+        self.assertEqual(p.d.switch_to.active_element.text, 'Save settings')
+        self.assertIn('10.213.0.10', read(self.root, 'etc/dhcpd/dhcpd-eth0-eth01.conf'))
         p.click('Remove subnet', p.d.find_element(By.XPATH, '//fieldset[legend="Subnet 2"]'))
         p.press(self.subnet_field(1, 'Serve this subnet'))
         self.save_settings()
-        self.assertNotIn('192.168.8.10', read(self.root, 'etc/dhcpd/dhcpd-eth0-eth01.conf'))
+        self.assertNotIn('10.213.0.10', read(self.root, 'etc/dhcpd/dhcpd-eth0-eth01.conf'))
         self.assertIn('enable="no"', read(self.root, 'etc/dhcpd/dhcpd-eth0-eth00.info'))
 
     # A value the server refuses is shown at its field, and nothing changes.
@@ -114,18 +116,15 @@ class SettingsTest(PageCase):
         p = self.page
         p.sign_in()
         p.press(p.by_label('DHCP server on this interface'))
-        p.type(p.by_label('Primary DNS server'), '192.168.7.1')
-        p.click('Add subnet')
-        for label, value in (('First address', '192.168.7.100'), ('Last address', '192.168.7.300'),
-                             ('Gateway', '192.168.7.1')):
-            p.type(self.subnet_field(1, label), value)
+        p.type(p.by_label('Primary DNS server'), '10.213.0.1')
+        self.add_subnet(1, '10.213.0.100', '10.213.0.300')
         p.click('Save settings')
         field = self.subnet_field(1, 'Last address')
         p.wait(lambda d: field.get_attribute('aria-invalid') == 'true')
         message = field.find_element(By.XPATH, '../..//p[contains(@class,"field-message")]'
                                      if field.find_element(By.XPATH, '..').get_attribute('class') == 'with-unit'
                                      else '..//p[contains(@class,"field-message")]')
-        self.assertIn('not an IPv4 address', message.text)
+        self.assertEqual('Not an IPv4 address.', message.text)
         self.assertIn('Nothing was saved', p.el('.settings .status').text)
         self.assertEqual(p.d.switch_to.active_element, field)
         self.assertEqual(read(self.root, 'etc/dhcpd/dhcpd-eth0-eth00.conf'), '')
@@ -133,7 +132,189 @@ class SettingsTest(PageCase):
         p.screenshot('page-settings-refused.png', full=False)
 
 
+def serve_subnet(server, first='192.168.7.100', last='192.168.7.150', **extra):
+    """eth0 serving one subnet, set as a script sets it."""
+    net = first.rsplit('.', 1)[0]
+    reply = server.call(DHCP, 1, 'set', {'ifname': 'eth0', 'enable': True, 'leasetime': 180, 'pdns': f'{net}.1',
+                                         'subnetData': [{'activated': True, 'startip': first, 'endip': last,
+                                                         'netmask': '255.255.255.0', 'gateway': f'{net}.1'}], **extra})
+    assert reply['success'], reply
+
+
+class SettingsCheckTest(PageCase):
+    def message_of(self, field):
+        return field.find_element(By.XPATH, './ancestor::div[contains(@class,"field")][1]//p[contains(@class,"field-message")]')
+
+    def dialog(self):
+        return self.page.visible('dialog[open]')
+
+    # Messages wait until a field is left, speak of "Subnet 1", "whole
+    # number" and "minutes", carry one "Warning:" prefix, and a range error
+    # of a whole subnet stands in that subnet's box.
+    def test_messages_in_the_administrators_words(self):
+        p = self.page
+        p.sign_in()
+        p.press(p.by_label('DHCP server on this interface'))
+        lease = p.by_label('Lease time')
+        p.type(lease, 'ninety')
+        time.sleep(0.5)
+        self.assertEqual(self.message_of(lease).text, '', 'a message while still typing')
+        lease.send_keys(Keys.TAB)
+        p.wait(lambda d: self.message_of(lease).text == 'Not a whole number of minutes.')
+        p.type(lease, '90')
+        p.type(p.by_label('Primary DNS server'), '10.213.0.1')
+        self.add_subnet(1, '10.213.0.100', '10.213.0.150')
+        p.click('Add subnet')
+        first = self.subnet_field(2, 'First address')
+        p.type(first, '10.213.0.140')
+        first.send_keys(Keys.TAB)
+        time.sleep(0.5)
+        box = p.d.find_element(By.XPATH, '//fieldset[legend="Subnet 2"]')
+        self.assertEqual(box.find_element(By.CSS_SELECTOR, '.group-message').text, '',
+                         'a message about the subnet before its fields were left')
+        p.type(self.subnet_field(2, 'Last address'), '10.213.1.160')
+        p.type(self.subnet_field(2, 'Gateway'), '10.213.0.1')
+        p.click('Save settings')
+        p.text_appears('.settings .status', 'Nothing was saved')
+        group = box.find_element(By.CSS_SELECTOR, '.group-message')
+        p.wait(lambda d: 'first address to last address' in group.text.lower())
+        text = p.el('#panel-settings').text
+        for api_word in ('subnetData', 'startip', 'endip', 'Is not an int', 'Warning: Warning:'):
+            self.assertNotIn(api_word, text)
+        # Two warnings at one field: one prefix.
+        p.type(self.subnet_field(2, 'First address'), '10.213.0.1')
+        p.type(self.subnet_field(2, 'Last address'), '10.213.0.120')
+        p.click('Save settings')
+        dialog = self.dialog()
+        self.assertIn('Subnet 2, first address:', dialog.text)
+        self.assertIn('overlaps Subnet 1', dialog.text)
+        p.click('Go back', dialog)
+        message = self.message_of(self.subnet_field(2, 'First address'))
+        p.wait(lambda d: message.text.startswith('Warning: '))
+        self.assertEqual(message.text.count('Warning:'), 1, message.text)
+        self.assertIn("appliance's own address", message.text)
+        self.assertIn('overlaps Subnet 1', message.text)
+        self.assertEqual(read(self.root, 'etc/dhcpd/dhcpd-eth0-eth00.conf'), '')
+
+    # A warning asks before the save; after "Save anyway" it stays at its
+    # field and on the pool card.
+    def test_warnings_need_save_anyway_and_stay_visible(self):
+        p = self.page
+        p.sign_in()
+        p.press(p.by_label('DHCP server on this interface'))
+        p.type(p.by_label('Primary DNS server'), '10.213.0.1')
+        self.add_subnet(1, '10.9.0.100', '10.9.0.150', '10.9.0.1')
+        p.click('Save settings')
+        dialog = self.dialog()
+        self.assertIn('Save with a warning?', dialog.text)
+        self.assertIn('Subnet 1, first address: No address of eth0 lies in 10.9.0.0/24', dialog.text)
+        p.click('Go back', dialog)
+        p.text_appears('.settings .status', 'Nothing was saved')
+        self.assertEqual(read(self.root, 'etc/dhcpd/dhcpd-eth0-eth00.conf'), '')
+        p.click('Save settings')
+        p.click('Save anyway', self.dialog())
+        p.text_appears('.settings .status', 'Saved.')
+        self.assertIn('10.9.0.100', read(self.root, 'etc/dhcpd/dhcpd-eth0-eth00.conf'))
+        message = self.message_of(self.subnet_field(1, 'First address'))
+        p.wait(lambda d: 'No address of eth0 lies in 10.9.0.0/24' in message.text)
+        p.d.refresh()
+        p.visible('#app')
+        message = self.message_of(self.subnet_field(1, 'First address'))
+        p.wait(lambda d: message.text.startswith('Warning: No address of eth0'))
+        p.tab('Pool health')
+        p.text_appears('.pool', 'Warning: No address of eth0 lies in 10.9.0.0/24')
+
+    # Enter in a field checks it and says how to save; nothing is written.
+    def test_enter_does_not_save(self):
+        p = self.page
+        p.sign_in()
+        domain = p.by_label('Domain')
+        p.type(domain, 'office.lan')
+        domain.send_keys(Keys.ENTER)
+        p.text_appears('.settings .status', 'Not saved yet: press Save settings')
+        time.sleep(0.5)
+        self.assertNotIn('office.lan', ''.join(read(self.root, f'etc/dhcpd/{n}')
+                                               for n in os.listdir(os.path.join(self.root, 'etc/dhcpd'))))
+        self.assertEqual(p.d.switch_to.active_element, domain)
+
+    # Switched off and on again, the server brings back what served, and
+    # the page says so before the save.
+    def test_off_and_on_restores_the_subnets(self):
+        serve_subnet(self.server, '10.213.0.100', '10.213.0.150')
+        p = self.page
+        p.sign_in()
+        switch = p.by_label('DHCP server on this interface')
+        self.assertTrue(switch.is_selected())
+        p.press(switch)
+        p.text_appears('.note', 'Switching off also stops every subnet')
+        self.save_settings()
+        self.assertIn('enable="no"', read(self.root, 'etc/dhcpd/dhcpd-eth0-eth00.info'))
+        self.assertFalse(self.subnet_field(1, 'Serve this subnet').is_selected())
+        p.press(p.by_label('DHCP server on this interface'))
+        if self.server.has_call(f'{DHCP}.SwitchedOff', 1, 'get'):
+            p.text_appears('.note', 'Switching on brings back Subnet 1 (10.213.0.100 – 10.213.0.150)')
+        else:
+            p.text_appears('.note', 'No subnet is switched on')
+            p.click('Switch on every subnet')
+        p.wait(lambda d: self.subnet_field(1, 'Serve this subnet').is_selected())
+        self.save_settings()
+        self.assertIn('enable="yes"', read(self.root, 'etc/dhcpd/dhcpd-eth0-eth00.info'))
+        p.text_appears('.interface', 'DHCP on')
+
+
+class UnsavedWorkTest(PageCase):
+    server_args = ('--session-lifetime', '4')
+
+    # Typed settings stay across a tab switch (the tab says they are
+    # unsaved); a reload and a sign-out ask first.
+    def test_unsaved_settings_are_kept_or_warned_about(self):
+        p = self.page
+        p.sign_in()
+        p.type(p.by_label('Domain'), 'kept.lan')
+        p.tab('Reservations')
+        self.assertIn('unsaved', p.el('#tab-settings').get_attribute('class'))
+        p.tab('Settings')
+        self.assertEqual(p.by_label('Domain').get_attribute('value'), 'kept.lan')
+
+        # A reload or closing the tab: the page asks the browser to ask.
+        unload = 'const e = new Event("beforeunload", {cancelable: true}); dispatchEvent(e); return e.defaultPrevented'
+        self.assertTrue(p.d.execute_script(unload))
+
+        p.click('Sign out')
+        dialog = p.visible('dialog[open]')
+        self.assertIn('the settings of eth0', dialog.text)
+        p.click('Stay signed in', dialog)
+        self.assertTrue(p.el('#app').is_displayed())
+        self.assertEqual(p.by_label('Domain').get_attribute('value'), 'kept.lan')
+        p.click('Revert')
+        p.text_appears('.settings .status', 'Reverted')
+        self.assertFalse(p.d.execute_script(unload))
+        self.assertNotIn('unsaved', p.el('#tab-settings').get_attribute('class'))
+
+    # The session ends under unsaved work: signed in again, it is still there.
+    def test_session_end_keeps_the_work(self):
+        p = self.page
+        p.sign_in()
+        p.tab('Reservations')
+        p.type(p.by_label('Client (MAC or client id)'), 'aa:bb:cc:dd:ee:05')
+        p.type(p.by_label('Address'), '10.213.0.5')
+        p.click('Add')
+        time.sleep(4.5)
+        p.click('Save list')
+        p.visible('#sign-in')
+        self.assertIn('your unsaved changes to the reservation list are kept', p.el('#sign-in-status').text)
+        p.visible('#token').send_keys(self.server.token)
+        p.click('Sign in')
+        p.visible('#app')
+        p.wait(lambda d: any(r.get_attribute('data-ip') == '10.213.0.5' for r in p.all('#reservation-table tbody tr')))
+        self.assertEqual(p.el('#panel-reservations .pending').text, 'Unsaved changes')
+
+
 class ReservationsTest(PageCase):
+    def setUp(self):
+        super().setUp()
+        serve_subnet(self.server)
+
     def add(self, client, ip, hostname=''):
         p = self.page
         p.type(p.by_label('Client (MAC or client id)'), client)
@@ -179,6 +360,27 @@ class ReservationsTest(PageCase):
         p.visible('#app')
         p.wait(lambda d: self.table_ips() == ['192.168.7.11'])
 
+    # A reservation the server warns about is saved only on "Save anyway",
+    # and the warning stays at its row; a MAC one byte short is refused at
+    # the client, not taken for a client id.
+    def test_warned_reservation_needs_save_anyway(self):
+        p = self.page
+        p.sign_in()
+        p.tab('Reservations')
+        self.add('aa:bb:cc:dd:ee', '192.168.7.20')
+        self.assertEqual(p.el('#new-message').text, 'A MAC address has six bytes; this one has five.')
+        self.assertEqual(p.d.switch_to.active_element.get_attribute('id'), 'new-client')
+        self.add('aa:bb:cc:dd:ee:07', '10.9.9.9', 'far')
+        p.click('Save list')
+        dialog = p.visible('dialog[open]')
+        self.assertIn('The reservation of 10.9.9.9, address: 10.9.9.9 lies outside every subnet', dialog.text)
+        p.click('Save anyway', dialog)
+        p.text_appears('#panel-reservations .status', 'Saved 1 reservation')
+        self.assertIn('10.9.9.9', read(self.root, 'etc/dhcpd/dhcpdStatic.ori'))
+        p.d.refresh()
+        p.visible('#app')
+        p.text_appears('#reservation-table tr[data-ip="10.9.9.9"]', 'Warning: 10.9.9.9 lies outside every subnet')
+
     # Export writes the list as CSV; importing a file takes its good rows and
     # reports each refused one with the reason.
     def test_csv_round_trip(self):
@@ -212,10 +414,164 @@ class ReservationsTest(PageCase):
         self.assertIn('Taken', report['5'])
         self.assertIn('not a host name', report['6'])
         p.screenshot('page-reservations.png')
-        self.save()
+        # No interface serves IPv6 here: the server warns, the save asks.
+        p.click('Save list')
+        dialog = p.visible('dialog[open]')
+        self.assertIn('The reservation of 2001:db8::10, address: 2001:db8::10 lies outside every IPv6 range', dialog.text)
+        p.click('Save anyway', dialog)
+        p.text_appears('#panel-reservations .status', 'Saved 3 reservations')
         v2 = self.server.call(f'{DHCP}.Reservation', 2, 'get')['data']['reservationList']
         self.assertEqual(sorted(r['ip'] for r in v2['ipv4']), ['192.168.7.10', '192.168.7.11'])
         self.assertEqual([r['ip'] for r in v2['ipv6']], ['2001:db8::10'])
+
+
+class RevisionTest(PageCase):
+    """Two administrators (two browser sessions) at one appliance."""
+
+    def setUp(self):
+        super().setUp()
+        serve_subnet(self.server, '10.213.0.100', '10.213.0.150')
+        self.other_driver = H.browser()
+        self.other = H.Page(self.other_driver, self.server)
+
+    def tearDown(self):
+        self.other_driver.quit()
+        super().tearDown()
+
+    # A save over settings that someone saved meanwhile is refused; the
+    # page says what they changed and puts our edit on theirs.
+    def test_settings_changed_meanwhile(self):
+        a, b = self.page, self.other
+        a.sign_in()
+        b.sign_in()
+        a.type(a.by_label('Lease time'), '90')
+        b.type(b.by_label('Domain'), 'b.lan')
+        b.click('Save settings')
+        b.text_appears('.settings .status', 'Saved.')
+        a.click('Save settings')
+        a.text_appears('#panel-settings .conflict', 'These settings were changed meanwhile')
+        self.assertIn('Domain: empty → b.lan', a.el('#panel-settings .conflict').text)
+        self.assertIn('Not saved', a.el('.settings .status').text)
+        a.screenshot('page-settings-conflict.png', full=False)
+        self.assertNotIn(',5400', read(self.root, 'etc/dhcpd/dhcpd-eth0-eth00.conf'))
+        a.click('Put my changes on theirs')
+        self.assertEqual(a.by_label('Domain').get_attribute('value'), 'b.lan')
+        self.assertEqual(a.by_label('Lease time').get_attribute('value'), '90')
+        a.click('Save settings')
+        a.text_appears('.settings .status', 'Saved.')
+        conf = read(self.root, 'etc/dhcpd/dhcpd-eth0-eth00.conf')
+        self.assertIn('domain-name,b.lan', conf)
+        self.assertIn(',5400', conf)
+
+    # Unsaved rows here, a reservation saved elsewhere: the save is refused
+    # with what was added, and our row goes onto the new list.
+    def test_reservations_changed_meanwhile(self):
+        a, b = self.page, self.other
+        for page in (a, b):
+            page.sign_in()
+            page.tab('Reservations')
+        for page, mac, ip in ((a, 'aa:bb:cc:dd:ee:20', '10.213.0.20'), (b, 'aa:bb:cc:dd:ee:21', '10.213.0.21')):
+            page.type(page.by_label('Client (MAC or client id)'), mac)
+            page.type(page.by_label('Address'), ip)
+            page.click('Add')
+        b.click('Save list')
+        b.text_appears('#panel-reservations .status', 'Saved 1 reservation')
+        a.click('Save list')
+        a.text_appears('#panel-reservations .conflict', 'The reservations were changed meanwhile')
+        self.assertIn('Added: aa:bb:cc:dd:ee:21 10.213.0.21', a.el('#panel-reservations .conflict').text)
+        a.click('Put my changes on the new list')
+        a.click('Save list')
+        a.text_appears('#panel-reservations .status', 'Saved 2 reservations')
+        v1 = self.server.call(f'{DHCP}.Reservation', 1, 'get')['data']['reservationList']
+        self.assertEqual(sorted(r['ip'] for r in v1), ['10.213.0.20', '10.213.0.21'])
+
+
+class CsvImportTest(PageCase):
+    def setUp(self):
+        super().setUp()
+        serve_subnet(self.server)
+
+    def import_file(self, name, text):
+        path = os.path.join(self.root, name)
+        with open(path, 'w', newline='') as f:
+            f.write(text)
+        self.page.el('#csv-file').send_keys(path)
+        self.page.visible('#import-report')
+        self.page.text_appears('#panel-reservations .status', 'taken')
+        return {r.find_elements(By.TAG_NAME, 'td')[0].text: r.text for r in self.page.all('#import-report tbody tr')}
+
+    # A spreadsheet's semicolon CSV with a header row of its own names, MACs
+    # with dashes in capitals, a blank line and a row given twice: the report
+    # names the file's own line numbers, the MACs are kept with colons.
+    def test_semicolons_header_dashes_blank_lines_duplicates(self):
+        p = self.page
+        p.sign_in()
+        p.tab('Reservations')
+        report = self.import_file('office.csv', 'MAC Address;IP Address;Host name\r\n'
+                                  'AA-BB-CC-DD-EE-11;192.168.7.21;alpha\r\n'
+                                  '\r\n'
+                                  'aa:bb:cc:dd:ee:12;192.168.7.22;"beta"\r\n'
+                                  'Aa-Bb-Cc-Dd-Ee-13;192.168.7.21;again\r\n'
+                                  'aa:bb:cc:dd:ee:14;192.168.7.999;bad\r\n')
+        self.assertEqual(sorted(report), ['2', '4', '5', '6'])
+        self.assertIn('Taken', report['2'])
+        self.assertIn('aa:bb:cc:dd:ee:11', report['2'])
+        self.assertIn('Taken', report['4'])
+        self.assertIn('192.168.7.21 is on line 2 of the file already', report['5'])
+        self.assertIn('not an IP address', report['6'])
+        self.assertIn('The first line named the columns', p.el('.report').text)
+        p.click('Save list')
+        p.text_appears('#panel-reservations .status', 'Saved 2 reservations')
+        v1 = self.server.call(f'{DHCP}.Reservation', 1, 'get')['data']['reservationList']
+        self.assertEqual(sorted((r['mac'], r['ip']) for r in v1),
+                         [('aa:bb:cc:dd:ee:11', '192.168.7.21'), ('aa:bb:cc:dd:ee:12', '192.168.7.22')])
+        self.assertEqual(p.d.switch_to.active_element.text, 'Save list')
+
+        # Without a header, commas, a blank first line: line numbers hold.
+        report = self.import_file('plain.csv', '\naa:bb:cc:dd:ee:21,192.168.7.31,gamma\naa:bb:cc:dd:ee:22,192.168.7.22\n')
+        self.assertEqual(sorted(report), ['2', '3'])
+        self.assertIn('Taken', report['2'])
+        self.assertIn('reserved already', report['3'])
+
+
+class PhoneTest(PageCase):
+    def assert_fits(self, what):
+        p = self.page
+        width = p.d.execute_script('return document.documentElement.clientWidth')
+        scroll = p.d.execute_script('return document.documentElement.scrollWidth')
+        self.assertLessEqual(scroll, width, f'{what}: the page scrolls sideways ({scroll} px for {width} px)')
+        for b in p.all('#main button'):
+            if b.is_displayed():
+                left, right = p.d.execute_script('const r = arguments[0].getBoundingClientRect(); return [r.left, r.right]', b)
+                self.assertTrue(left >= 0 and right <= width, f'{what}: "{b.text}" lies off-screen ({left}-{right})')
+
+    # At 360 px no panel scrolls sideways and every row's actions are on
+    # screen, the import report included.
+    def test_no_sideways_scroll_at_360_px(self):
+        serve_subnet(self.server)
+        write_leases(self.root, [('02:13:00:00:00:10', '192.168.7.120', 'a-rather-long-host-name-of-a-laptop', 3600)])
+        self.server.call(f'{DHCP}.Reservation', 1, 'set', {'reservationData': [
+            {'mac': 'aa:bb:cc:dd:ee:01', 'ip': '192.168.7.10', 'hostname': 'printer-on-the-second-floor'}]})
+        p = self.page
+        p.d.set_window_size(360, 780)
+        p.sign_in()
+        self.assert_fits('Settings')
+        p.tab('Reservations')
+        path = os.path.join(self.root, 'wide.csv')
+        with open(path, 'w') as f:
+            f.write('aa:bb:cc:dd:ee:02,192.168.7.11,a-very-long-host-name-that-goes-on-and-on\n'
+                    '00:01:00:01:2c:1f:6e:aa:bb:cc:dd:ee:ff,2001:db8:1234:5678::abcd,v6\n'
+                    'zz,1.2.3.4.5.6.7.8.9.10.11.12,bad\n')
+        p.el('#csv-file').send_keys(path)
+        p.visible('#import-report')
+        self.assert_fits('Reservations with an import report')
+        p.screenshot('page-phone-reservations.png')
+        p.tab('Clients')
+        p.wait(lambda d: len(p.all('#client-table tbody tr')) == 1)
+        self.assert_fits('Clients')
+        p.tab('Pool health')
+        p.visible('.pool')
+        self.assert_fits('Pool health')
 
 
 class ClientsTest(PageCase):
@@ -227,10 +583,7 @@ class ClientsTest(PageCase):
             ('02:13:00:00:00:11', '192.168.7.9', '<img/src=x/onerror=alert(1)>', 3000),
             ('02:13:00:00:00:12', '192.168.7.100', 'phone', 200),
         ])
-        self.server.call(DHCP, 1, 'set', {'ifname': 'eth0', 'enable': True, 'leasetime': 180, 'pdns': '192.168.7.1',
-                                          'subnetData': [{'activated': True, 'startip': '192.168.7.100',
-                                                          'endip': '192.168.7.150', 'netmask': '255.255.255.0',
-                                                          'gateway': '192.168.7.1'}]})
+        serve_subnet(self.server)
         p = self.page
         p.sign_in()
         p.tab('Clients')

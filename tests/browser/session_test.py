@@ -277,6 +277,24 @@ async function attempt(name, request) {
             evil.close()
 
 
+class SecondTabTest(PageCase):
+    # A tab opened by hand has no secret and signs in; it joins the
+    # browser's session, so that the first tab keeps working.
+    def test_second_tab_joins_the_session(self):
+        p = self.page
+        p.sign_in()
+        first = p.d.current_window_handle
+        cookie = p.session_cookie()['value']
+        p.d.switch_to.new_window('tab')
+        p.sign_in()
+        self.assertEqual(p.session_cookie()['value'], cookie)
+        p.d.switch_to.window(first)
+        p.tab('Sessions')
+        p.wait(lambda d: len(p.all('#session-table tbody tr')) == 1)
+        self.assertIn('this session', p.el('#session-table').text)
+        self.assertTrue(p.el('#app').is_displayed())
+
+
 class SessionListTest(PageCase):
     # The Sessions tab lists every open session with where it came from and
     # marks this tab's; ending another one signs that browser out at once.

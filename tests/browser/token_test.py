@@ -10,7 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness as H  # noqa: E402
-from page_test import PageCase, read  # noqa: E402
+from page_test import PageCase, read, write_leases  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 
 # The methods that only read; every other is a change.
@@ -132,6 +132,34 @@ class TokenTest(TokenCase):
         self.assertEqual(self.server.http('POST', '/session', {'token': secret}, {'X-Orva-Request': '1'})[0], 401)
         self.assertEqual(self.server.http('GET', '/metrics', None,
                                           {'Authorization': f'Bearer {self.server.token}'})[0], 200)
+        # A new token of the same name is another token: an old session of
+        # the name, not looked at since the revoke, does not come back.
+        _, headers, reply = self.server.http('POST', '/session', {'token': self.add('ops2')}, {'X-Orva-Request': '1'})
+        old = {'Cookie': headers['Set-Cookie'].split(';')[0], 'X-Orva-Request': reply['data']['secret']}
+        self.assertEqual(self.token('revoke', 'ops2')[0], 0)
+        renewed = self.add('ops2', '--read-only')
+        self.assertEqual(self.server.http('GET', '/session', None, old)[0], 401)
+        _, _, reply = self.server.http('POST', '/session', {'token': renewed}, {'X-Orva-Request': '1', **old})
+        self.assertEqual((reply['data']['token'], reply['data']['readOnly']), ('ops2', True))
+
+
+class CallerTest(TokenCase):
+    server_args = ('--module', os.path.join(H.BUILD, 'libecho_module.so'))
+
+    # A handler learns who its call comes from: the token's name over HTTP,
+    # a session's token's name, and "local" from the command line.
+    def test_handler_sees_the_callers_token(self):
+        ops = self.add('ops')
+        body = {'api': 'Test.Echo', 'version': 1, 'method': 'caller'}
+        self.assertEqual(self.post(self.server.token, body)[2]['data']['caller'], 'admin')
+        self.assertEqual(self.post(ops, body)[2]['data']['caller'], 'ops')
+        _, headers, reply = self.server.http('POST', '/session', {'token': ops}, {'X-Orva-Request': '1'})
+        jar = {'Cookie': headers['Set-Cookie'].split(';')[0], 'X-Orva-Request': reply['data']['secret']}
+        self.assertEqual(self.server.http('POST', '/webapi', body, jar)[2]['data']['caller'], 'ops')
+        local = subprocess.run([os.path.join(H.BUILD, 'webapi'), 'call', '--module',
+                                os.path.join(H.BUILD, 'libecho_module.so'), 'Test.Echo', '1', 'caller'],
+                               env=dict(os.environ, ORVA_ROOT=self.root), capture_output=True, text=True, timeout=30)
+        self.assertEqual(local.stdout.strip(), '{"success": true, "data": {"caller":"local"}}')
 
 
 class ReadOnlyPageTest(TokenCase):
@@ -139,6 +167,10 @@ class ReadOnlyPageTest(TokenCase):
     # offers nothing it cannot do; the session carries the token's name.
     def test_read_only_session(self):
         reader = self.add('helpdesk', '--read-only')
+        reply = self.server.call('ORVA.Core.Network.DHCPServer.Reservation', 1, 'set', {'reservationData': [
+            {'mac': '02:13:00:00:00:20', 'ip': '10.213.0.20', 'hostname': 'printer'}]})
+        self.assertTrue(reply['success'], reply)
+        write_leases(self.root, [('02:13:00:00:00:10', '10.213.0.137', 'laptop', 3600)])
         p = self.page
         p.open('/')
         p.visible('#token').send_keys(reader)
@@ -150,10 +182,18 @@ class ReadOnlyPageTest(TokenCase):
         self.assertFalse([b for b in p.all('#panel-settings button') if b.is_displayed()])
         p.tab('Reservations')
         p.wait(lambda d: d.find_elements(By.XPATH, '//button[normalize-space()="Export CSV"]'))
+        p.text_appears('#reservation-table', 'printer')
+        self.assertTrue(p.all('#reservation-table button'), 'the rows have their actions')
         shown = [b.text for b in p.all('#panel-reservations button') if b.is_displayed()]
         self.assertIn('Export CSV', shown)
         for hidden in ('Import CSV…', 'Add', 'Save list', 'Edit', 'Delete'):
             self.assertNotIn(hidden, shown)
+        p.tab('Clients')
+        p.text_appears('#client-table', 'laptop')
+        self.assertTrue(p.all('#client-table .row-actions button'), 'the rows have their actions')
+        shown = [b.text for b in p.all('#panel-clients button') if b.is_displayed()]
+        self.assertNotIn('Release', shown)
+        self.assertFalse([t for t in shown if t.startswith('Reserve')], shown)
         p.tab('Sessions')
         p.text_appears('#session-table', 'read-only')
         p.text_appears('#session-table', 'helpdesk')

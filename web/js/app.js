@@ -7,6 +7,7 @@ import { settingsPanel } from './settings.js';
 import { reservationsPanel } from './reservations.js';
 import { clientsPanel } from './clients.js';
 import { poolsPanel } from './pools.js';
+import { ask } from './dialog.js';
 import { sessionsPanel } from './sessions.js';
 
 const $ = (id) => document.getElementById(id);
@@ -27,11 +28,46 @@ function go(ifname, panel) {
   else location.hash = hash;
 }
 
+// What is unsaved, in words: ["the settings of eth0", "the reservation list"].
+function unsavedWork() {
+  return panels ? Object.values(panels).map((p) => (p.unsaved ? p.unsaved() : '')).filter(Boolean) : [];
+}
+
+const inWords = (items) => (items.length < 2 ? items.join('') : `${items.slice(0, -1).join(', ')} and ${items[items.length - 1]}`);
+
+// A tab whose panel holds unsaved work says so.
+function markTabs() {
+  for (const name of PANELS) {
+    const unsaved = Boolean(panels && panels[name].unsaved && panels[name].unsaved());
+    const tab = $(`tab-${name}`);
+    tab.classList.toggle('unsaved', unsaved);
+    tab.title = unsaved ? 'Unsaved changes' : '';
+  }
+}
+
+let asking = false;
+
 function render() {
   const wanted = route();
   const known = interfaces.names();
   const ifname = known.includes(wanted.ifname) ? wanted.ifname : known[0] || '';
   if (ifname !== wanted.ifname && ifname) { go(ifname, wanted.panel); return; }
+  // Another interface's settings replace this one's: unsaved ones are not
+  // dropped without asking.
+  const settingsWork = panels.settings.unsaved();
+  if (state.ifname && ifname !== state.ifname && settingsWork) {
+    if (asking) return;
+    asking = true;
+    const back = `#/${encodeURIComponent(state.ifname)}/${state.panel}`;
+    ask({ title: `Leave the unsaved settings of ${state.ifname}?`,
+      body: [`You changed ${settingsWork} and did not save. Switching to ${ifname} drops those changes.`],
+      confirm: `Drop them and show ${ifname}`, cancel: `Stay on ${state.ifname}`, danger: true })
+      .then((leave) => {
+        asking = false;
+        if (leave) { panels.settings.discard(); render(); } else if (location.hash !== back) location.hash = back;
+      });
+    return;
+  }
   const changed = ifname !== state.ifname || wanted.panel !== state.panel;
   state.ifname = ifname;
   state.panel = wanted.panel;
@@ -47,6 +83,7 @@ function render() {
   if (state.shown && state.shown !== panels[state.panel]) state.shown.hide();
   state.shown = panels[state.panel];
   state.shown.show(ifname);
+  markTabs();
 }
 
 // Arrow keys move between tabs, as in every tab list.
@@ -92,6 +129,12 @@ async function startApp(session) {
     };
     wireTabs();
     window.addEventListener('hashchange', render);
+    // Panels send "work" when they loaded or saved.
+    for (const kind of ['input', 'change', 'click', 'work']) $('main').addEventListener(kind, () => setTimeout(markTabs));
+    // A reload or closing the tab with unsaved work: the browser asks.
+    window.addEventListener('beforeunload', (event) => {
+      if (unsavedWork().length) { event.preventDefault(); event.returnValue = ''; }
+    });
   }
   await interfaces.refresh();
   state.shown = null;
@@ -111,7 +154,12 @@ function showSignIn(message) {
 }
 
 async function main() {
-  onSignedOut(() => showSignIn('Your session has ended. Sign in again.'));
+  // The panels keep unsaved work across a new sign-in.
+  onSignedOut(() => {
+    const work = unsavedWork();
+    showSignIn(work.length ? `Your session has ended. Sign in again: your unsaved changes to ${inWords(work)} are kept.`
+      : 'Your session has ended. Sign in again.');
+  });
   $('sign-in-form').addEventListener('submit', async (event) => {
     event.preventDefault();
     const token = $('token').value.trim();
@@ -129,6 +177,11 @@ async function main() {
     }
   });
   $('sign-out').addEventListener('click', async () => {
+    const work = unsavedWork();
+    if (work.length && !(await ask({ title: 'Sign out and drop unsaved changes?',
+      body: [`Your changes to ${inWords(work)} are not saved. Signing out drops them.`],
+      confirm: 'Sign out anyway', cancel: 'Stay signed in', danger: true }))) return;
+    for (const p of Object.values(panels || {})) if (p.discard) p.discard();
     await signOut();
     showSignIn('');
   });

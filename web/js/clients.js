@@ -5,6 +5,8 @@
 import { h, clear, status, setText } from './dom.js';
 import { count, timeLeft } from './format.js';
 import { hasLeaseActions, listLeases, releaseLease, reserveLease } from './sources.js';
+import { askReservation } from './reserve-dialog.js';
+import { announce, listen } from './changes.js';
 import { historySection, lastSeenText, offlineSection, withLastSeen } from './lease_history.js';
 
 const REFRESH_MS = 4000;
@@ -48,7 +50,7 @@ export function clientsPanel(root) {
   const offline = offlineSection();
   const history = historySection();
 
-  const statusLine = h('p', { class: 'status', role: 'status', 'aria-live': 'polite' });
+  const statusLine = h('p', { class: 'status', role: 'status', 'aria-live': 'polite', tabindex: '-1' });
   const updated = h('span', { class: 'muted updated' });
   const tbody = h('tbody');
   const pageInfo = h('span', { class: 'page-info', 'aria-live': 'polite' });
@@ -93,32 +95,52 @@ export function clientsPanel(root) {
     refresh();
   }
 
-  async function act(lease, action, verb, done) {
+  // Runs a row's action; afterwards focus goes to the row now in the
+  // acted-on row's place (its lease may be gone), else the search box.
+  async function act(lease, action, verb, done, changes) {
     const key = rowKey(lease);
+    const place = [...tbody.children].indexOf(rowsByKey.get(key)?.tr);
+    const hadFocus = root.contains(document.activeElement) || document.activeElement === document.body;
     busy.add(key);
     status(statusLine, 'busy', `${verb} ${lease.ip}…`);
+    let ok = false;
     try {
       await action(lease);
-      status(statusLine, 'ok', done);
+      status(statusLine, 'ok', typeof done === 'function' ? done() : done);
+      ok = true;
+      for (const kind of changes) announce(kind, 'clients');
     } catch (e) {
       status(statusLine, 'error', `${lease.ip}: ${e.desc || e.message}`);
     } finally {
       busy.delete(key);
-      refresh();
+      await refresh();
     }
+    if (!hadFocus) return;
+    // After a reserve its words matter most; after a release, the next row.
+    const row = tbody.children[Math.min(place, tbody.children.length - 1)];
+    const after = row && rowsByKey.get(key)?.tr !== row ? row.querySelector('button.danger:not([disabled]):not([hidden])') : null;
+    ((verb === 'Releasing' && ok ? after || searchBox : statusLine)).focus();
+  }
+
+  async function reserve(lease) {
+    const known = new Set([...rowsByKey.values()].map((r) => r.lease.ip));
+    const choice = await askReservation(lease, known);
+    if (!choice) return;
+    await act(lease, (l) => reserveLease(l, choice), 'Reserving', () => (hasLeaseActions()
+      ? `${choice.ip} is now reserved for ${lease.hostname || lease.client}. Its lease was ended: the client shows here again once it asks and gets ${choice.ip}.`
+      : `${choice.ip} is now reserved for ${lease.hostname || lease.client}; the client gets it at its next renewal.`),
+    ['reservations', 'leases']);
   }
 
   // A row is made once per lease and then only its changed texts are set.
   function makeRow(lease) {
     const cells = COLUMNS.map((c) => h('td', { class: { client: 'mono', ip: 'mono', remaining: 'nowrap' }[c.key] || '', 'data-label': c.label }));
-    const reserve = h('button', { type: 'button', class: 'button small', text: 'Reserve' });
+    const reserveButton = h('button', { type: 'button', class: 'button small reserve', text: 'Reserve…' });
     const release = h('button', { type: 'button', class: 'button small danger', text: 'Release' });
-    const tr = h('tr', {}, ...cells, h('td', { class: 'row-actions' }, reserve, release));
-    const row = { tr, cells, reserve, release, lease };
-    reserve.addEventListener('click', () => act(row.lease, reserveLease, 'Reserving',
-      hasLeaseActions() ? `${row.lease.ip} is now reserved for ${row.lease.client}.`
-        : `${row.lease.ip} is now reserved for ${row.lease.client}; the client gets it at its next renewal.`));
-    release.addEventListener('click', () => act(row.lease, releaseLease, 'Releasing', `Released ${row.lease.ip}.`));
+    const tr = h('tr', {}, ...cells, h('td', { class: 'row-actions' }, reserveButton, release));
+    const row = { tr, cells, reserve: reserveButton, release, lease };
+    reserveButton.addEventListener('click', () => reserve(row.lease).catch((e) => status(statusLine, 'error', e.message)));
+    release.addEventListener('click', () => act(row.lease, releaseLease, 'Releasing', `Released ${row.lease.ip}.`, ['leases']));
     return row;
   }
 
@@ -211,6 +233,8 @@ export function clientsPanel(root) {
     offline.element, history.element);
     drawSortMarks();
   }
+
+  listen('reservations', () => { if (!root.hidden) refresh(); }, 'clients');
 
   return {
     show(name) {

@@ -28,6 +28,11 @@ export function clear(node) {
   return node;
 }
 
+// Replaces node's children; null and false children are left out.
+export function fill(node, ...children) {
+  return append(clear(node), children);
+}
+
 export function setText(node, text) {
   if (node.textContent !== text) node.textContent = text;
 }
@@ -41,3 +46,7 @@ export function status(node, kind, text) {
   node.dataset.kind = kind;
   setText(node, text);
 }
+
+// Tells the page that a panel's unsaved state may have changed (it loaded
+// or saved): the tabs show which panels hold unsaved work.
+export function workChanged(node) { node.dispatchEvent(new Event('work', { bubbles: true })); }

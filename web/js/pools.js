@@ -1,7 +1,29 @@
 // Pool health: per address range of the interface, a bar of leased,
-// reserved and free addresses with the numbers.
+// reserved and free addresses with the numbers; whether the range is served
+// at all, and what the server warns about it.
+import { call, DHCP } from './api.js';
 import { h, clear, status } from './dom.js';
-import { listPools } from './sources.js';
+import { listen } from './changes.js';
+import { atField, entryIndex, problemPath } from './labels.js';
+import { check, listPools } from './sources.js';
+
+// The dry runs of what is stored: warnings keyed by range ("start-end").
+async function storedWarnings(ifname) {
+  const [server, pxe] = await Promise.all([call(DHCP, 1, 'get', { ifname }), call(`${DHCP}.PXE`, 1, 'get', { ifname })]);
+  const ordinary = server.subnetList.filter((s) => !s.pxe);
+  const keep = ['activated', 'startip', 'endip', 'netmask', 'gateway'];
+  const request = { ifname, enable: server.enable, leasetime: server.leasetime, pdns: server.pdns, sdns: server.sdns,
+    domain: server.domain, subnetData: ordinary.map((s) => Object.fromEntries(keep.map((k) => [k, s[k]]))) };
+  const [mine, boot] = await Promise.all([check(DHCP, request), pxe.enable ? check(`${DHCP}.PXE`, pxe) : null]);
+  const out = new Map();
+  const add = (range, text) => out.set(range, [...(out.get(range) || []), text]);
+  for (const p of mine ? mine.problems : []) {
+    const s = ordinary[entryIndex(problemPath(p), 'subnetData')];
+    if (p.severity === 'warning' && s) add(`${s.startip}-${s.endip}`, atField(p, problemPath(p)));
+  }
+  for (const p of boot ? boot.problems : []) if (p.severity === 'warning') add(`${pxe.startip}-${pxe.endip}`, atField(p, problemPath(p)));
+  return out;
+}
 
 const REFRESH_MS = 10000;
 
@@ -9,6 +31,7 @@ export function poolsPanel(root) {
   let ifname = '';
   let timer = 0;
   let generation = 0;
+  let warnings = null; // of what is stored; read again after a save
 
   function bar(pool) {
     const share = (n) => (pool.size ? `${(100 * n) / pool.size}%` : '0%');
@@ -23,11 +46,15 @@ export function poolsPanel(root) {
 
   function card(pool) {
     const kind = pool.kind === 'pxe' ? 'Network boot' : `Subnet ${pool.index + 1}`;
-    return h('article', { class: 'pool card', 'data-subnet': pool.subnet },
+    const served = pool.served !== false;
+    const notes = (warnings && warnings.get(`${pool.startip}-${pool.endip}`)) || [];
+    return h('article', { class: `pool card${served ? '' : ' not-served'}`, 'data-subnet': pool.subnet },
       h('div', { class: 'pool-head' },
-        h('h3', { text: kind }),
+        h('h3', {}, kind, served ? null : h('span', { class: 'badge off', text: 'Not served' })),
         h('span', { class: 'pool-percent', text: `${pool.percentUsed}%` })),
       h('p', { class: 'muted mono', text: `${pool.subnet} · ${pool.startip} – ${pool.endip}` }),
+      served ? null : h('p', { class: 'pool-note', text: 'Not served: DHCP or this range is switched off, so no client gets an address from it.' }),
+      ...notes.map((text) => h('p', { class: 'pool-note warning', text: `Warning: ${text}${/[.!?]$/.test(text) ? '' : '.'}` })),
       bar(pool),
       h('dl', { class: 'pool-numbers' },
         ...[['Leased', pool.leased, 'leased'], ['Reserved', pool.reserved, 'reserved'], ['Free', pool.free, 'free'], ['Size', pool.size, 'size']]
@@ -39,6 +66,7 @@ export function poolsPanel(root) {
     clearTimeout(timer);
     try {
       const pools = await listPools(ifname);
+      if (!warnings) warnings = await storedWarnings(ifname).catch(() => new Map());
       if (mine !== generation) return;
       clear(root).append(h('section', {},
         h('div', { class: 'card-head' }, h('div', {}, h('h2', { text: 'Pool health' }),
@@ -54,8 +82,10 @@ export function poolsPanel(root) {
     if (mine === generation) timer = setTimeout(refresh, REFRESH_MS);
   }
 
+  listen('settings', () => { warnings = null; });
+
   return {
-    show(name) { ifname = name; refresh(); },
+    show(name) { if (name !== ifname) warnings = null; ifname = name; refresh(); },
     hide() { generation++; clearTimeout(timer); },
   };
 }

@@ -1,40 +1,69 @@
 // Address reservations (for every interface): a table with search; rows
 // added, edited and deleted here and saved as one list; CSV import with a
 // report of which rows were taken and which refused, and CSV export.
+//
+// The list is saved with the revision it was read at: a save over a list
+// that changed meanwhile (a Reserve on the client list, another tab) is
+// refused, and the administrator sees what changed and chooses.
 import { DHCP } from './api.js';
-import { h, clear, status, setText } from './dom.js';
+import { h, clear, fill, status, setText, workChanged } from './dom.js';
 import { parseCsv, toCsv } from './csv.js';
+import { ask } from './dialog.js';
+import { announce, listen } from './changes.js';
 import { compareIp, count, isIPv4 } from './format.js';
-import { check, getReservations, isMac, reservationRequest, setReservations } from './sources.js';
+import { atField, capitalize, entryIndex, inWords, labelOf, problemPath } from './labels.js';
+import { check, getReservations, getRevisions, isMac, isStale, normalMac, reservationRequest, setReservations } from './sources.js';
 
 const CLIENT_ID = /^[0-9a-f]{2}(:[0-9a-f]{2})*$/i;
 const HOSTNAME = /^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$/;
 const IPV6 = /^[0-9a-f:.]+$/i;
+const FIELDS = ['client', 'ip', 'hostname'];
+const FIELD_LABELS = { client: 'Client', ip: 'Address', hostname: 'Host name' };
 
-// What the page can tell before asking the server; the dry run has the last word.
-function localProblem(r) {
-  if (!r.client) return 'The client (MAC address or client id) is missing.';
-  if (!isMac(r.client) && !CLIENT_ID.test(r.client)) return `"${r.client}" is neither a MAC address nor a client id in hex bytes.`;
-  if (!r.ip) return 'The address is missing.';
-  if (!isIPv4(r.ip) && !(r.ip.includes(':') && IPV6.test(r.ip))) return `"${r.ip}" is not an IP address.`;
-  if (r.hostname && !HOSTNAME.test(r.hostname)) return `"${r.hostname}" is not a host name.`;
-  return '';
+// What the page can tell before asking the server; the dry run has the last
+// word. {field, text} or null.
+export function localProblem(r) {
+  if (!r.client) return { field: 'client', text: 'The client (MAC address or client id) is missing.' };
+  if (!isMac(r.client) && !CLIENT_ID.test(r.client)) return { field: 'client', text: `"${r.client}" is neither a MAC address nor a client id in hex bytes.` };
+  if (isIPv4(r.ip) && r.client.split(':').length === 5) return { field: 'client', text: 'A MAC address has six bytes; this one has five.' };
+  if (!r.ip) return { field: 'ip', text: 'The address is missing.' };
+  if (!isIPv4(r.ip) && !(r.ip.includes(':') && IPV6.test(r.ip))) return { field: 'ip', text: `"${r.ip}" is not an IP address.` };
+  if (r.hostname && !HOSTNAME.test(r.hostname)) return { field: 'hostname', text: `"${r.hostname}" is not a host name.` };
+  return null;
 }
 
 const CSV_HEADER = ['client', 'ip', 'hostname'];
+// The names a header row may give each column, in any letter case.
+const HEADER_NAMES = {
+  client: ['client', 'mac', 'mac address', 'macaddress', 'hardware address', 'clid', 'client id', 'client identifier'],
+  ip: ['ip', 'ip address', 'ipaddress', 'address', 'ipv4', 'ipv6'],
+  hostname: ['hostname', 'host name', 'host', 'name', 'description'],
+};
 // A cell that export guarded against formula injection gets its text back.
 const unguard = (cell) => (/^'[=+\-@]/.test(cell) ? cell.slice(1) : cell).trim();
+const strip = ({ client, ip, hostname }) => ({ client, ip, hostname });
+const keyOf = (r) => `${r.client.toLowerCase()}|${r.ip}|${r.hostname}`;
+
+// The columns of a header row, or null when the row is data.
+function headerColumns(cells) {
+  const names = cells.map((c) => c.trim().toLowerCase());
+  const col = (field) => names.findIndex((n) => HEADER_NAMES[field].includes(n));
+  const columns = { client: col('client'), ip: col('ip'), hostname: col('hostname') };
+  return columns.client >= 0 && columns.ip >= 0 ? columns : null;
+}
 
 export function reservationsPanel(root) {
   let stored = [];
-  let rows = [];      // the list being edited: {client, ip, hostname, problem}
+  let revision = '';
+  let rows = [];      // the list being edited: {client, ip, hostname, problem: {field, text}, warning}
   let editing = -1;
   let search = '';
 
-  const statusLine = h('p', { class: 'status', role: 'status', 'aria-live': 'polite' });
+  const statusLine = h('p', { class: 'status', role: 'status', 'aria-live': 'polite', tabindex: '-1' });
   const pending = h('span', { class: 'pending' });
   const tbody = h('tbody');
   const report = h('div', { class: 'report', 'aria-live': 'polite' });
+  const conflictBox = h('div', { class: 'conflict card', role: 'alert', hidden: true });
   const searchBox = h('input', { type: 'search', id: 'reservation-search', placeholder: 'Search client, address or name',
     'aria-label': 'Search reservations', oninput: (e) => { search = e.target.value.trim().toLowerCase(); drawRows(); } });
   const addForm = {
@@ -45,12 +74,15 @@ export function reservationsPanel(root) {
   const addMessage = h('p', { class: 'field-message', id: 'new-message', 'aria-live': 'polite' });
   const fileInput = h('input', { type: 'file', accept: '.csv,text/csv', id: 'csv-file', class: 'visually-hidden',
     onchange: (e) => { const f = e.target.files[0]; if (f) importFile(f); e.target.value = ''; } });
+  const saveButton = h('button', { type: 'button', class: 'button primary', text: 'Save list', onclick: () => save() });
+  let built = false;
 
-  const dirty = () => JSON.stringify(rows.map(strip)) !== JSON.stringify(stored);
-  const strip = ({ client, ip, hostname }) => ({ client, ip, hostname });
+  const dirty = () => built && JSON.stringify(rows.map(strip)) !== JSON.stringify(stored);
+  const entryName = (i) => (rows[i] ? `the reservation of ${rows[i].ip}` : `reservation ${i + 1}`);
 
   function drawPending() {
     setText(pending, dirty() ? 'Unsaved changes' : '');
+    workChanged(root);
   }
 
   function drawRows() {
@@ -64,46 +96,71 @@ export function reservationsPanel(root) {
     drawPending();
   }
 
+  // A row's messages stand in the cell of the value they are about.
+  function cellNote(r, field) {
+    const notes = [];
+    if (r.problem && r.problem.field === field) notes.push(h('p', { class: 'field-message error', role: 'alert', text: r.problem.text }));
+    if (r.warning && r.warning.field === field) notes.push(h('p', { class: 'field-message warning', text: `Warning: ${r.warning.text}` }));
+    return notes;
+  }
+
   function viewRow(r, i) {
-    return h('tr', { class: r.problem ? 'has-error' : '' },
-      h('td', { class: 'mono', text: r.client }),
-      h('td', { class: 'mono', text: r.ip }),
-      h('td', {}, r.hostname || h('span', { class: 'muted', text: '—' }),
-        r.problem ? h('p', { class: 'field-message', role: 'alert', text: r.problem }) : null),
+    return h('tr', { class: r.problem ? 'has-error' : r.warning ? 'has-warning' : '', 'data-ip': r.ip },
+      h('td', { class: 'mono', 'data-label': 'Client' }, h('span', { text: r.client }), cellNote(r, 'client')),
+      h('td', { class: 'mono', 'data-label': 'Address' }, h('span', { text: r.ip }), cellNote(r, 'ip')),
+      h('td', { 'data-label': 'Host name' }, r.hostname ? h('span', { text: r.hostname }) : h('span', { class: 'muted', text: '—' }),
+        cellNote(r, 'hostname')),
       h('td', { class: 'row-actions' },
         h('button', { type: 'button', class: 'button small', text: 'Edit', 'aria-label': `Edit ${r.ip}`,
           onclick: () => { editing = i; drawRows(); tbody.querySelector('input')?.focus(); } }),
         h('button', { type: 'button', class: 'button small danger', text: 'Delete', 'aria-label': `Delete ${r.ip}`,
-          onclick: () => { rows.splice(i, 1); editing = -1; drawRows(); } })));
+          onclick: () => remove(i) })));
+  }
+
+  function remove(i) {
+    const [gone] = rows.splice(i, 1);
+    editing = -1;
+    drawRows();
+    // Focus to the row that took its place, else the add form.
+    const next = tbody.querySelectorAll('tr .row-actions .danger');
+    (next[Math.min(i, next.length - 1)] || addForm.client).focus();
+    status(statusLine, '', `Deleted ${gone.ip}; save the list to keep it so.`);
+  }
+
+  function focusRow(i, label) {
+    tbody.querySelector(`button[aria-label="${label} ${CSS.escape(rows[i]?.ip || '')}"]`)?.focus();
   }
 
   function editRow(r, i) {
-    const inputs = ['client', 'ip', 'hostname'].map((key) =>
-      h('input', { value: r[key], 'aria-label': { client: 'Client', ip: 'Address', hostname: 'Host name' }[key], spellcheck: 'false' }));
+    const inputs = FIELDS.map((key) =>
+      h('input', { value: r[key], 'aria-label': FIELD_LABELS[key], spellcheck: 'false', autocomplete: 'off' }));
+    const stop = () => { editing = -1; drawRows(); focusRow(i, 'Edit'); };
     const done = () => {
       const [client, ip, hostname] = inputs.map((x) => x.value.trim());
-      rows[i] = { client, ip, hostname, problem: localProblem({ client, ip, hostname }) };
-      editing = -1;
-      drawRows();
+      const edited = { client: normalMac(client), ip, hostname };
+      rows[i] = { ...edited, problem: localProblem(edited), warning: null };
+      stop();
     };
     inputs.forEach((x) => x.addEventListener('keydown', (e) => {
       if (e.key === 'Enter') { e.preventDefault(); done(); }
-      if (e.key === 'Escape') { editing = -1; drawRows(); }
+      if (e.key === 'Escape') stop();
     }));
-    return h('tr', { class: 'editing' }, ...inputs.map((x) => h('td', {}, x)),
+    return h('tr', { class: 'editing' }, ...inputs.map((x, k) => h('td', { 'data-label': FIELD_LABELS[FIELDS[k]] }, x)),
       h('td', { class: 'row-actions' },
         h('button', { type: 'button', class: 'button small primary', text: 'Done', onclick: done }),
-        h('button', { type: 'button', class: 'button small', text: 'Cancel', onclick: () => { editing = -1; drawRows(); } })));
+        h('button', { type: 'button', class: 'button small', text: 'Cancel', onclick: stop })));
   }
 
   function add(event) {
     event.preventDefault();
-    const r = { client: addForm.client.value.trim(), ip: addForm.ip.value.trim(), hostname: addForm.hostname.value.trim() };
-    const problem = localProblem(r) || (rows.some((x) => x.ip === r.ip) ? `${r.ip} is reserved already.` : '');
-    setText(addMessage, problem);
-    if (problem) { addForm.client.closest('form').classList.add('has-error'); return; }
-    addForm.client.closest('form').classList.remove('has-error');
-    rows.push({ ...r, problem: '' });
+    const r = { client: normalMac(addForm.client.value), ip: addForm.ip.value.trim(), hostname: addForm.hostname.value.trim() };
+    const problem = localProblem(r) || (rows.some((x) => x.ip === r.ip) ? { field: 'ip', text: `${r.ip} is reserved already.` } : null);
+    const formNode = addForm.client.closest('form');
+    setText(addMessage, problem ? problem.text : '');
+    formNode.classList.toggle('has-error', Boolean(problem));
+    for (const [key, input] of Object.entries(addForm)) input.toggleAttribute('aria-invalid', Boolean(problem && problem.field === key));
+    if (problem) { addForm[problem.field].focus(); return; }
+    rows.push({ ...r, problem: null, warning: null });
     for (const x of Object.values(addForm)) x.value = '';
     addForm.client.focus();
     drawRows();
@@ -115,40 +172,133 @@ export function reservationsPanel(root) {
     return check(`${DHCP}.Reservation`, reservationRequest(list));
   }
 
-  function rowOfPath(path) {
-    const m = /^reservationData\[(\d+)\]/.exec(path || '');
-    return m ? Number(m[1]) : -1;
+  // The dry run's problems of each row, at the cell of the member they name.
+  function markRows(problems, list = rows) {
+    const general = [];
+    for (const p of problems) {
+      const path = problemPath(p);
+      const i = entryIndex(path, 'reservationData');
+      const member = path.split('.')[1] || '';
+      const field = { mac: 'client', clid: 'client', ip: 'ip', hostname: 'hostname' }[member] || 'client';
+      const note = { field, text: atField(p, path, { entryName }) };
+      if (i >= 0 && list[i]) {
+        if (p.severity === 'warning') list[i].warning = list[i].warning || note;
+        else list[i].problem = list[i].problem || note;
+      } else {
+        general.push(p);
+      }
+    }
+    return general;
   }
 
+  const inListWords = (p) => {
+    const path = problemPath(p);
+    return path ? `${capitalize(labelOf(path, { entryName }))}: ${atField(p, path, { entryName })}` : inWords(p.desc, { entryName });
+  };
+
   async function save() {
-    rows.forEach((r) => { r.problem = localProblem(r); });
+    rows.forEach((r) => { r.problem = localProblem(r); r.warning = null; });
     if (rows.some((r) => r.problem)) {
       drawRows();
       status(statusLine, 'error', 'Nothing was saved: correct the marked rows.');
+      statusLine.focus();
       return;
     }
-    status(statusLine, 'busy', 'Saving…');
+    status(statusLine, 'busy', 'Checking…');
     try {
       const result = await dryRun(rows);
+      const general = result ? markRows(result.problems) : [];
+      drawRows();
       if (result && !result.valid) {
-        const general = [];
-        for (const p of result.problems) {
-          const i = rowOfPath(p.path);
-          if (i >= 0 && rows[i] && p.severity === 'error') rows[i].problem = p.desc;
-          else if (p.severity === 'error') general.push(p.desc);
-        }
-        drawRows();
-        status(statusLine, 'error', `Nothing was saved: ${general.join(' ') || 'correct the marked rows.'}`);
+        const words = general.filter((p) => p.severity !== 'warning').map(inListWords);
+        status(statusLine, 'error', `Nothing was saved: ${words.join(' ') || 'correct the marked rows.'}`);
+        statusLine.focus();
         return;
       }
-      await setReservations(rows);
+      const warnings = result ? result.problems.filter((p) => p.severity === 'warning') : [];
+      if (warnings.length && !(await ask({
+        title: warnings.length === 1 ? 'Save with a warning?' : `Save with ${warnings.length} warnings?`,
+        body: ['The server accepts this list, but warns:',
+          h('ul', { class: 'problems' }, ...warnings.map((p) => h('li', { class: 'warning', text: inListWords(p) }))),
+          'Save anyway, or go back and change the marked rows.'],
+        confirm: 'Save anyway', cancel: 'Go back',
+      }))) {
+        status(statusLine, '', 'Nothing was saved. The warnings are at their rows.');
+        return;
+      }
+      status(statusLine, 'busy', 'Saving…');
+      const saving = rows.map(strip);
+      await setReservations(saving, revision);
       await load();
-      status(statusLine, 'ok', `Saved ${count(rows.length, 'reservation', 'reservations')}.`);
+      status(statusLine, 'ok', `Saved ${count(saving.length, 'reservation', 'reservations')}.`);
+      announce('reservations', 'reservations');
     } catch (e) {
-      const i = rowOfPath(e.desc);
-      status(statusLine, 'error', `Nothing was saved: ${e.message}`);
-      if (i >= 0 && rows[i]) { rows[i].problem = e.desc; drawRows(); }
+      if (isStale(e)) { await conflict(); return; }
+      const i = entryIndex(e.desc, 'reservationData');
+      status(statusLine, 'error', `Nothing was saved: ${inWords(e.desc || e.message, { entryName })}`);
+      if (i >= 0 && rows[i]) { rows[i].problem = { field: 'client', text: atField({ desc: e.desc }, '', { entryName }) }; drawRows(); }
+      statusLine.focus();
     }
+  }
+
+  function hideConflict() { conflictBox.hidden = true; clear(conflictBox); }
+
+  // The stored list moved on since it was read here: what changed, and a
+  // choice between the new list and our edits put on it.
+  async function conflict(why = 'Nothing was saved: the reservations were changed meanwhile (a Reserve on the client list, another tab or administrator).') {
+    const freshRevision = await getRevisions('');
+    const fresh = (await getReservations()).sort((a, b) => compareIp(a.ip, b.ip));
+    const before = new Set(stored.map(keyOf));
+    const after = new Set(fresh.map(keyOf));
+    const added = fresh.filter((r) => !before.has(keyOf(r)));
+    const removed = stored.filter((r) => !after.has(keyOf(r)));
+    const line = (r) => [r.client, r.ip, r.hostname].filter(Boolean).join(' ');
+    fill(conflictBox,
+      h('h2', { text: 'The reservations were changed meanwhile', tabindex: '-1' }),
+      h('p', { text: why }),
+      h('ul', {}, ...added.map((r) => h('li', { text: `Added: ${line(r)}` })),
+        ...removed.map((r) => h('li', { text: `Removed: ${line(r)}` }))),
+      h('div', { class: 'toolbar' },
+        h('button', { type: 'button', class: 'button primary', text: 'Put my changes on the new list', onclick: () => {
+          // Ours: what we added and deleted against the list we had read.
+          const mine = new Set(rows.map(keyOf));
+          const ourAdds = rows.filter((r) => !before.has(keyOf(r))).map(strip);
+          const ourDeletes = new Set(stored.filter((r) => !mine.has(keyOf(r))).map(keyOf));
+          const merged = fresh.filter((r) => !ourDeletes.has(keyOf(r)));
+          for (const r of ourAdds) if (!merged.some((m) => keyOf(m) === keyOf(r))) merged.push(r);
+          take(fresh, freshRevision, merged);
+          status(statusLine, '', 'Your changes are on the new list, not saved yet: check them and save.');
+          saveButton.focus();
+        } }),
+        h('button', { type: 'button', class: 'button', text: 'Load the new list, drop mine', onclick: () => {
+          take(fresh, freshRevision, fresh);
+          status(statusLine, '', 'The reservations as stored now.');
+          saveButton.focus();
+        } })));
+    conflictBox.hidden = false;
+    status(statusLine, 'error', 'Not saved: the reservations were changed meanwhile.');
+    conflictBox.querySelector('h2').focus();
+  }
+
+  function take(fresh, freshRevision, list) {
+    stored = fresh.map(strip);
+    revision = freshRevision ? freshRevision.reservations : '';
+    rows = list.map((r) => ({ ...strip(r), problem: null, warning: null }));
+    editing = -1;
+    hideConflict();
+    drawRows();
+    storedWarnings();
+  }
+
+  // What the server warns about in the stored list stays at its rows.
+  async function storedWarnings() {
+    try {
+      const list = rows;
+      const result = await dryRun(list.map(strip));
+      if (!result || list !== rows) return;
+      markRows(result.problems.filter((p) => p.severity === 'warning'), list);
+      if (editing < 0) drawRows();
+    } catch (e) { /* only a note */ }
   }
 
   function exportCsv() {
@@ -166,67 +316,78 @@ export function reservationsPanel(root) {
   // list unsaved, so the administrator sees them before saving.
   async function importFile(file) {
     status(statusLine, 'busy', `Reading ${file.name}…`);
-    const text = await file.text();
-    const table = parseCsv(text).filter((cells) => cells.some((c) => c.trim() !== ''));
-    const header = table[0] ? table[0].map((c) => c.trim().toLowerCase()) : [];
-    const hasHeader = header.includes('ip');
-    const col = (name, fallback) => (hasHeader ? header.indexOf(name) : fallback);
-    const cClient = hasHeader ? (header.indexOf('client') >= 0 ? header.indexOf('client') : header.indexOf('mac')) : 0;
-    const cIp = col('ip', 1), cHost = col('hostname', 2);
+    const table = parseCsv(await file.text()).filter((r) => r.cells.some((c) => c.trim() !== ''));
+    const columns = table.length ? headerColumns(table[0].cells) : null;
+    const data = columns ? table.slice(1) : table;
+    const col = columns || { client: 0, ip: 1, hostname: 2 };
     const outcome = [];
     const taken = [];
-    const seen = new Set(rows.map((r) => r.ip));
-    table.forEach((cells, index) => {
-      if (hasHeader && index === 0) return;
-      const line = index + 1;
-      const r = { client: unguard(cells[cClient] ?? ''), ip: unguard(cells[cIp] ?? ''), hostname: cHost >= 0 ? unguard(cells[cHost] ?? '') : '' };
-      let problem = localProblem(r);
-      if (!problem && seen.has(r.ip)) problem = `${r.ip} is reserved already.`;
-      if (problem) { outcome.push({ line, r, problem }); return; }
-      seen.add(r.ip);
-      taken.push({ line, r });
-      outcome.push({ line, r, problem: '' });
-    });
+    const inList = new Set(rows.map((r) => r.ip));
+    const fileIps = new Map(), fileClients = new Map(); // -> line
+    for (const { line, cells } of data) {
+      const cell = (k) => (col[k] >= 0 ? unguard(cells[col[k]] ?? '') : '');
+      const r = { client: normalMac(cell('client')), ip: cell('ip'), hostname: cell('hostname') };
+      const local = localProblem(r);
+      let problem = local ? local.text : '';
+      if (!problem && fileIps.has(r.ip)) problem = `${r.ip} is on line ${fileIps.get(r.ip)} of the file already.`;
+      else if (!problem && fileClients.has(r.client.toLowerCase())) problem = `${r.client} is on line ${fileClients.get(r.client.toLowerCase())} of the file already.`;
+      else if (!problem && inList.has(r.ip)) problem = `${r.ip} is reserved already.`;
+      if (!problem) {
+        fileIps.set(r.ip, line);
+        fileClients.set(r.client.toLowerCase(), line);
+        taken.push({ line, r });
+      }
+      outcome.push({ line, r, problem });
+    }
     // The server's dry run over the list with the taken rows refuses what
     // the page cannot see (a host name dnsmasq would not take, ...).
     try {
       const result = await dryRun([...rows, ...taken.map((t) => t.r)]);
       for (const p of result ? result.problems : []) {
-        const t = taken[rowOfPath(p.path) - rows.length];
-        if (t && p.severity === 'error') outcome.find((o) => o.line === t.line).problem = p.desc;
+        const path = problemPath(p);
+        const t = taken[entryIndex(path, 'reservationData') - rows.length];
+        if (t && p.severity !== 'warning') outcome.find((o) => o.line === t.line).problem = atField(p, path, { entryName });
       }
     } catch (e) { /* the save's own checks still run */ }
     const accepted = outcome.filter((o) => !o.problem);
-    rows.push(...accepted.map((o) => ({ ...o.r, problem: '' })));
+    rows.push(...accepted.map((o) => ({ ...o.r, problem: null, warning: null })));
     drawRows();
-    drawReport(file.name, outcome);
+    drawReport(file.name, outcome, Boolean(columns));
     status(statusLine, accepted.length ? 'ok' : 'error',
-      `${count(accepted.length, 'row', 'rows')} taken, ${outcome.length - accepted.length} refused. ${accepted.length ? 'Save the list to keep them.' : ''}`);
+      `${count(accepted.length, 'row', 'rows')} taken, ${outcome.length - accepted.length} refused.${accepted.length ? ' Save the list to keep them.' : ''}`);
   }
 
-  function drawReport(name, outcome) {
-    clear(report).append(
-      h('h3', { text: `Import of ${name}` }),
-      h('table', { class: 'table compact', id: 'import-report' },
-        h('thead', {}, h('tr', {}, h('th', { text: 'Row' }), h('th', { text: 'Reservation' }), h('th', { text: 'Result' }))),
+  function drawReport(name, outcome, hadHeader) {
+    const heading = h('h3', { text: `Import of ${name}`, tabindex: '-1' });
+    fill(report,
+      heading,
+      hadHeader ? h('p', { class: 'muted', text: 'The first line named the columns.' }) : null,
+      h('table', { class: 'table compact responsive', id: 'import-report' },
+        h('thead', {}, h('tr', {}, h('th', { text: 'Line' }), h('th', { text: 'Reservation' }), h('th', { text: 'Result' }))),
         h('tbody', {}, ...outcome.map((o) => h('tr', { class: o.problem ? 'refused' : 'taken' },
-          h('td', { text: String(o.line) }),
-          h('td', { class: 'mono', text: [o.r.client, o.r.ip, o.r.hostname].filter(Boolean).join(' ') }),
-          h('td', {}, h('span', { class: `badge ${o.problem ? 'error' : 'on'}`, text: o.problem ? 'Refused' : 'Taken' }),
+          h('td', { 'data-label': 'Line', text: String(o.line) }),
+          h('td', { class: 'mono', 'data-label': 'Reservation', text: [o.r.client, o.r.ip, o.r.hostname].filter(Boolean).join(' ') }),
+          h('td', { 'data-label': 'Result' }, h('span', { class: `badge ${o.problem ? 'error' : 'on'}`, text: o.problem ? 'Refused' : 'Taken' }),
             o.problem ? ` ${o.problem}` : ''))))),
-      h('button', { type: 'button', class: 'button ghost small', text: 'Close report', onclick: () => clear(report) }));
+      h('button', { type: 'button', class: 'button ghost small', text: 'Close report', onclick: () => {
+        clear(report);
+        root.querySelector('#import-button')?.focus();
+      } }));
+    heading.focus();
   }
 
-  function draw() {
+  function build() {
+    built = true;
     clear(root).append(
       h('section', { class: 'card' },
         h('div', { class: 'card-head' },
           h('div', {}, h('h2', { text: 'Reservations' }),
             h('p', { class: 'muted', text: 'A reserved client always gets the same address, on every interface.' })),
           h('div', { class: 'toolbar' },
-            h('button', { type: 'button', class: 'button', text: 'Import CSV…', onclick: () => fileInput.click() }),
+            h('button', { type: 'button', class: 'button', id: 'import-button', text: 'Import CSV…', onclick: () => fileInput.click() }),
             h('button', { type: 'button', class: 'button', text: 'Export CSV', onclick: exportCsv }),
             fileInput)),
+        conflictBox,
         h('form', { class: 'add-row', onsubmit: add, novalidate: true, 'aria-label': 'Add a reservation' },
           h('div', { class: 'field' }, h('label', { for: 'new-client', text: 'Client (MAC or client id)' }), addForm.client),
           h('div', { class: 'field' }, h('label', { for: 'new-ip', text: 'Address' }), addForm.ip),
@@ -236,31 +397,43 @@ export function reservationsPanel(root) {
         report,
         h('div', { class: 'toolbar search-bar' }, searchBox),
         h('div', { class: 'table-wrap' },
-          h('table', { class: 'table', id: 'reservation-table' },
+          h('table', { class: 'table responsive', id: 'reservation-table' },
             h('caption', { class: 'visually-hidden', text: 'Reservations' }),
             h('thead', {}, h('tr', {}, h('th', { scope: 'col', text: 'Client' }), h('th', { scope: 'col', text: 'Address' }),
-              h('th', { scope: 'col', text: 'Host name' }), h('th', { scope: 'col', text: 'Actions', class: 'visually-hidden-text' }))),
+              h('th', { scope: 'col', text: 'Host name' }), h('th', { scope: 'col' }, h('span', { class: 'visually-hidden', text: 'Actions' })))),
             tbody)),
         h('div', { class: 'actions' }, pending, statusLine,
-          h('button', { type: 'button', class: 'button ghost', text: 'Revert', onclick: () => load() }),
-          h('button', { type: 'button', class: 'button primary', text: 'Save list', onclick: save }))));
-    drawRows();
+          h('button', { type: 'button', class: 'button ghost', text: 'Revert', onclick: async () => {
+            await load();
+            status(statusLine, '', 'Reverted to the stored list.');
+          } }),
+          saveButton)));
   }
 
   async function load() {
     try {
-      stored = (await getReservations()).sort((a, b) => compareIp(a.ip, b.ip));
-      rows = stored.map((r) => ({ ...r, problem: '' }));
-      editing = -1;
-      draw();
+      const revisions = await getRevisions('');
+      const list = (await getReservations()).sort((a, b) => compareIp(a.ip, b.ip));
+      if (!built) build();
+      take(list, revisions, list);
     } catch (e) {
+      built = false;
       clear(root).append(h('p', { class: 'status', 'data-kind': 'error', role: 'alert', text: `The reservations cannot be read: ${e.message}` }));
     }
   }
 
+  // A Reserve on the client list (or a save in another panel): refreshed at
+  // once when nothing here is unsaved, else said, with what changed.
+  listen('reservations', () => {
+    if (!dirty()) { if (!root.hidden) load(); return; }
+    conflict('The reservations were changed on the server while you edit them here (a Reserve on the client list, another tab or administrator).');
+  }, 'reservations');
+
   return {
     // Unsaved edits stay while the administrator looks at another panel.
-    show() { if (!root.firstChild || !dirty()) load(); },
+    show() { if (!built || !dirty()) load(); },
     hide() {},
+    unsaved: () => (dirty() ? 'the reservation list' : ''),
+    discard() { rows = stored.map((r) => ({ ...r, problem: null, warning: null })); },
   };
 }

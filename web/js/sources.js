@@ -77,7 +77,7 @@ const SORT_KEYS = {
 // Search, sort and paging as the lease list does them, over a whole list.
 export function queryLeases(all, { search = '', sort = 'ip', order = 'asc', offset = 0, limit = 100 }) {
   const needle = search.trim().toLowerCase();
-  let rows = needle
+  const rows = needle
     ? all.filter((l) => l.ip.toLowerCase().includes(needle) || l.client.toLowerCase().includes(needle) ||
         l.hostname.toLowerCase().includes(needle))
     : all.slice();
@@ -106,6 +106,13 @@ export async function getReservations() {
 
 export function isMac(text) { return /^([0-9a-f]{2}:){5}[0-9a-f]{2}$/i.test(text); }
 
+// A MAC address as people write it (colons or dashes, any letter case) as
+// the server keeps it: lower case with colons. Anything else stays as typed.
+export function normalMac(text) {
+  const t = String(text).trim();
+  return /^[0-9a-f]{2}([:-])[0-9a-f]{2}(\1[0-9a-f]{2}){4}$/i.test(t) ? t.replace(/-/g, ':').toLowerCase() : t;
+}
+
 // The reservation set's request for a list: a MAC address of an IPv4
 // reservation goes as "mac", any other client id as "clid".
 export function reservationRequest(list) {
@@ -116,8 +123,43 @@ export function reservationRequest(list) {
   };
 }
 
-export function setReservations(list) {
-  return call(`${DHCP}.Reservation`, 1, 'set', reservationRequest(list));
+// revision: what Revision get said when the list was read; a set over a
+// list that changed since is then refused, and nothing is lost.
+export function setReservations(list, revision) {
+  return call(`${DHCP}.Reservation`, 1, 'set', withRevision(reservationRequest(list), revision));
+}
+
+export function withRevision(params, revision) { return revision ? { ...params, revision } : params; }
+
+// The revisions of what the page edits: {settings, pxe, wpad, reservations}
+// (without ifname only reservations); null from a server without them, whose
+// sets then take the last writer's list as before. Read BEFORE the data, so
+// that a change in between can only make a set be refused.
+export async function getRevisions(ifname) {
+  if (missing.has('Revision.get')) return null;
+  try {
+    return await call(`${DHCP}.Revision`, 1, 'get', ifname ? { ifname } : {});
+  } catch (e) {
+    if (!e.missing) throw e;
+    missing.add('Revision.get');
+    return null;
+  }
+}
+
+// A set refused because what it was loaded from changed meanwhile.
+export function isStale(error) { return error.code === 4300 && /changed since they were loaded/.test(error.desc || ''); }
+
+// What switching the server on brings back: {switchedOff, subnets:
+// [{startip, endip, netmask}], pxe}; null from a server that does not keep it.
+export async function getSwitchedOff(ifname) {
+  if (missing.has('SwitchedOff.get')) return null;
+  try {
+    return await call(`${DHCP}.SwitchedOff`, 1, 'get', { ifname });
+  } catch (e) {
+    if (!e.missing) throw e;
+    missing.add('SwitchedOff.get');
+    return null;
+  }
 }
 
 // The dry run of a set: {valid, problems: [{severity, path, desc}]}, or null
@@ -131,17 +173,24 @@ export async function check(api, params) {
   }
 }
 
-// One click: the lease's address becomes its client's reservation. Without
-// the lease call the reservation list is extended; the client then gets the
-// address at its next renewal instead of at once.
-export function reserveLease(lease) {
+// The lease's client gets address ip (the lease's own or another) as its
+// reservation, and its lease ends so that it asks again. A server whose
+// reserve takes no other address (its pool list has no suggestion either)
+// gets the reservation through the list, then the release.
+export function reserveLease(lease, { ip = lease.ip, hostname = lease.hostname, canChoose = true } = {}) {
+  // The lease is released before the list is set: the set's restart of
+  // dnsmasq then finds no lease of the old address to report back.
+  const throughList = async () => {
+    const list = await getReservations();
+    if (list.some((r) => r.ip === ip)) throw new Error(`${ip} is reserved already.`);
+    if (!missing.has('Lease.list')) await releaseLease(lease);
+    await setReservations([...list, { client: lease.client, ip, hostname }]);
+  };
+  if (ip !== lease.ip && !canChoose) return throughList();
   return withFallback('Lease.reserve',
-    () => call(`${DHCP}.Lease`, 1, 'reserve', { ifname: lease.ifname, ip: lease.ip, hostname: lease.hostname }),
-    async () => {
-      const list = await getReservations();
-      if (list.some((r) => r.ip === lease.ip)) throw new Error(`${lease.ip} is reserved already.`);
-      await setReservations([...list, { client: lease.client, ip: lease.ip, hostname: lease.hostname }]);
-    });
+    () => call(`${DHCP}.Lease`, 1, 'reserve', { ifname: lease.ifname, ip: lease.ip, hostname,
+      ...(ip !== lease.ip ? { reservedIp: ip } : {}) }),
+    throughList);
 }
 
 export function releaseLease(lease) {
@@ -156,9 +205,9 @@ function rangeSize(start, end) {
 function subnetOf(startip, netmask) {
   const a = ipv4ToNumber(startip), m = ipv4ToNumber(netmask);
   if (Number.isNaN(a) || Number.isNaN(m)) return '';
-  const net = (a & m) >>> 0; // eslint-disable-line no-bitwise
+  const net = (a & m) >>> 0;
   const bits = m.toString(2).replace(/0+$/, '').length;
-  return `${[24, 16, 8, 0].map((s) => (net >>> s) & 255).join('.')}/${bits}`; // eslint-disable-line no-bitwise
+  return `${[24, 16, 8, 0].map((s) => (net >>> s) & 255).join('.')}/${bits}`;
 }
 
 // [{ifname, subnet, kind, index, startip, endip, size, leased, reserved, free, percentUsed}]
@@ -182,7 +231,7 @@ export function listPools(ifname) {
         const free = Math.max(0, size - reserved - leased);
         return {
           ifname, subnet: subnetOf(s.startip, s.netmask), kind, index: counters[kind]++, startip: s.startip,
-          endip: s.endip, size, leased, reserved, free,
+          endip: s.endip, size, leased, reserved, free, served: settings.enable,
           percentUsed: size ? Math.round(((leased + reserved) / size) * 1000) / 10 : 0,
         };
       });
