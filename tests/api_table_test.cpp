@@ -57,6 +57,7 @@ const Row kRows[] = {
     {"ORVA.Core.Network.DHCPServer.LeaseHistory", 1, "offline"},
     {"ORVA.Core.Network.DHCPServer.History", 1, "list"},
     {"ORVA.Core.Network.DHCPServer.History", 1, "get"},
+    {"ORVA.Core.Network.DHCPServer.History", 1, "revert"},
 };
 constexpr size_t kOriginalRows = 13;
 

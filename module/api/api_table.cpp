@@ -36,6 +36,7 @@ API_TABLE_ROW gTable[] = {
     {"ORVA.Core.Network.DHCPServer.LeaseHistory", 1, "offline", DHCPListOfflineClients},
     {"ORVA.Core.Network.DHCPServer.History", 1, "list", DHCPListChanges},
     {"ORVA.Core.Network.DHCPServer.History", 1, "get", DHCPGetChange},
+    {"ORVA.Core.Network.DHCPServer.History", 1, "revert", Recorded<DHCPRevertChange>},
     {nullptr, 0, nullptr, nullptr},
 };
 

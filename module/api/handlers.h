@@ -43,5 +43,6 @@ void DHCPLeaseLastSeen(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPListOfflineClients(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPListChanges(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPGetChange(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPRevertChange(ORVA::APIRequest* request, ORVA::APIResponse* response);
 
 #endif

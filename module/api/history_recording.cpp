@@ -87,6 +87,10 @@ public:
         entry_.state = "pending";
         entry_.reply = "{}";
         entry_.pid = getpid();
+        // A revert names the change it undoes.
+        const Json::Value reverts = params.isObject() ? params.get("id", Json::Value()) : Json::Value();
+        if (entry_.method == "revert" && reverts.isInt64() && !reverts.isBool())
+            entry_.reverts = reverts.asInt64();
     }
 
     std::optional<std::string> committing(const ConfChange& previous, const ConfChange& change) override

@@ -58,7 +58,7 @@ std::vector<LeaseRecord> storedLeaseRecords()
     std::string log;
     if (!loadFile(DHCPD_LEASE_LOG, log))
         return {};
-    return parseLeaseRecords(log);
+    return recordsOfLogText(log);
 }
 
 const LeaseRecord* findLease(const std::vector<LeaseRecord>& leases, const std::string& ifname, const std::string& ip)

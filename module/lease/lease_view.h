@@ -83,6 +83,10 @@ std::shared_ptr<LeaseView> makeLeaseView(std::vector<LeaseRecord> records, uint6
 // refreshedLeaseRecords does). False with *failure when that fails.
 bool refreshedLeaseView(std::shared_ptr<const LeaseView>& out, const char** failure);
 
+// parseLeaseRecords(log), taken from the kept view when it was read from
+// the same text.
+std::vector<LeaseRecord> recordsOfLogText(const std::string& log);
+
 // A text lowered as the list compares and searches it (C locale).
 std::string loweredText(std::string_view text);
 
