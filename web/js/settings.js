@@ -340,6 +340,7 @@ export function settingsPanel(root, { onSaved }) {
         return;
       }
       const warnings = problems.filter((p) => p.severity === 'warning');
+      if (parts.length && warnings.length) status(statusLine, '', 'The server warns about these settings.');
       if (parts.length && warnings.length && !(await confirmWarnings(warnings))) {
         status(statusLine, '', 'Nothing was saved. The warnings are at their fields.');
         return;
