@@ -48,5 +48,8 @@ void DHCPGetOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPSetOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPCheckOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPDescribeOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPGetReservationV3(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPSetReservationV3(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPCheckReservationV3(ORVA::APIRequest* request, ORVA::APIResponse* response);
 
 #endif
