@@ -553,11 +553,15 @@ class CsvImportTest(PageCase):
                          [('aa:bb:cc:dd:ee:11', '192.168.7.21'), ('aa:bb:cc:dd:ee:12', '192.168.7.22')])
         self.assertEqual(p.d.switch_to.active_element.text, 'Save list')
 
-        # Without a header, commas, a blank first line: line numbers hold.
-        report = self.import_file('plain.csv', '\naa:bb:cc:dd:ee:21,192.168.7.31,gamma\naa:bb:cc:dd:ee:22,192.168.7.22\n')
-        self.assertEqual(sorted(report), ['2', '3'])
+        # Without a header, commas, a blank first line, a quoted field over
+        # two lines: line numbers hold.
+        report = self.import_file('plain.csv', '\naa:bb:cc:dd:ee:21,192.168.7.31,gamma\n'
+                                  'aa:bb:cc:dd:ee:23,192.168.7.33,"two\nlines"\n'
+                                  'aa:bb:cc:dd:ee:22,192.168.7.22\n')
+        self.assertEqual(sorted(report), ['2', '3', '5'])
         self.assertIn('Taken', report['2'])
-        self.assertIn('reserved already', report['3'])
+        self.assertIn('not a host name', report['3'])
+        self.assertIn('reserved already', report['5'])
 
 
 class PhoneTest(PageCase):
