@@ -688,11 +688,14 @@ class Ipv6Test(PageCase):
         self.assertEqual(read(self.root, 'etc/dhcpd/ipv6-eth0.conf'), '')
         p.type(p.by_label('IPv6 DNS servers', section), '::, 2001:db8::53')
         p.press(p.by_label('SLAAC beside DHCPv6', section))
+        p.press(section.find_element(By.XPATH, './/summary[normalize-space()="Router advertisement"]'))
+        p.press(p.by_label('high', section))
         p.click('Save IPv6 settings', section)
         p.text_appears('.ipv6 .status', 'Saved.')
         conf = read(self.root, 'etc/dhcpd/ipv6-eth0.conf')
         self.assertIn('dhcp-range=::100,::1ff,constructor:eth0,slaac,64,86400\n', conf)
         self.assertIn('dhcp-option=tag:eth0,option6:dns-server,[::],[2001:db8::53]\n', conf)
+        self.assertIn('ra-param=eth0,high,0\n', conf)
         self.assertEqual(read(self.root, 'etc/dhcpd/ipv6-eth0.info'), 'enable="yes"\n')
         p.open('/')
         section = self.section()
@@ -708,7 +711,7 @@ class Ipv6Test(PageCase):
         p.text_appears('.ipv6 .problems', 'the IPv6 settings changed since they were loaded')
         self.assertIn(',ra-only,', read(self.root, 'etc/dhcpd/ipv6-eth0.conf'))
         p.click('Revert IPv6', section)
-        self.assertIsNotNone(p.by_label('ra-only', self.section()).get_attribute('checked'))
+        p.wait(lambda d: d.execute_script("return document.getElementById('ipv6-mode-ra-only')?.checked === true"))
 
     # An IPv6 lease shows in the client table by its address and DUID.
     def test_ipv6_lease_in_client_table(self):
