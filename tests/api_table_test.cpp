@@ -58,6 +58,10 @@ const Row kRows[] = {
     {"ORVA.Core.Network.DHCPServer.History", 1, "list"},
     {"ORVA.Core.Network.DHCPServer.History", 1, "get"},
     {"ORVA.Core.Network.DHCPServer.History", 1, "revert"},
+    {"ORVA.Core.Network.DHCPServer.Option", 1, "get"},
+    {"ORVA.Core.Network.DHCPServer.Option", 1, "set"},
+    {"ORVA.Core.Network.DHCPServer.Option", 1, "check"},
+    {"ORVA.Core.Network.DHCPServer.Option", 1, "describe"},
 };
 constexpr size_t kOriginalRows = 13;
 

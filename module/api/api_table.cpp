@@ -37,6 +37,10 @@ API_TABLE_ROW gTable[] = {
     {"ORVA.Core.Network.DHCPServer.History", 1, "list", DHCPListChanges},
     {"ORVA.Core.Network.DHCPServer.History", 1, "get", DHCPGetChange},
     {"ORVA.Core.Network.DHCPServer.History", 1, "revert", Recorded<DHCPRevertChange>},
+    {"ORVA.Core.Network.DHCPServer.Option", 1, "get", DHCPGetOption},
+    {"ORVA.Core.Network.DHCPServer.Option", 1, "set", Recorded<DHCPSetOption>},
+    {"ORVA.Core.Network.DHCPServer.Option", 1, "check", DHCPCheckOption},
+    {"ORVA.Core.Network.DHCPServer.Option", 1, "describe", DHCPDescribeOption},
     {nullptr, 0, nullptr, nullptr},
 };
 

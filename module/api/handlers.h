@@ -44,5 +44,9 @@ void DHCPListOfflineClients(ORVA::APIRequest* request, ORVA::APIResponse* respon
 void DHCPListChanges(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPGetChange(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPRevertChange(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPGetOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPSetOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPCheckOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPDescribeOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
 
 #endif
