@@ -58,6 +58,9 @@ const Row kRows[] = {
     {"ORVA.Core.Network.DHCPServer.History", 1, "list"},
     {"ORVA.Core.Network.DHCPServer.History", 1, "get"},
     {"ORVA.Core.Network.DHCPServer.History", 1, "revert"},
+    {"ORVA.Core.Network.DHCPServer.Backup", 1, "get"},
+    {"ORVA.Core.Network.DHCPServer.Backup", 1, "check"},
+    {"ORVA.Core.Network.DHCPServer.Backup", 1, "restore"},
 };
 constexpr size_t kOriginalRows = 13;
 

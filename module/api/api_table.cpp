@@ -37,6 +37,9 @@ API_TABLE_ROW gTable[] = {
     {"ORVA.Core.Network.DHCPServer.History", 1, "list", DHCPListChanges},
     {"ORVA.Core.Network.DHCPServer.History", 1, "get", DHCPGetChange},
     {"ORVA.Core.Network.DHCPServer.History", 1, "revert", Recorded<DHCPRevertChange>},
+    {"ORVA.Core.Network.DHCPServer.Backup", 1, "get", DHCPGetBackup},
+    {"ORVA.Core.Network.DHCPServer.Backup", 1, "check", DHCPCheckBackup},
+    {"ORVA.Core.Network.DHCPServer.Backup", 1, "restore", Recorded<DHCPRestoreBackup>},
     {nullptr, 0, nullptr, nullptr},
 };
 

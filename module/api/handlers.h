@@ -44,5 +44,8 @@ void DHCPListOfflineClients(ORVA::APIRequest* request, ORVA::APIResponse* respon
 void DHCPListChanges(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPGetChange(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPRevertChange(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPGetBackup(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPCheckBackup(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPRestoreBackup(ORVA::APIRequest* request, ORVA::APIResponse* response);
 
 #endif
