@@ -180,7 +180,8 @@ bool ConnectionStream::requestReady()
     }
     if (!probeDecided_) {
         probeDecided_ = true;
-        const RawHead head = parseRawHead(std::string(data, headEnd_));
+        readyHead_ = parseRawHead(std::string(data, headEnd_));
+        const RawHead& head = readyHead_;
         const std::string* expect = findHeader(head.headers, "Expect");
         probe_ = BodyFraming(head.headers);
         // Nothing to wait for: a refusal reads no body, a client that waits
@@ -230,6 +231,7 @@ void ConnectionStream::endRequest()
     headEnd_ = 0;
     probeDecided_ = false;
     probeReady_ = false;
+    readyHead_ = RawHead();
     probe_ = BodyFraming();
     probed_ = 0;
 }
@@ -237,7 +239,12 @@ void ConnectionStream::endRequest()
 const HeadRefusal& ConnectionStream::headRefusal()
 {
     if (!headParsed_) {
-        parsedHead_ = parseRawHead(head_);
+        // What httplib read is the head that requestReady() found, parsed
+        // there already.
+        if (probeDecided_ && head_.size() == headEnd_)
+            parsedHead_ = std::move(readyHead_);
+        else
+            parsedHead_ = parseRawHead(head_);
         headParsed_ = true;
     }
     return parsedHead_.refusal;

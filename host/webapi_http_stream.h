@@ -115,6 +115,7 @@ private:
     size_t headEnd_ = 0; // 0: not found yet
     bool probeDecided_ = false;
     bool probeReady_ = false;
+    RawHead readyHead_;
     BodyFraming probe_;
     size_t probed_ = 0;
     bool headParsed_ = false;

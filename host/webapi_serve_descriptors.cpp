@@ -3,6 +3,7 @@
 #include "webapi_http_limits.h"
 
 #include <algorithm>
+#include <climits>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -31,6 +32,10 @@ bool raiseDescriptorLimit(std::string& error)
 
 DescriptorReserve::DescriptorReserve(size_t count) : count_(count)
 {
+    // The limit is set once, at the start (raiseDescriptorLimit).
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur <= INT_MAX)
+        limit_ = static_cast<size_t>(limit.rlim_cur);
     fill();
 }
 
@@ -53,17 +58,32 @@ bool DescriptorReserve::fill()
 
 bool DescriptorReserve::lend()
 {
+    lentHeld_ = false;
+    // Descriptors are handed out lowest first: while the highest count_
+    // numbers below the limit are not all taken, so many are free. The
+    // common case costs two calls.
+    if (limit_ > count_ && !held_.empty()) {
+        const int probe = fcntl(held_.front(), F_DUPFD_CLOEXEC, static_cast<int>(limit_ - count_));
+        if (probe >= 0) {
+            close(probe);
+            return true;
+        }
+    }
+    // Short of them: the reserve is what the call gets.
     if (!fill())
         return false;
     for (const int fd : held_)
         close(fd);
     held_.clear();
+    lentHeld_ = true;
     return true;
 }
 
 void DescriptorReserve::takeBack()
 {
-    fill();
+    if (lentHeld_)
+        fill();
+    lentHeld_ = false;
 }
 
 } // namespace webapi

@@ -27,9 +27,10 @@ public:
     DescriptorReserve(const DescriptorReserve&) = delete;
     DescriptorReserve& operator=(const DescriptorReserve&) = delete;
 
-    // Frees the reserve for the call that follows; false (and nothing
-    // freed) when the reserve cannot be made whole: the process is short
-    // of descriptors, and the call must not run.
+    // Makes sure the call that follows has count descriptors free: at
+    // once when the highest count numbers below the limit are free, else
+    // by freeing the reserve for it. False (and nothing freed) when even
+    // the reserve cannot be made whole: the call must not run.
     bool lend();
     // After the call: the reserve is taken again, as far as it can be.
     void takeBack();
@@ -38,7 +39,9 @@ private:
     bool fill();
 
     const size_t count_;
+    size_t limit_ = 0; // the soft limit; 0 when there is none to speak of
     std::vector<int> held_;
+    bool lentHeld_ = false;
 };
 
 // The reserve lent for as long as it lives (the caller holds the handler

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -61,6 +62,13 @@ constexpr auto kLingerTime = std::chrono::seconds(1);
 constexpr size_t kLingerBytes = 4 * 1024 * 1024;
 // How often the poller looks at the deadlines of the waiting connections.
 constexpr auto kTick = std::chrono::milliseconds(100);
+// The next request of a kept-alive connection mostly follows the reply at
+// once (a script's calls, a page's burst of them): a worker waits for it so
+// long before it gives the connection back to the poller, which would cost
+// the request two threads' wake-ups (a third of a millisecond on a busy
+// machine). A worker is never held longer than this by a client that sends
+// nothing.
+constexpr auto kNextRequestWait = std::chrono::milliseconds(5);
 
 // epoll's tags of the two descriptors that are no connection.
 char gListenTag;
@@ -393,12 +401,20 @@ void ServeServer::work(Connection* conn)
             return;
         }
     }
+    bool served = false;
     for (;;) {
         if (!conn->forced && !conn->stream->requestReady()) {
-            park(conn);
-            return;
+            const ConnectionStream::Pump next = served ? awaitNext(*conn) : ConnectionStream::Pump::Nothing;
+            if (!conn->stream->requestReady()) {
+                if (next == ConnectionStream::Pump::Closed)
+                    close(conn);
+                else
+                    park(conn);
+                return;
+            }
         }
         conn->forced = false;
+        served = true;
         switch (serveOne(*conn)) {
         case Next::Serve:
             continue;
@@ -410,6 +426,17 @@ void ServeServer::work(Connection* conn)
             return;
         }
     }
+}
+
+ConnectionStream::Pump ServeServer::awaitNext(Connection& conn)
+{
+    ConnectionStream::Pump pumped = conn.stream->pump();
+    if (pumped != ConnectionStream::Pump::Nothing || stopping_.load())
+        return pumped;
+    pollfd p{conn.sock, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(kNextRequestWait.count())) <= 0)
+        return ConnectionStream::Pump::Nothing;
+    return conn.stream->pump();
 }
 
 ServeServer::Next ServeServer::serveOne(Connection& conn)

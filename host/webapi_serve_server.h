@@ -14,6 +14,7 @@
 #ifndef ORVA_HOST_WEBAPI_SERVE_SERVER_H
 #define ORVA_HOST_WEBAPI_SERVE_SERVER_H
 
+#include "webapi_http_stream.h"
 #include "webapi_serve_pool.h"
 
 #include <httplib.h>
@@ -31,7 +32,6 @@ struct sockaddr;
 
 namespace webapi {
 
-class ConnectionStream;
 struct ServeConnection;
 
 class ServeServer : public httplib::Server {
@@ -71,6 +71,8 @@ private:
     // A worker's turn: the handshake, what has come, the requests that can
     // be served; then back to the poller, or closed.
     void work(Connection* conn);
+    // After a request: what came of the next one within a moment.
+    ConnectionStream::Pump awaitNext(Connection& conn);
     // After a request: serve the next one, close, or close after reading
     // for a moment what the client still sends (so it gets the reply).
     enum class Next { Serve, Close, Linger };

@@ -36,6 +36,8 @@ inline std::vector<ChangeKind> changeKinds()
         {"lease reserve", "ORVA.Core.Network.DHCPServer.Lease", "reserve",
          R"({"ifname": "eth0", "ip": "10.213.0.137"})"},
         {"IPv6", "ORVA.Core.Network.DHCPServer.IPv6", "set", R"({"ifname": "eth0", "mode": "ra-only"})"},
+        {"DHCP options", "ORVA.Core.Network.DHCPServer.Option", "set",
+         R"({"ifname": "eth0", "options": [{"option": "mtu", "value": 1400}]})"},
     };
 }
 

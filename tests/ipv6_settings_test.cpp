@@ -108,6 +108,12 @@ TEST_F(Ipv6Test, EveryModeAndFlagIsWrittenTakenByDnsmasqAndReadBack)
             }
         }
     }
+    // Two interfaces served at once: each fragment repeats the global
+    // enable-ra, which dnsmasq takes.
+    ASSERT_FALSE(callApi(kApi, 1, "set", params(R"({"mode":"stateful","startip":"::1","endip":"::9"})")).error);
+    ASSERT_FALSE(callApi(kApi, 1, "set", params(R"({"ifname":"eth1","mode":"ra-only","raPriority":"low"})")).error);
+    EXPECT_EQ(dhcpdFragments(root).size(), 3u);
+    EXPECT_EQ(dnsmasqRefusal(dhcpdFragments(root)), "");
 }
 
 // The fragment's reader takes what its writer gives for every field, and

@@ -54,7 +54,7 @@ bool isModuleName(const std::string& name)
         return false;
     if (name == "dhcpd.info" || name == "dhcpdStatic.ori")
         return true;
-    for (const char* prefix : {"dhcpd-", "wpad-", "ipv6-"}) {
+    for (const char* prefix : {"dhcpd-", "wpad-", "ipv6-", "options-"}) {
         if (!startsWith(name, prefix))
             continue;
         const bool pair = isPairFile(name) || (std::string(prefix) == "dhcpd-" && endsWith(name, ".switched-off"));
@@ -72,8 +72,12 @@ bool isBackupFileName(const std::string& name)
 
 std::string interfaceOfFileName(const std::string& name)
 {
-    if (startsWith(name, "wpad-") || startsWith(name, "ipv6-"))
-        return stemOf(name, name.substr(0, 5));
+    for (const char* prefix : {"wpad-", "ipv6-", "options-"}) {
+        if (startsWith(name, prefix))
+            return stemOf(name, prefix);
+    }
+    if (startsWith(name, "options-"))
+        return stemOf(name, "options-");
     if (!startsWith(name, "dhcpd-"))
         return "";
     std::string stem = stemOf(name, "dhcpd-");

@@ -44,6 +44,10 @@ void DHCPListOfflineClients(ORVA::APIRequest* request, ORVA::APIResponse* respon
 void DHCPListChanges(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPGetChange(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPRevertChange(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPGetOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPSetOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPCheckOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPDescribeOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPGetBackup(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPCheckBackup(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPRestoreBackup(ORVA::APIRequest* request, ORVA::APIResponse* response);

@@ -25,25 +25,10 @@
 
 namespace {
 
-constexpr orva::IfnamePolicy kIfname{true, true, {"bad interface name"}, true};
-
-// The interface a request names: present, one the platform lists, and one
-// whose name can stand in the fragment's lines.
-orva::Outcome readInterface(const Json::Value& params, std::string& ifname)
-{
-    if (orva::Outcome refused = orva::readIfname(params, kIfname, ifname))
-        return refused;
-    if (ifname.size() >= DHCP_IFNAME_LEN || !orva::isDnsmasqIfname(ifname))
-        return orva::badRequest("interface name cannot be used in a dnsmasq line");
-    if (!isIfnameExist(ifname.c_str()))
-        return orva::badRequest("ifname not exist");
-    return std::nullopt;
-}
-
 orva::Reply serveGet(const Json::Value& params)
 {
     std::string ifname;
-    if (orva::Outcome refused = readInterface(params, ifname))
+    if (orva::Outcome refused = orva::readTaggedInterface(params, ifname))
         return *refused;
     orva::Ipv6Settings settings;
     if (!orva::readIpv6Settings(ifname, settings))
@@ -60,7 +45,7 @@ orva::Reply serveGet(const Json::Value& params)
 orva::Outcome serveSet(const Json::Value& params)
 {
     std::string ifname;
-    if (orva::Outcome refused = readInterface(params, ifname))
+    if (orva::Outcome refused = orva::readTaggedInterface(params, ifname))
         return refused;
     orva::Ipv6Settings settings;
     const std::vector<orva::Problem> problems = orva::readSettings(params, orva::ipv6SettingTable(), settings);
@@ -76,7 +61,7 @@ orva::Reply serveCheck(const Json::Value& params)
 {
     std::vector<orva::Problem> problems;
     std::string ifname;
-    if (orva::Outcome refused = readInterface(params, ifname))
+    if (orva::Outcome refused = orva::readTaggedInterface(params, ifname))
         problems.push_back(
             orva::Problem{true, "ifname", orva::descOf(refused->body, "the request is refused"), "refused"});
     orva::Ipv6Settings settings;

@@ -1,5 +1,8 @@
 #include "request_reader.h"
 
+#include "conf/activation.h"
+#include "conf/boot_values.h"
+#include "conf/dhcp_server_conf.h"
 #include "orva_network.h"
 
 namespace orva {
@@ -41,6 +44,18 @@ Outcome takeIfname(const std::string& requested, const IfnamePolicy& policy, std
     ifname = policy.convertVlan ? network::NetworkHandler::ConvertVlanIfname(requested) : requested;
     if (!isSafeIfname(ifname) || (policy.emptyIsUnsafe && (ifname.empty() || ifname == "--")))
         return refuse(policy.unsafe);
+    return std::nullopt;
+}
+
+Outcome readTaggedInterface(const Json::Value& params, std::string& ifname)
+{
+    static const IfnamePolicy kPolicy{true, true, {"bad interface name"}, true};
+    if (Outcome refused = readIfname(params, kPolicy, ifname))
+        return refused;
+    if (ifname.size() >= DHCP_IFNAME_LEN || !isDnsmasqIfname(ifname))
+        return badRequest("interface name cannot be used in a dnsmasq line");
+    if (!isIfnameExist(ifname.c_str()))
+        return badRequest("ifname not exist");
     return std::nullopt;
 }
 

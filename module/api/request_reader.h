@@ -152,6 +152,11 @@ Outcome readIfname(const Json::Value& params, const IfnamePolicy& policy, std::s
 // as it came: the conversion and the test of the result.
 Outcome takeIfname(const std::string& requested, const IfnamePolicy& policy, std::string& ifname);
 
+// "ifname" of a row whose fragment names the interface in its lines (its
+// interface= and tag: values): required, converted, a name that dnsmasq
+// takes there, and one that the platform lists ("ifname not exist").
+Outcome readTaggedInterface(const Json::Value& params, std::string& ifname);
+
 // Line-value tests for the tables.
 bool hasNoLineBreak(const std::string& text);
 

@@ -4,7 +4,8 @@
 // nothing, so fetch the revisions before the data, and again after a set.
 //
 //   {"ifname": "eth0"} -> {"ifname": "eth0", "settings": "5c0e...", "pxe": "91ab...",
-//                          "wpad": "0d4f...", "ipv6": "3b1c...", "reservations": "77e2..."}
+//                          "wpad": "0d4f...", "ipv6": "3b1c...", "options": "9a0e...",
+//                          "reservations": "77e2..."}
 //   {}                 -> {"reservations": "77e2..."}
 //   refused: 4302 {"desc": "ifname is not a string"}, 4302 {"desc": "ifname not exist"}
 #include "handlers.h"
@@ -39,6 +40,7 @@ orva::Reply serveRevision(const Json::Value& params)
         // The WPAD files are named after the name as it came.
         reply["wpad"] = orva::revisionOf(orva::Revised::Wpad, requested);
         reply["ipv6"] = orva::revisionOf(orva::Revised::Ipv6, ifname);
+        reply["options"] = orva::revisionOf(orva::Revised::Options, ifname);
     }
     reply["reservations"] = orva::revisionOf(orva::Revised::Reservations, std::string());
     return reply;

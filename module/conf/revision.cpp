@@ -3,6 +3,7 @@
 #include "conf_change.h"
 #include "dhcp_server_conf.h"
 #include "ipv6_settings.h"
+#include "option_entries.h"
 #include "subnet_files.h"
 #include "subnet_set.h"
 #include "switched_off.h"
@@ -79,6 +80,9 @@ std::vector<std::string> filesOf(Revised what, const std::string& ifname)
     case Revised::Ipv6:
         paths = {ipv6ConfPath(ifname), ipv6InfoPath(ifname)};
         break;
+    case Revised::Options:
+        paths = {optionsConfPath(ifname), optionsInfoPath(ifname)};
+        break;
     }
     return paths;
 }
@@ -94,6 +98,8 @@ const char* staleDesc(Revised what)
         return "the WPAD settings changed since they were loaded; reload them";
     case Revised::Ipv6:
         return "the IPv6 settings changed since they were loaded; reload them";
+    case Revised::Options:
+        return "the DHCP options changed since they were loaded; reload them";
     case Revised::Reservations:
         break;
     }

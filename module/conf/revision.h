@@ -18,6 +18,7 @@ enum class Revised {
     Wpad,           // the interface's WPAD settings file and fragment, and the system-wide proxy options
     Reservations,   // the static-host file (ifname unused)
     Ipv6,           // the interface's IPv6 pair
+    Options,        // the interface's DHCP options pair
 };
 
 std::string revisionOf(Revised what, const std::string& ifname);

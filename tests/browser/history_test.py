@@ -10,6 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness as H  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
 
 RECORDER = os.path.join(H.BUILD, 'dhcp-lease-event')
 
@@ -19,6 +20,15 @@ def record(root, action, mac, ip, host, expires, ifname='eth0'):
     env = dict(os.environ, DNSMASQ_LEASE_EXPIRES=str(expires), DNSMASQ_INTERFACE=ifname)
     subprocess.run([RECORDER, os.path.join(root, 'var/lib/dhcpd/history.db'), action, mac, ip, host],
                    env=env, check=True)
+
+
+def rows(page, table):
+    """The rows' texts and data-event of a table in one read: the offline
+    table is redrawn at every refresh, and a row found one moment may be
+    gone the next."""
+    return page.d.execute_script(
+        'return [...document.querySelectorAll(arguments[0] + " tbody tr")]'
+        '.map((r) => ({text: r.innerText, event: r.dataset.event || ""}))', table)
 
 
 def local_input(seconds):
@@ -67,8 +77,8 @@ class LeaseHistoryTest(unittest.TestCase):
         p.wait(lambda d: 'just now' in p.all('#client-table tbody tr')[0].text)
         self.assertIn('never', p.all('#client-table tbody tr')[1].text)   # the tablet: no event recorded
 
-        p.wait(lambda d: len(p.all('#offline-table tbody tr')) == 2)
-        offline = [r.text for r in p.all('#offline-table tbody tr')]
+        p.wait(lambda d: len(rows(p, '#offline-table')) == 2)
+        offline = [r['text'] for r in rows(p, '#offline-table')]
         self.assertIn('printer', offline[0])
         self.assertIn('just now', offline[0])
         self.assertIn('scanner', offline[1])
@@ -78,23 +88,40 @@ class LeaseHistoryTest(unittest.TestCase):
         p.d.execute_script('arguments[0].value = arguments[1]', p.by_label('From'), local_input(now - 3 * 3600))
         p.d.execute_script('arguments[0].value = arguments[1]', p.by_label('To'), local_input(now - 3600))
         p.click('Search')
-        p.wait(lambda d: len(p.all('#history-table tbody tr')) == 1)
-        row = p.all('#history-table tbody tr')[0]
-        self.assertEqual(row.get_attribute('data-event'), 'expired')
-        self.assertIn('02:13:00:00:00:40', row.text)
+        p.wait(lambda d: [r['event'] for r in rows(p, '#history-table')] == ['expired'])
+        self.assertIn('02:13:00:00:00:40', rows(p, '#history-table')[0]['text'])
         self.assertIn('1 event', p.el('#lease-history .page-info').text)
 
         # A client in any letter case, every time: newest first.
         p.type(p.by_label('Address or client'), '02:13:00:00:00:20'.upper())
         p.d.execute_script('arguments[0].value = ""; arguments[1].value = ""', p.by_label('From'), p.by_label('To'))
         p.click('Search')
-        p.wait(lambda d: [r.get_attribute('data-event') for r in p.all('#history-table tbody tr')]
-               == ['released', 'granted'])
+        p.wait(lambda d: [r['event'] for r in rows(p, '#history-table')] == ['released', 'granted'])
         p.screenshot('page-lease-history.png')
 
         p.d.execute_script('arguments[0].value = arguments[1]', p.by_label('To'), local_input(now - 86400))
         p.click('Search')
         p.text_appears('#lease-history .status', 'No event matches the search.')
+
+    # With nothing recorded yet the page says so, and shows no client as
+    # never seen.
+    def test_no_history_yet(self):
+        now = int(time.time())
+        with open(os.path.join(self.root, 'etc/dhcpd/dhcpd-leases.log'), 'a') as f:
+            f.write(f'{now + 5400} 02:13:00:00:00:10 10.213.0.137 laptop eth0\n')
+        with open(os.path.join(self.root, 'etc/dhcpd/dhcpdStatic.ori'), 'w') as f:
+            f.write('dhcp-host=02:13:00:00:00:20,printer,10.213.0.50,86400\n')
+        p = self.page
+        p.sign_in()
+        p.tab('Clients')
+        p.wait(lambda d: len(p.all('#client-table tbody tr')) == 1)
+        p.wait(lambda d: len(rows(p, '#offline-table')) == 1)
+        p.text_appears('#offline-clients .status', 'no lease event has been recorded yet')
+        self.assertTrue(rows(p, '#offline-table')[0]['text'].endswith('—'))
+        self.assertTrue(p.all('#client-table tbody tr')[0].find_element(By.CSS_SELECTOR, 'td[data-label="Last seen"]')
+                        .text == '—')
+        p.click('Search')
+        p.text_appears('#lease-history .status', 'no lease event has been recorded yet')
 
 
 if __name__ == '__main__':

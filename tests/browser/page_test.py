@@ -132,7 +132,7 @@ class SettingsTest(PageCase):
         p.screenshot('page-settings-refused.png', full=False)
 
 
-def serve_subnet(server, first='192.168.7.100', last='192.168.7.150', **extra):
+def serve_subnet(server, first='10.213.0.100', last='10.213.0.150', **extra):
     """eth0 serving one subnet, set as a script sets it."""
     net = first.rsplit('.', 1)[0]
     reply = server.call(DHCP, 1, 'set', {'ifname': 'eth0', 'enable': True, 'leasetime': 180, 'pdns': f'{net}.1',
@@ -188,6 +188,7 @@ class SettingsCheckTest(PageCase):
         dialog = self.dialog()
         self.assertIn('Subnet 2, first address:', dialog.text)
         self.assertIn('overlaps Subnet 1', dialog.text)
+        p.screenshot('page-settings-warnings.png', full=False)
         p.click('Go back', dialog)
         message = self.message_of(self.subnet_field(2, 'First address'))
         p.wait(lambda d: message.text.startswith('Warning: '))
@@ -249,6 +250,10 @@ class SettingsCheckTest(PageCase):
         p.text_appears('.note', 'Switching off also stops every subnet')
         self.save_settings()
         self.assertIn('enable="no"', read(self.root, 'etc/dhcpd/dhcpd-eth0-eth00.info'))
+        p.d.execute_script('scrollTo(0, 0)')
+        p.tab('Pool health')
+        p.text_appears('.pool', 'Not served')
+        p.tab('Settings')
         self.assertFalse(self.subnet_field(1, 'Serve this subnet').is_selected())
         p.press(p.by_label('DHCP server on this interface'))
         if self.server.has_call(f'{DHCP}.SwitchedOff', 1, 'get'):
@@ -291,6 +296,27 @@ class UnsavedWorkTest(PageCase):
         self.assertFalse(p.d.execute_script(unload))
         self.assertNotIn('unsaved', p.el('#tab-settings').get_attribute('class'))
 
+    # Another interface's settings would replace unsaved ones: the page
+    # asks, and staying keeps them.
+    def test_another_interface_asks(self):
+        with open(os.path.join(self.root, 'etc/orva/interfaces'), 'a') as f:
+            f.write('eth1 0 10.214.0.1/24\n')
+        p = self.page
+        p.sign_in()
+        p.wait(lambda d: len(p.all('.interface')) == 2)
+        p.type(p.by_label('Domain'), 'kept.lan')
+        eth1 = p.d.find_element(By.XPATH, '//button[contains(@class,"interface")][span[normalize-space()="eth1"]]')
+        p.press(eth1)
+        dialog = p.visible('dialog[open]')
+        self.assertIn('Leave the unsaved settings of eth0?', dialog.text)
+        p.click('Stay on eth0', dialog)
+        self.assertEqual(p.el('#interface-title').text, 'DHCP on eth0')
+        self.assertEqual(p.by_label('Domain').get_attribute('value'), 'kept.lan')
+        p.press(eth1)
+        p.click('Drop them and show eth1', p.visible('dialog[open]'))
+        p.text_appears('#interface-title', 'DHCP on eth1')
+        p.wait(lambda d: p.by_label('Domain').get_attribute('value') == '')
+
     # The session ends under unsaved work: signed in again, it is still there.
     def test_session_end_keeps_the_work(self):
         p = self.page
@@ -313,7 +339,7 @@ class UnsavedWorkTest(PageCase):
 class ReservationsTest(PageCase):
     def setUp(self):
         super().setUp()
-        serve_subnet(self.server)
+        serve_subnet(self.server, '192.168.7.100', '192.168.7.150')
 
     def add(self, client, ip, hostname=''):
         p = self.page
@@ -489,7 +515,7 @@ class RevisionTest(PageCase):
 class CsvImportTest(PageCase):
     def setUp(self):
         super().setUp()
-        serve_subnet(self.server)
+        serve_subnet(self.server, '192.168.7.100', '192.168.7.150')
 
     def import_file(self, name, text):
         path = os.path.join(self.root, name)
@@ -527,11 +553,15 @@ class CsvImportTest(PageCase):
                          [('aa:bb:cc:dd:ee:11', '192.168.7.21'), ('aa:bb:cc:dd:ee:12', '192.168.7.22')])
         self.assertEqual(p.d.switch_to.active_element.text, 'Save list')
 
-        # Without a header, commas, a blank first line: line numbers hold.
-        report = self.import_file('plain.csv', '\naa:bb:cc:dd:ee:21,192.168.7.31,gamma\naa:bb:cc:dd:ee:22,192.168.7.22\n')
-        self.assertEqual(sorted(report), ['2', '3'])
+        # Without a header, commas, a blank first line, a quoted field over
+        # two lines: line numbers hold.
+        report = self.import_file('plain.csv', '\naa:bb:cc:dd:ee:21,192.168.7.31,gamma\n'
+                                  'aa:bb:cc:dd:ee:23,192.168.7.33,"two\nlines"\n'
+                                  'aa:bb:cc:dd:ee:22,192.168.7.22\n')
+        self.assertEqual(sorted(report), ['2', '3', '5'])
         self.assertIn('Taken', report['2'])
-        self.assertIn('reserved already', report['3'])
+        self.assertIn('not a host name', report['3'])
+        self.assertIn('reserved already', report['5'])
 
 
 class PhoneTest(PageCase):
@@ -548,7 +578,7 @@ class PhoneTest(PageCase):
     # At 360 px no panel scrolls sideways and every row's actions are on
     # screen, the import report included.
     def test_no_sideways_scroll_at_360_px(self):
-        serve_subnet(self.server)
+        serve_subnet(self.server, '192.168.7.100', '192.168.7.150')
         write_leases(self.root, [('02:13:00:00:00:10', '192.168.7.120', 'a-rather-long-host-name-of-a-laptop', 3600)])
         self.server.call(f'{DHCP}.Reservation', 1, 'set', {'reservationData': [
             {'mac': 'aa:bb:cc:dd:ee:01', 'ip': '192.168.7.10', 'hostname': 'printer-on-the-second-floor'}]})
@@ -579,9 +609,9 @@ class ClientsTest(PageCase):
     # markup stays text; search, sort and paging work on the table.
     def test_client_table(self):
         write_leases(self.root, [
-            ('02:13:00:00:00:10', '192.168.7.120', 'laptop', 7830),
-            ('02:13:00:00:00:11', '192.168.7.9', '<img/src=x/onerror=alert(1)>', 3000),
-            ('02:13:00:00:00:12', '192.168.7.100', 'phone', 200),
+            ('02:13:00:00:00:10', '10.213.0.120', 'laptop', 7830),
+            ('02:13:00:00:00:11', '10.213.0.9', '<img/src=x/onerror=alert(1)>', 3000),
+            ('02:13:00:00:00:12', '10.213.0.100', 'phone', 200),
         ])
         serve_subnet(self.server)
         p = self.page
@@ -589,7 +619,7 @@ class ClientsTest(PageCase):
         p.tab('Clients')
         p.wait(lambda d: len(p.all('#client-table tbody tr')) == 3)
         rows = [r.text for r in p.all('#client-table tbody tr')]
-        self.assertIn('192.168.7.9', rows[0])          # numeric address order
+        self.assertIn('10.213.0.9', rows[0])          # numeric address order
         self.assertIn('<img/src=x/onerror=alert(1)>', rows[0])
         self.assertEqual(p.all('#client-table img'), [])
         self.assertIn('2 h 10 min', rows[2])
@@ -608,13 +638,13 @@ class ClientsTest(PageCase):
         self.assertEqual(p.all('#client-table tbody tr')[0].get_attribute('data-mark'), 'kept')
         # That poll was answered "not modified"; a lease that comes after it
         # shows at the next one.
-        write_leases(self.root, [('02:13:00:00:00:13', '192.168.7.60', 'phone-2', 600)])
+        write_leases(self.root, [('02:13:00:00:00:13', '10.213.0.60', 'phone-2', 600)])
         p.wait(lambda d: len(p.all('#client-table tbody tr')) == 2)
         self.assertIn('phone-2', p.all('#client-table tbody tr')[1].text)
 
         p.tab('Pool health')
         p.visible('.pool')
-        self.assertIn('192.168.7.0/24', p.el('.pool').text)
+        self.assertIn('10.213.0.0/24', p.el('.pool').text)
         bar = p.el('.pool .bar')
         self.assertRegex(bar.get_attribute('aria-label'), r'2 leased, 0 reserved, 49 free of 51')
         p.screenshot('page-pools.png')
@@ -658,11 +688,14 @@ class Ipv6Test(PageCase):
         self.assertEqual(read(self.root, 'etc/dhcpd/ipv6-eth0.conf'), '')
         p.type(p.by_label('IPv6 DNS servers', section), '::, 2001:db8::53')
         p.press(p.by_label('SLAAC beside DHCPv6', section))
+        p.press(section.find_element(By.XPATH, './/summary[normalize-space()="Router advertisement"]'))
+        p.press(p.by_label('high', section))
         p.click('Save IPv6 settings', section)
         p.text_appears('.ipv6 .status', 'Saved.')
         conf = read(self.root, 'etc/dhcpd/ipv6-eth0.conf')
         self.assertIn('dhcp-range=::100,::1ff,constructor:eth0,slaac,64,86400\n', conf)
         self.assertIn('dhcp-option=tag:eth0,option6:dns-server,[::],[2001:db8::53]\n', conf)
+        self.assertIn('ra-param=eth0,high,0\n', conf)
         self.assertEqual(read(self.root, 'etc/dhcpd/ipv6-eth0.info'), 'enable="yes"\n')
         p.open('/')
         section = self.section()
@@ -678,7 +711,7 @@ class Ipv6Test(PageCase):
         p.text_appears('.ipv6 .problems', 'the IPv6 settings changed since they were loaded')
         self.assertIn(',ra-only,', read(self.root, 'etc/dhcpd/ipv6-eth0.conf'))
         p.click('Revert IPv6', section)
-        self.assertIsNotNone(p.by_label('ra-only', self.section()).get_attribute('checked'))
+        p.wait(lambda d: d.execute_script("return document.getElementById('ipv6-mode-ra-only')?.checked === true"))
 
     # An IPv6 lease shows in the client table by its address and DUID.
     def test_ipv6_lease_in_client_table(self):

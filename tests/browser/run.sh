@@ -4,6 +4,7 @@
 #   history_test.py  the lease history on the page, on such a root
 #   session_test.py  sessions, sign-in and the Host and Origin rules, likewise
 #   token_test.py  named tokens and their scopes, likewise
+#   options_test.py  the DHCP options in the settings, likewise
 #   live_test.py  inside the simulator's namespaces, with real dnsmasq and
 #                 udhcpc (root only; run it, like the end-to-end test, under
 #                 flock /tmp/orva-e2e.lock)
@@ -44,6 +45,7 @@ status=0
 "$python" "$here/history_test.py" || status=1
 "$python" "$here/session_test.py" || status=1
 "$python" "$here/token_test.py" || status=1
+"$python" "$here/options_test.py" || status=1
 
 if [ "$(id -u)" -eq 0 ] && ip netns list >/dev/null 2>&1; then
     app=orva-page-app cli=orva-page-cli port=8491

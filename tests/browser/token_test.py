@@ -10,7 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness as H  # noqa: E402
-from page_test import PageCase, read  # noqa: E402
+from page_test import PageCase, read, write_leases  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 
 # The methods that only read; every other is a change.
@@ -167,6 +167,10 @@ class ReadOnlyPageTest(TokenCase):
     # offers nothing it cannot do; the session carries the token's name.
     def test_read_only_session(self):
         reader = self.add('helpdesk', '--read-only')
+        reply = self.server.call('ORVA.Core.Network.DHCPServer.Reservation', 1, 'set', {'reservationData': [
+            {'mac': '02:13:00:00:00:20', 'ip': '10.213.0.20', 'hostname': 'printer'}]})
+        self.assertTrue(reply['success'], reply)
+        write_leases(self.root, [('02:13:00:00:00:10', '10.213.0.137', 'laptop', 3600)])
         p = self.page
         p.open('/')
         p.visible('#token').send_keys(reader)
@@ -178,10 +182,18 @@ class ReadOnlyPageTest(TokenCase):
         self.assertFalse([b for b in p.all('#panel-settings button') if b.is_displayed()])
         p.tab('Reservations')
         p.wait(lambda d: d.find_elements(By.XPATH, '//button[normalize-space()="Export CSV"]'))
+        p.text_appears('#reservation-table', 'printer')
+        self.assertTrue(p.all('#reservation-table button'), 'the rows have their actions')
         shown = [b.text for b in p.all('#panel-reservations button') if b.is_displayed()]
         self.assertIn('Export CSV', shown)
         for hidden in ('Import CSV…', 'Add', 'Save list', 'Edit', 'Delete'):
             self.assertNotIn(hidden, shown)
+        p.tab('Clients')
+        p.text_appears('#client-table', 'laptop')
+        self.assertTrue(p.all('#client-table .row-actions button'), 'the rows have their actions')
+        shown = [b.text for b in p.all('#panel-clients button') if b.is_displayed()]
+        self.assertNotIn('Release', shown)
+        self.assertFalse([t for t in shown if t.startswith('Reserve')], shown)
         p.tab('Sessions')
         p.text_appears('#session-table', 'read-only')
         p.text_appears('#session-table', 'helpdesk')

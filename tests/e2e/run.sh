@@ -640,6 +640,12 @@ dhcp -V PXEClient
 detail="got $(lease_summary)"
 check "a client of vendor class PXEClient receives the boot file" [ "$(got boot_file)" = pxelinux.0 ]
 
+# --- DHCP options ----------------------------------------------------------
+
+# shellcheck source=tests/e2e/options.sh
+. "$here/options.sh"
+options_checks
+
 # --- a restart that fails leaves the previous configuration serving ------
 # (run in the DNS part below, which starts and stops "named")
 

@@ -21,12 +21,13 @@ export function listHistory(query) {
   return historyCall('list', query, { total: 0, offset: 0, limit: query.limit || 100, historyList: [] });
 }
 
-// client -> {seen, time, event, ip, hostname, ifname} for the clients asked.
+// client -> {seen, time, event, ip, hostname, ifname} for the clients asked;
+// empty when there is no history to tell (not "never seen").
 export async function lastSeenOf(clients) {
   const unique = [...new Set(clients)];
   if (unique.length === 0) return new Map();
   const reply = await historyCall('lastseen', { clients: unique }, { lastSeen: [] });
-  return new Map(reply.lastSeen.map((e) => [e.client, e]));
+  return new Map(reply.available ? reply.lastSeen.map((e) => [e.client, e]) : []);
 }
 
 // {available, note, offlineList: [{client, ip, hostname, seen, lastSeen, lastIp}]}

@@ -74,36 +74,43 @@ function draw(card, ifname, settings, stored, revision) {
   const modeSetting = byName.get('mode');
   const statusLine = h('p', { class: 'status', role: 'status', 'aria-live': 'polite' });
   const problems = h('ul', { class: 'problems', 'aria-live': 'polite' });
-  const modeMessage = h('p', { class: 'field-message', 'aria-live': 'polite' });
-  let mode = stored.mode;
+  const chosen = {}; // the value of each setting of choices
+  const messages = new Map(); // their message lines
 
-  const radios = modeSetting.choices.map((c) => {
-    const id = `ipv6-mode-${c.value}`;
-    const input = h('input', { id, type: 'radio', name: `ipv6-mode-${ifname}`, value: c.value, checked: c.value === mode,
-      'aria-describedby': `${id}-hint`, onchange: () => { mode = c.value; showRange(); dryRun(); } });
-    return h('div', { class: 'field switch-field' }, input, h('label', { for: id, text: c.value }),
-      h('p', { id: `${id}-hint`, class: 'hint', text: c.help }));
-  });
+  // A setting of choices as a group of radio buttons, each with its sentence.
+  function choiceGroup(setting) {
+    chosen[setting.name] = stored[setting.name];
+    const message = h('p', { class: 'field-message', 'aria-live': 'polite' });
+    messages.set(setting.name, message);
+    const radios = setting.choices.map((c) => {
+      const id = `ipv6-${setting.name}-${c.value}`;
+      const input = h('input', { id, type: 'radio', name: `ipv6-${setting.name}`, value: c.value,
+        checked: c.value === chosen[setting.name], 'aria-describedby': `${id}-hint`,
+        onchange: () => { chosen[setting.name] = c.value; showRange(); dryRun(); } });
+      return h('div', { class: 'field switch-field' }, input, h('label', { for: id, text: c.value }),
+        h('p', { id: `${id}-hint`, class: 'hint', text: c.help }));
+    });
+    return h('fieldset', { class: 'ipv6-modes' }, h('legend', { text: setting.label }), ...radios, message);
+  }
+
   const fields = new Map();
   for (const s of settings) {
-    if (s.name === 'mode') continue;
     const value = s.type === 'array' ? stored[s.name].join(', ') : stored[s.name];
-    fields.set(s.name, form.field(fieldSpec(s), s.name, value));
+    fields.set(s.name, s.choices ? choiceGroup(s) : form.field(fieldSpec(s), s.name, value));
   }
   const group = (names) => names.filter((n) => fields.has(n)).map((n) => fields.get(n));
-  const others = [...fields.keys()].filter((n) => !RANGE.includes(n) && !ADVANCED.includes(n));
+  const others = [...fields.keys()].filter((n) => n !== 'mode' && !RANGE.includes(n) && !ADVANCED.includes(n));
   const range = h('div', { class: 'grid' }, ...group(RANGE));
   const prefixes = stored.prefixes.length
     ? `Served on ${stored.prefixes.join(', ')}, the interface's own prefixes.`
     : `${ifname} has no global IPv6 address with a prefix of /64 or shorter: nothing can be served yet.`;
 
-  function showRange() { range.hidden = !(mode === 'stateful' || mode === 'off'); }
+  function showRange() { range.hidden = !(chosen.mode === 'stateful' || chosen.mode === 'off'); }
 
   function request() {
-    const out = { ifname, mode, ...(revision === undefined ? {} : { revision }) };
+    const out = { ifname, ...chosen, ...(revision === undefined ? {} : { revision }) };
     for (const s of settings) {
-      if (s.name === 'mode') continue;
-      if (RANGE.slice(0, 2).includes(s.name) && range.hidden) continue;
+      if (s.choices || (RANGE.slice(0, 2).includes(s.name) && range.hidden)) continue;
       const v = form.value(s.name);
       if (s.type === 'array') out[s.name] = listOf(v);
       else if (v !== null) out[s.name] = v;
@@ -114,12 +121,12 @@ function draw(card, ifname, settings, stored, revision) {
   function show(list) {
     form.clearProblems();
     clear(problems);
-    modeMessage.textContent = '';
+    for (const m of messages.values()) m.textContent = '';
     for (const p of list) {
       const path = p.path.replace(/\[\d+\]$/, '');
       const atField = p.desc.startsWith(`${p.path} `) ? p.desc.slice(p.path.length + 1) : p.desc;
       const words = atField.charAt(0).toUpperCase() + atField.slice(1);
-      if (path === 'mode') modeMessage.textContent = `${p.severity === 'warning' ? 'Warning: ' : ''}${words}`;
+      if (messages.has(path)) messages.get(path).textContent = `${p.severity === 'warning' ? 'Warning: ' : ''}${words}`;
       else if (!form.problem(path, p.severity, words)) {
         problems.append(h('li', { class: p.severity === 'warning' ? 'warning' : 'error', text: p.desc }));
       }
@@ -155,7 +162,7 @@ function draw(card, ifname, settings, stored, revision) {
     h('h2', { id: 'ipv6-title', text: 'IPv6' }),
     h('p', { class: 'muted', text: `${modeSetting.help} ${prefixes}` }),
     h('div', { onchange: (e) => { if (e.target.type !== 'radio') dryRun(); } },
-      h('fieldset', { class: 'ipv6-modes' }, h('legend', { text: modeSetting.label }), ...radios, modeMessage),
+      fields.get('mode'),
       range,
       h('div', { class: 'grid' }, ...group(others)),
       h('details', {}, h('summary', { text: 'Router advertisement' }), h('div', { class: 'grid' }, ...group(ADVANCED)))),

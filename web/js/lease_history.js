@@ -71,7 +71,13 @@ function table(id, caption, labels) {
   return { element, tbody, row };
 }
 
-// The reserved clients without a lease.
+function seenText(c, known) {
+  if (!known) return '—';
+  return c.seen ? `${dateTime(c.lastSeen)} (${ago(c.lastSeen, nowSeconds())})` : 'never';
+}
+
+// The reserved clients without a lease; without a history to tell, their
+// last seen is "—", not "never".
 export function offlineSection() {
   const note = h('p', { class: 'status', role: 'status', 'aria-live': 'polite' });
   const empty = h('p', { class: 'empty', hidden: true, text: 'Every reserved client holds a lease.' });
@@ -89,7 +95,7 @@ export function offlineSection() {
       clear(t.tbody).append(...reply.offlineList.map((c) => t.row([
         { text: c.hostname || '—', class: c.hostname ? '' : 'muted' }, { text: c.client, class: 'mono' },
         { text: c.ip, class: 'mono' },
-        { text: c.seen ? `${dateTime(c.lastSeen)} (${ago(c.lastSeen, nowSeconds())})` : 'never' }])));
+        { text: seenText(c, reply.available) }])));
       empty.hidden = reply.offlineList.length > 0;
     } catch (e) {
       status(note, 'error', `The offline clients cannot be read: ${e.message}`);

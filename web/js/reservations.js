@@ -216,6 +216,7 @@ export function reservationsPanel(root) {
         return;
       }
       const warnings = result ? result.problems.filter((p) => p.severity === 'warning') : [];
+      if (warnings.length) status(statusLine, '', 'The server warns about this list.');
       if (warnings.length && !(await ask({
         title: warnings.length === 1 ? 'Save with a warning?' : `Save with ${warnings.length} warnings?`,
         body: ['The server accepts this list, but warns:',

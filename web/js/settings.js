@@ -15,6 +15,7 @@ import { minutesInWords } from './format.js';
 import { atField, inList, labelOf, pathInDesc, problemPath, withoutRepeats } from './labels.js';
 import { check, getRevisions, getSwitchedOff, isStale, withRevision } from './sources.js';
 import { ipv6Section } from './ipv6.js';
+import { optionsSection } from './options.js';
 
 const SERVER = [
   { key: 'enable', label: 'DHCP server on this interface', type: 'switch' },
@@ -239,8 +240,8 @@ export function settingsPanel(root, { onSaved }) {
     h('div', { class: 'actions sticky' }, formProblems, statusLine,
       h('button', { type: 'button', class: 'button ghost', text: 'Revert', onclick: () => revert() }),
       saveButton));
-    // IPv6 saves on its own, so it stands outside the form.
-    root.append(formNode, ipv6Section(ifname));
+    // IPv6 and the DHCP options save on their own, so they stand outside the form.
+    root.append(formNode, ipv6Section(ifname), optionsSection(ifname));
     drawSubnets();
     form.fields.get('enable').input.addEventListener('change', switchedOn);
   }
@@ -339,6 +340,7 @@ export function settingsPanel(root, { onSaved }) {
         return;
       }
       const warnings = problems.filter((p) => p.severity === 'warning');
+      if (parts.length && warnings.length) status(statusLine, '', 'The server warns about these settings.');
       if (parts.length && warnings.length && !(await confirmWarnings(warnings))) {
         status(statusLine, '', 'Nothing was saved. The warnings are at their fields.');
         return;

@@ -1,0 +1,109 @@
+"""The DHCP options on the page, against a real `webapi serve` on a
+file-only root (whose network script has dnsmasq test every set): the
+common options in fields of their own, others in the table chosen by name
+or number, the dry run's words at the field before anything is saved, and
+the options back after a reload."""
+import os
+import sys
+import unittest
+
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness as H  # noqa: E402
+
+DHCP = 'ORVA.Core.Network.DHCPServer'
+CONF = 'etc/dhcpd/options-eth0.conf'
+
+
+def read(root, path):
+    try:
+        with open(os.path.join(root, path)) as f:
+            return f.read()
+    except FileNotFoundError:
+        return ''
+
+
+class OptionsTest(unittest.TestCase):
+    def setUp(self):
+        self.root = H.make_root()
+        self.server = H.Server(self.root)
+        self.server.call(DHCP, 1, 'set', {
+            'ifname': 'eth0', 'enable': True, 'pdns': '10.213.0.1', 'leasetime': 90,
+            'subnetData': [{'activated': True, 'pxe': False, 'startip': '10.213.0.100', 'endip': '10.213.0.149',
+                            'netmask': '255.255.255.0', 'gateway': '10.213.0.1'}]})
+        self.driver = H.browser()
+        self.page = H.Page(self.driver, self.server)
+
+    def tearDown(self):
+        errors = [e for e in self.page.console_errors() if 'Failed to load resource' not in e['message']]
+        self.driver.quit()
+        self.server.stop()
+        H.remove_root(self.root)
+        self.assertEqual(errors, [], 'the page logged errors')
+
+    def section(self):
+        return self.page.wait(lambda d: d.find_element(By.XPATH, '//section[h2="DHCP options"][.//table]'))
+
+    def rows(self, section):
+        return section.find_elements(By.CSS_SELECTOR, 'tbody tr')
+
+    # An administrator sets NTP servers in their own field, adds an MTU for
+    # the subnet and a custom option by number, sees a wrong address and an
+    # option that another setting owns refused at their field before the
+    # save, saves, and finds it all again after a reload; removing the row
+    # removes its line.
+    def test_options_table(self):
+        p = self.page
+        p.sign_in()
+        section = self.section()
+        ntp = p.by_label('NTP servers (42)', section)
+        p.type(ntp, '10.213.0.1, 10.213.0.300')
+        ntp.send_keys(Keys.TAB)
+        p.text_appears('.dhcp-options .field-message', 'Is not an IPv4 address')
+
+        p.type(ntp, '10.213.0.1, 10.213.0.2')
+        p.click('Add option', section)
+        row = self.rows(section)[-1]
+        Select(row.find_element(By.CSS_SELECTOR, 'select[aria-label="Option"]')).select_by_visible_text('mtu (26)')
+        row = self.rows(section)[-1]
+        Select(row.find_element(By.CSS_SELECTOR, 'select[aria-label="Sent to"]')).select_by_index(1)
+        p.type(row.find_element(By.CSS_SELECTOR, 'input[aria-label="Value"]'), '1400')
+        p.click('Add option', section)
+        other = self.rows(section)[-1]
+        Select(other.find_element(By.CSS_SELECTOR, 'select[aria-label="Option"]')).select_by_visible_text(
+            'Other, by number')
+        p.type(other.find_element(By.CSS_SELECTOR, 'input[aria-label="Option number"]'), '3')
+        p.type(other.find_element(By.CSS_SELECTOR, 'input[aria-label="Value"]'), '0a:0b')
+        p.click('Save options', section)
+        p.text_appears('.dhcp-options .field-message', 'Router (3) is set by subnetData gateway; change it there')
+        p.text_appears('.dhcp-options .status', 'Nothing was saved')
+        self.assertEqual(read(self.root, CONF), '')
+
+        p.type(other.find_element(By.CSS_SELECTOR, 'input[aria-label="Option number"]'), '224')
+        p.click('Save options', section)
+        p.text_appears('.dhcp-options .status', 'Saved.')
+        self.assertEqual(read(self.root, CONF), 'dhcp-option=tag:eth0,42,10.213.0.1,10.213.0.2\n'
+                                                'dhcp-option=tag:eth0,tag:eth00,26,1400\n'
+                                                'dhcp-option=tag:eth0,224,0a:0b\n')
+
+        p.open('/')
+        section = self.section()
+        self.assertEqual(p.by_label('NTP servers (42)', section).get_attribute('value'), '10.213.0.1, 10.213.0.2')
+        rows = self.rows(section)
+        self.assertEqual(len(rows), 2)
+        self.assertEqual(Select(rows[0].find_element(By.CSS_SELECTOR, 'select[aria-label="Option"]'))
+                         .first_selected_option.text, 'mtu (26)')
+        self.assertEqual(rows[0].find_element(By.CSS_SELECTOR, 'input[aria-label="Value"]').get_attribute('value'),
+                         '1400')
+        p.screenshot('page-options.png')
+        p.press(rows[1].find_element(By.XPATH, './/button[normalize-space()="Remove"]'))
+        p.click('Save options', section)
+        p.text_appears('.dhcp-options .status', 'Saved.')
+        self.assertNotIn(',224,', read(self.root, CONF))
+
+
+if __name__ == '__main__':
+    unittest.main()
