@@ -16,7 +16,7 @@ struct Metric {
 
 constexpr Metric kMetrics[] = {
     {"dhcp_pool_addresses", "size", "Addresses in the DHCP range."},
-    {"dhcp_pool_leased", "leased", "Addresses of the range held by active leases."},
+    {"dhcp_pool_leased", "leased", "Addresses of the range held by active leases and not reserved."},
     {"dhcp_pool_reserved", "reserved", "Reserved addresses inside the range."},
     {"dhcp_pool_free", "free", "Addresses of the range neither leased nor reserved."},
 };

@@ -44,7 +44,8 @@ public:
         addr.sin_family = AF_INET;
         addr.sin_port = htons(static_cast<uint16_t>(port));
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const timeval wait{5, 0};
+        // A handshake or a reply that does not come at once is a failure.
+        const timeval wait{2, 0};
         setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
         if (connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
             return;
@@ -195,6 +196,39 @@ TEST_F(TlsTest, CompressedBodiesAreRefusedOverHttps)
                                              kEcho);
     EXPECT_EQ(next.compare(0, 12, "HTTP/1.1 200"), 0) << next;
     EXPECT_LT(server_.memoryKiB("VmHWM:") - before, 16 * 1024);
+}
+
+// Over HTTPS too, more clients than the server has workers that connect and
+// then send nothing, or half a handshake, hold none: a call of another
+// client is answered at once all the while.
+TEST_F(TlsTest, SilentClientsHoldNoWorkerOverHttps)
+{
+    makePair("ec");
+    ASSERT_TRUE(startWith("ec")) << server_.line();
+    std::vector<int> silent;
+    for (int i = 0; i < 600; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(server_.port()));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+        // Every other one sends the first bytes of a TLS record, no more.
+        if (i % 2 == 0) {
+            ASSERT_EQ(send(fd, "\x16\x03\x01\x02", 4, MSG_NOSIGNAL), 4);
+        }
+        silent.push_back(fd);
+    }
+    const std::string head = "POST /webapi HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token() + "\r\n";
+    for (int i = 0; i < 3; ++i) {
+        TlsClient client(server_.port(), TLS1_3_VERSION, nullptr);
+        ASSERT_TRUE(client.ok());
+        const std::string reply = client.exchange(head + "Content-Length: " + std::to_string(kEcho.size()) +
+                                                  "\r\n\r\n" + kEcho);
+        EXPECT_EQ(reply.compare(0, 12, "HTTP/1.1 200"), 0) << reply;
+    }
+    for (const int fd : silent)
+        close(fd);
 }
 
 // Names of the machine's interfaces of a family, as the certificate carries them.

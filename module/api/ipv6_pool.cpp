@@ -1,15 +1,15 @@
 #include "ipv6_pool.h"
 
 #include "conf/ipv6_pool.h"
-#include "lease/lease_clock.h"
 
 #include <utility>
 
 namespace orva {
 
-void appendIpv6PoolEntries(const std::vector<std::string>& interfaces, Json::Value& list)
+void appendIpv6PoolEntries(const std::vector<std::string>& interfaces, const PoolSources& sources, Json::Value& list)
 {
-    for (const Ipv6Pool& p : ipv6Pools(interfaces, storedLeaseRecords(), storedReservations(), leaseNow())) {
+    for (const Ipv6Pool& p :
+         ipv6Pools(interfaces, sources.leases->records, *sources.reservations.list, sources.now)) {
         Json::Value entry(Json::objectValue);
         entry["ifname"] = p.ifname;
         entry["subnet"] = p.prefix;

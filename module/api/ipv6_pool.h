@@ -3,6 +3,8 @@
 #ifndef ORVA_API_IPV6_POOL_H
 #define ORVA_API_IPV6_POOL_H
 
+#include "lease/pool_health.h"
+
 #include <json/json.h>
 
 #include <string>
@@ -11,8 +13,8 @@
 namespace orva {
 
 // Appends one entry per stateful range and prefix of the interfaces, from
-// the lease log as it stands (the caller has brought it up to date).
-void appendIpv6PoolEntries(const std::vector<std::string>& interfaces, Json::Value& list);
+// the sources of the IPv4 entries.
+void appendIpv6PoolEntries(const std::vector<std::string>& interfaces, const PoolSources& sources, Json::Value& list);
 
 } // namespace orva
 

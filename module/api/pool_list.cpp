@@ -48,20 +48,21 @@ orva::Reply servePoolList(const Json::Value& params)
     std::string ifname;
     if (orva::readString(params, "ifname", ifname) == orva::MemberRead::WrongType)
         return orva::badRequest("ifname is not a string");
-    std::vector<std::string> interfaces = orva::platformInterfaceNames();
+    const std::vector<std::string> platformInterfaces = orva::platformInterfaceNames();
+    std::vector<std::string> interfaces = platformInterfaces;
     if (!ifname.empty()) {
         if (std::find(interfaces.begin(), interfaces.end(), ifname) == interfaces.end())
             return orva::badRequest("ifname not exist");
         interfaces = {ifname};
     }
-    std::vector<orva::PoolFigures> pools;
+    orva::PoolSources sources;
     const char* failure = nullptr;
-    if (!orva::currentPoolHealth(interfaces, pools, &failure))
+    if (!orva::currentPoolSources(sources, &failure))
         return orva::operationFailed(failure);
     Json::Value list(Json::arrayValue);
-    for (const orva::PoolFigures& f : pools)
+    for (const orva::PoolFigures& f : orva::currentPoolHealth(interfaces, platformInterfaces, sources))
         list.append(poolEntry(f));
-    orva::appendIpv6PoolEntries(interfaces, list);
+    orva::appendIpv6PoolEntries(interfaces, sources, list);
     Json::Value body(Json::objectValue);
     body["poolList"] = std::move(list);
     return body;

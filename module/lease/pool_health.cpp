@@ -6,11 +6,22 @@
 #include "conf/interfaces.h"
 #include "lease_clock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
-#include <set>
 
 namespace orva {
+
+namespace {
+
+// The addresses sorted, each once.
+void sortUnique(std::vector<uint32_t>& addresses)
+{
+    std::sort(addresses.begin(), addresses.end());
+    addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
+}
+
+} // namespace
 
 std::vector<PoolFigures> poolHealth(const std::vector<ConfiguredRange>& ranges,
                                     const std::vector<LeaseRecord>& leases,
@@ -22,29 +33,33 @@ std::vector<PoolFigures> poolHealth(const std::vector<ConfiguredRange>& ranges,
         if (r.byMac && parseIPv4(r.address, address))
             reservedAddresses.push_back(address);
     }
+    sortUnique(reservedAddresses);
     std::vector<PoolFigures> out;
+    std::vector<uint32_t> leased;
     for (const ConfiguredRange& range : ranges) {
-        std::set<uint32_t> leased;
-        std::set<uint32_t> reserved;
+        leased.clear();
         for (const LeaseRecord& l : leases) {
             const bool active = l.expiry == 0 || l.expiry > now;
-            if (active && l.ipv4 && l.ifname == range.ifname && range.range.contains(l.address))
-                leased.insert(l.address);
+            if (active && l.ipv4 && range.range.contains(l.address) && l.ifname == range.ifname)
+                leased.push_back(l.address);
         }
-        for (const uint32_t address : reservedAddresses) {
-            if (range.range.contains(address))
-                reserved.insert(address);
-        }
-        std::set<uint32_t> used = leased;
-        used.insert(reserved.begin(), reserved.end());
+        sortUnique(leased);
+        const auto firstReserved = std::lower_bound(reservedAddresses.begin(), reservedAddresses.end(),
+                                                    range.range.first);
+        const auto endReserved = std::upper_bound(firstReserved, reservedAddresses.end(), range.range.last);
+        const uint64_t reserved = static_cast<uint64_t>(endReserved - firstReserved);
+        // A reserved address that is leased counts as reserved only.
+        uint64_t leasedOnly = 0;
+        for (const uint32_t address : leased)
+            leasedOnly += std::binary_search(firstReserved, endReserved, address) ? 0U : 1U;
+        const uint64_t used = leasedOnly + reserved;
         PoolFigures f;
         f.range = range;
         f.size = range.range.size();
-        // A reserved address that is leased counts as reserved only.
-        f.leased = used.size() - reserved.size();
-        f.reserved = reserved.size();
-        f.free = f.size - used.size();
-        f.percentUsed = std::round(static_cast<double>(used.size()) * 1000.0 / static_cast<double>(f.size)) / 10.0;
+        f.leased = leasedOnly;
+        f.reserved = reserved;
+        f.free = f.size - used;
+        f.percentUsed = std::round(static_cast<double>(used) * 1000.0 / static_cast<double>(f.size)) / 10.0;
         out.push_back(f);
     }
     return out;
@@ -53,7 +68,13 @@ std::vector<PoolFigures> poolHealth(const std::vector<ConfiguredRange>& ranges,
 std::string suggestedReservation(const ConfiguredRange& range, const AddressUse& use)
 {
     const Ipv4Range subnet = subnetOf(range.range.first, range.mask);
-    const std::set<uint32_t> taken(use.taken.begin(), use.taken.end());
+    std::vector<uint32_t> sortedCopy;
+    const std::vector<uint32_t>* taken = &use.taken;
+    if (!std::is_sorted(use.taken.begin(), use.taken.end())) {
+        sortedCopy = use.taken;
+        std::sort(sortedCopy.begin(), sortedCopy.end());
+        taken = &sortedCopy;
+    }
     // Each step passes a range or a taken address, so the walk is short
     // whatever the subnet's size.
     uint64_t candidate = uint64_t{subnet.first} + 1;
@@ -68,7 +89,7 @@ std::string suggestedReservation(const ConfiguredRange& range, const AddressUse&
         }
         if (moved)
             continue;
-        if (taken.count(address) == 0)
+        if (!std::binary_search(taken->begin(), taken->end(), address))
             return ipv4Text(address);
         ++candidate;
     }
@@ -77,10 +98,10 @@ std::string suggestedReservation(const ConfiguredRange& range, const AddressUse&
 
 namespace {
 
-AddressUse addressUse(const std::vector<LeaseRecord>& leases, const std::vector<Reservation>& reservations)
+AddressUse addressUse(const std::vector<std::string>& interfaces, const std::vector<LeaseRecord>& leases,
+                      const std::vector<Reservation>& reservations)
 {
     AddressUse use;
-    const std::vector<std::string> interfaces = platformInterfaceNames();
     use.ranges = configuredRanges(interfaces);
     uint32_t address = 0;
     for (const Reservation& r : reservations)
@@ -97,26 +118,35 @@ AddressUse addressUse(const std::vector<LeaseRecord>& leases, const std::vector<
         for (const InterfaceAddress& a : interfaceAddresses(ifname))
             if (a.ipv4)
                 use.taken.push_back(a.address);
+    sortUnique(use.taken);
     return use;
 }
 
 } // namespace
 
-bool currentPoolHealth(const std::vector<std::string>& interfaces, std::vector<PoolFigures>& out,
-                       const char** failure)
+bool currentPoolSources(PoolSources& out, const char** failure)
 {
-    std::vector<LeaseRecord> leases;
-    if (!refreshedLeaseRecords(leases, failure))
+    if (!refreshedLeaseView(out.leases, failure))
         return false;
-    const std::vector<Reservation> reservations = storedReservations();
-    out = poolHealth(configuredRanges(interfaces), leases, reservations, leaseNow());
+    out.reservations = keptReservations();
+    out.now = leaseNow();
+    return true;
+}
+
+std::vector<PoolFigures> currentPoolHealth(const std::vector<std::string>& interfaces,
+                                           const std::vector<std::string>& platformInterfaces,
+                                           const PoolSources& sources)
+{
+    const std::vector<LeaseRecord>& leases = sources.leases->records;
+    const std::vector<Reservation>& reservations = *sources.reservations.list;
+    std::vector<PoolFigures> out = poolHealth(configuredRanges(interfaces), leases, reservations, sources.now);
     const bool serviceOn = isDHCPGlobalEnable();
-    const AddressUse use = addressUse(leases, reservations);
+    const AddressUse use = addressUse(platformInterfaces, leases, reservations);
     for (PoolFigures& f : out) {
         f.served = serviceOn && f.range.enabled;
         f.suggestedIp = suggestedReservation(f.range, use);
     }
-    return true;
+    return out;
 }
 
 } // namespace orva

@@ -5,9 +5,12 @@
 
 #include "conf/configured_ranges.h"
 #include "conf/reservation_rules.h"
+#include "kept_reservations.h"
 #include "lease_records.h"
+#include "lease_view.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,7 @@ struct PoolFigures {
 struct AddressUse {
     std::vector<ConfiguredRange> ranges; // every stored range, of every interface
     std::vector<uint32_t> taken;         // reserved, leased, gateways, DNS servers and the appliance's own addresses
+                                         // (any order; sorted, it is not copied)
 };
 
 // The lowest address of range's subnet outside every stored range, other
@@ -43,12 +47,24 @@ std::vector<PoolFigures> poolHealth(const std::vector<ConfiguredRange>& ranges,
                                     const std::vector<LeaseRecord>& leases,
                                     const std::vector<Reservation>& reservations, int64_t now);
 
-// The figures of the interfaces' stored ranges from the lease log as it is
-// now (brought up to date first) and the stored reservations, with whether
-// each is served and an address to suggest for a reservation. False with
-// *failure when the log could not be brought up to date.
-bool currentPoolHealth(const std::vector<std::string>& interfaces, std::vector<PoolFigures>& out,
-                       const char** failure);
+// What the pool figures are made of: the lease log brought up to date, the
+// stored reservations, the time. Both lists are the kept ones of a
+// long-lived process while their files stay the same.
+struct PoolSources {
+    std::shared_ptr<const LeaseView> leases;
+    KeptReservations reservations;
+    int64_t now = 0;
+};
+
+// False with *failure when the log could not be brought up to date.
+bool currentPoolSources(PoolSources& out, const char** failure);
+
+// The figures of the interfaces' stored ranges, with whether each is
+// served and an address to suggest for a reservation (outside the ranges of
+// every platform interface).
+std::vector<PoolFigures> currentPoolHealth(const std::vector<std::string>& interfaces,
+                                           const std::vector<std::string>& platformInterfaces,
+                                           const PoolSources& sources);
 
 } // namespace orva
 
