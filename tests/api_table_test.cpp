@@ -62,6 +62,9 @@ const Row kRows[] = {
     {"ORVA.Core.Network.DHCPServer.Option", 1, "set"},
     {"ORVA.Core.Network.DHCPServer.Option", 1, "check"},
     {"ORVA.Core.Network.DHCPServer.Option", 1, "describe"},
+    {"ORVA.Core.Network.DHCPServer.Backup", 1, "get"},
+    {"ORVA.Core.Network.DHCPServer.Backup", 1, "check"},
+    {"ORVA.Core.Network.DHCPServer.Backup", 1, "restore"},
 };
 constexpr size_t kOriginalRows = 13;
 

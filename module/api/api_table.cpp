@@ -41,6 +41,9 @@ API_TABLE_ROW gTable[] = {
     {"ORVA.Core.Network.DHCPServer.Option", 1, "set", Recorded<DHCPSetOption>},
     {"ORVA.Core.Network.DHCPServer.Option", 1, "check", DHCPCheckOption},
     {"ORVA.Core.Network.DHCPServer.Option", 1, "describe", DHCPDescribeOption},
+    {"ORVA.Core.Network.DHCPServer.Backup", 1, "get", DHCPGetBackup},
+    {"ORVA.Core.Network.DHCPServer.Backup", 1, "check", DHCPCheckBackup},
+    {"ORVA.Core.Network.DHCPServer.Backup", 1, "restore", Recorded<DHCPRestoreBackup>},
     {nullptr, 0, nullptr, nullptr},
 };
 

@@ -72,8 +72,10 @@ bool isBackupFileName(const std::string& name)
 
 std::string interfaceOfFileName(const std::string& name)
 {
-    if (startsWith(name, "wpad-") || startsWith(name, "ipv6-"))
-        return stemOf(name, name.substr(0, 5));
+    for (const char* prefix : {"wpad-", "ipv6-", "options-"}) {
+        if (startsWith(name, prefix))
+            return stemOf(name, prefix);
+    }
     if (startsWith(name, "options-"))
         return stemOf(name, "options-");
     if (!startsWith(name, "dhcpd-"))

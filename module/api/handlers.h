@@ -48,5 +48,8 @@ void DHCPGetOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPSetOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPCheckOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPDescribeOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPGetBackup(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPCheckBackup(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPRestoreBackup(ORVA::APIRequest* request, ORVA::APIResponse* response);
 
 #endif
