@@ -107,7 +107,10 @@ TEST_F(ChangeHistoryTest, TheListFiltersAndPagesAndGetGivesTheLineDiff)
     EXPECT_GT(all["changeList"][0]["id"].asInt(), all["changeList"][1]["id"].asInt());
     const Json::Value wpad = historyList(R"({"api": "ORVA.Core.Network.DHCPServer.WPAD"})");
     ASSERT_EQ(wpad["total"].asInt(), 1);
-    EXPECT_EQ(wpad["changeList"][0]["summary"], "set on eth0: wpad-eth0.conf created, wpad-eth0.info created");
+    // (Whether the DNS placeholder pair comes too depends on a name server running on this host.)
+    const std::string summary = wpad["changeList"][0]["summary"].asString();
+    EXPECT_EQ(summary.rfind("set on eth0: ", 0), 0u) << summary;
+    EXPECT_NE(summary.find("wpad-eth0.conf created, wpad-eth0.info created"), std::string::npos) << summary;
     EXPECT_EQ(historyList(R"({"ifname": "eth1"})")["total"].asInt(), 0);
 
     const Json::Value wpadEntry = historyEntry(wpad["changeList"][0]["id"].asInt64());

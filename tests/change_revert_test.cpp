@@ -8,6 +8,8 @@
 
 #include "orva_webapi_caller.h"
 
+#include <map>
+
 namespace {
 
 using namespace orva_test;
@@ -22,12 +24,15 @@ protected:
     }
 
     // The configuration that a change and its revert touch: not the lease
-    // log, which a lease reserve also changes (its release), for good.
+    // log, which a lease reserve also changes (its release), for good, nor
+    // the DNS placeholder pair, which follows whether a name server runs on
+    // this host.
     DirSnapshot configuration() const
     {
         DirSnapshot snap = snapshot(root.path("/etc/dhcpd"));
-        for (const char* log : {"dhcpd-leases.log", "dhcpd-leases.log.state"})
-            snap.entries.erase(log);
+        for (const char* other :
+             {"dhcpd-leases.log", "dhcpd-leases.log.state", "dhcpd-dns-dns.conf", "dhcpd-dns-dns.info"})
+            snap.entries.erase(other);
         return snap;
     }
 
@@ -70,11 +75,17 @@ TEST_F(ChangeRevertTest, EachKindOfChangeIsRevertedToItsFilesBefore)
         EXPECT_EQ(undo["caller"], "alice");
         EXPECT_EQ(undo["reverts"].asInt64(), id);
         EXPECT_EQ(undo["state"], "done");
-        ASSERT_EQ(undo["files"].size(), original["files"].size());
-        for (Json::ArrayIndex i = 0; i < undo["files"].size(); ++i) {
-            EXPECT_EQ(undo["files"][i]["path"], original["files"][i]["path"]);
-            EXPECT_EQ(undo["files"][i]["before"], original["files"][i]["after"]);
-            EXPECT_EQ(undo["files"][i]["after"], original["files"][i]["before"]);
+        std::map<std::string, Json::Value> undone;
+        for (const Json::Value& file : undo["files"])
+            undone[file["path"].asString()] = file;
+        for (const Json::Value& file : original["files"]) {
+            const std::string path = file["path"].asString();
+            if (path.find("/dhcpd-dns-dns.") != std::string::npos)
+                continue;
+            SCOPED_TRACE(path);
+            ASSERT_EQ(undone.count(path), 1u);
+            EXPECT_EQ(undone[path]["before"], file["after"]);
+            EXPECT_EQ(undone[path]["after"], file["before"]);
         }
     }
 }

@@ -52,7 +52,7 @@ bool isModuleName(const std::string& name)
 {
     if (!isPlainName(name))
         return false;
-    if (name == "dhcpd.info" || name == "dhcpdStatic.ori")
+    if (name == "dhcpd.info" || name == "dhcpdStatic.ori" || name == "dhcpdStatic.notes")
         return true;
     for (const char* prefix : {"dhcpd-", "wpad-", "ipv6-", "options-"}) {
         if (!startsWith(name, prefix))
@@ -72,8 +72,10 @@ bool isBackupFileName(const std::string& name)
 
 std::string interfaceOfFileName(const std::string& name)
 {
-    if (startsWith(name, "wpad-") || startsWith(name, "ipv6-"))
-        return stemOf(name, name.substr(0, 5));
+    for (const char* prefix : {"wpad-", "ipv6-", "options-"}) {
+        if (startsWith(name, prefix))
+            return stemOf(name, prefix);
+    }
     if (startsWith(name, "options-"))
         return stemOf(name, "options-");
     if (!startsWith(name, "dhcpd-"))
