@@ -189,7 +189,8 @@ class Page:
         self.wait(lambda d: d.find_elements(By.CSS_SELECTOR, '.interface[aria-current="true"]'))
 
     def tab(self, name):
-        self.d.find_element(By.XPATH, f'//button[@role="tab" and normalize-space()="{name}"]').click()
+        # Pressed where a person sees it: scrolled down, the top bar covers the tabs.
+        self.press(self.d.find_element(By.XPATH, f'//button[@role="tab" and normalize-space()="{name}"]'))
         self.wait(lambda d: d.find_element(By.XPATH, f'//button[@role="tab" and normalize-space()="{name}"]')
                   .get_attribute('aria-selected') == 'true')
 

@@ -116,12 +116,15 @@ class LeaseHistoryTest(unittest.TestCase):
         p.tab('Clients')
         p.wait(lambda d: len(p.all('#client-table tbody tr')) == 1)
         p.wait(lambda d: len(rows(p, '#offline-table')) == 1)
-        p.text_appears('#offline-clients .status', 'no lease event has been recorded yet')
+        # An empty history is no error: a plain note above the rows it is about.
+        p.text_appears('#offline-clients .status', 'Last seen is not known: no lease event has been recorded yet.')
+        self.assertEqual(p.el('#offline-clients .status').get_attribute('data-kind'), 'note')
         self.assertTrue(rows(p, '#offline-table')[0]['text'].endswith('—'))
         self.assertTrue(p.all('#client-table tbody tr')[0].find_element(By.CSS_SELECTOR, 'td[data-label="Last seen"]')
                         .text == '—')
         p.click('Search')
-        p.text_appears('#lease-history .status', 'no lease event has been recorded yet')
+        p.text_appears('#lease-history .status', 'No lease event has been recorded yet.')
+        self.assertEqual(p.el('#lease-history .status').get_attribute('data-kind'), 'note')
 
 
 if __name__ == '__main__':

@@ -105,5 +105,23 @@ class OptionsTest(unittest.TestCase):
         self.assertNotIn(',224,', read(self.root, CONF))
 
 
+    # Options typed and not saved mark the Settings tab and make the page
+    # ask before a sign-out; Revert options drops them.
+    def test_unsaved_options(self):
+        p = self.page
+        p.sign_in()
+        section = self.section()
+        p.type(p.by_label('NTP servers (42)', section), '10.213.0.1')
+        self.assertIn('unsaved', p.el('#tab-settings').get_attribute('class'))
+        p.click('Sign out')
+        dialog = p.visible('dialog[open]')
+        self.assertIn('Your changes to the DHCP options of eth0 are not saved', dialog.text)
+        p.click('Stay signed in', dialog)
+        p.click('Revert options', section)
+        p.wait(lambda d: 'unsaved' not in p.el('#tab-settings').get_attribute('class'))
+        unload = 'const e = new Event("beforeunload", {cancelable: true}); dispatchEvent(e); return e.defaultPrevented'
+        self.assertFalse(p.d.execute_script(unload))
+
+
 if __name__ == '__main__':
     unittest.main()

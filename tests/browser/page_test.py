@@ -713,6 +713,67 @@ class Ipv6Test(PageCase):
         p.click('Revert IPv6', section)
         p.wait(lambda d: d.execute_script("return document.getElementById('ipv6-mode-ra-only')?.checked === true"))
 
+    # A field's message shows once the field is left (or a save is tried),
+    # not while it is typed; unsaved IPv6 edits mark the tab, survive a tab
+    # switch and a reload of the server settings, and make the page ask
+    # before a reload or a sign-out.
+    def test_ipv6_messages_and_unsaved_edits(self):
+        p = self.page
+        p.sign_in()
+        section = self.section()
+        p.press(p.by_label('stateful', section))
+        first = p.by_label('First address', section)
+        last = p.by_label('Last address', section)
+        message = lambda field: field.find_element(By.XPATH, '../p[contains(@class,"field-message")]').text  # noqa: E731
+        shown = lambda: [m.get_attribute('textContent') for m in section.find_elements(By.CSS_SELECTOR, '.field .field-message')  # noqa: E731
+                         if m.get_attribute('textContent')]
+        # The stateful mode chosen: its empty range is not yet an error,
+        # nor is an address while it is typed.
+        time.sleep(2)
+        self.assertEqual(shown(), [])
+        p.type(first, '::zz')
+        time.sleep(1)
+        self.assertEqual(shown(), [])
+        # Left, the first address is checked.
+        p.press(last)
+        p.wait(lambda d: 'not an IPv6 address' in message(first))
+        self.assertEqual(message(last), '')
+        p.type(first, '::100')
+        p.type(p.by_label('Last address', section), '::1ff')
+        p.type(p.by_label('IPv6 DNS servers', section), '2001:db8::53')
+        self.assertIn('unsaved', p.el('#tab-settings').get_attribute('class'))
+        p.tab('Reservations')
+        p.tab('Settings')
+        section = self.section()
+        self.assertEqual(p.by_label('IPv6 DNS servers', section).get_attribute('value'), '2001:db8::53')
+
+        # The server settings reloaded (their Revert, as after their save):
+        # the IPv6 edits are still there, unsaved.
+        p.type(p.by_label('Domain'), 'dropped.lan')
+        p.click('Revert')
+        p.text_appears('.settings .status', 'Reverted')
+        self.assertEqual(p.by_label('Domain').get_attribute('value'), '')
+        section = self.section()
+        self.assertEqual(p.by_label('IPv6 DNS servers', section).get_attribute('value'), '2001:db8::53')
+        self.assertIn('unsaved', p.el('#tab-settings').get_attribute('class'))
+        unload = 'const e = new Event("beforeunload", {cancelable: true}); dispatchEvent(e); return e.defaultPrevented'
+        self.assertTrue(p.d.execute_script(unload))
+        p.click('Sign out')
+        dialog = p.visible('dialog[open]')
+        self.assertIn('Your changes to the IPv6 settings of eth0 are not saved', dialog.text)
+        p.click('Stay signed in', dialog)
+
+        p.click('Save IPv6 settings', section)
+        p.text_appears('.ipv6 .status', 'Saved.')
+        self.assertIn('option6:dns-server,[2001:db8::53]', read(self.root, 'etc/dhcpd/ipv6-eth0.conf'))
+        self.assertFalse(p.d.execute_script(unload))
+        p.wait(lambda d: 'unsaved' not in p.el('#tab-settings').get_attribute('class'))
+        section = self.section()
+        p.type(p.by_label('IPv6 DNS servers', section), '2001:db8::54')
+        p.click('Revert IPv6', section)
+        p.wait(lambda d: 'unsaved' not in p.el('#tab-settings').get_attribute('class'))
+        self.assertFalse(p.d.execute_script(unload))
+
     # An IPv6 lease shows in the client table by its address and DUID.
     def test_ipv6_lease_in_client_table(self):
         now = int(time.time())

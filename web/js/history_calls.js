@@ -15,6 +15,19 @@ async function historyCall(method, params, empty) {
   }
 }
 
+// Whether a reply's note tells of trouble (the history is busy or cannot be
+// read) rather than of a history that is empty or not kept, which is no
+// error and is shown as a plain note. The server's notes of trouble are
+// the ones about "the lease history".
+const noteIsTrouble = (reply) => !reply.available && /^the lease history\b/.test(reply.note || '');
+
+// The note of a reply, as a sentence of the page, and how it shows.
+export function noteOf(reply) {
+  if (reply.available || !reply.note) return { kind: '', text: '' };
+  const text = reply.note.charAt(0).toUpperCase() + reply.note.slice(1);
+  return { kind: noteIsTrouble(reply) ? 'error' : 'note', text: /[.!?]$/.test(text) ? text : `${text}.` };
+}
+
 // {available, note, total, offset, limit, historyList: [{time, event, ip, client, clientId, hostname,
 // ifname, expiry}]}, newest first.
 export function listHistory(query) {

@@ -4,7 +4,7 @@
 // a sentence per mode), so a setting added there shows here without an edit.
 // It saves on its own, after the dry run has found nothing that stops it.
 import { call, DHCP } from './api.js';
-import { h, clear, status } from './dom.js';
+import { h, clear, status, workChanged } from './dom.js';
 import { Form } from './form.js';
 import { check } from './sources.js';
 
@@ -32,12 +32,15 @@ function fieldSpec(setting) {
 // The value of a list field: the addresses between commas or blanks.
 const listOf = (text) => String(text).split(/[\s,]+/).filter(Boolean);
 
+// {node, ifname, what, unsaved()}: the settings panel asks unsaved() for
+// the page's unsaved-work warnings; a new section is drawn to drop the edits.
 export function ipv6Section(ifname) {
   const card = h('section', { class: 'card ipv6', 'aria-labelledby': 'ipv6-title' },
     h('h2', { id: 'ipv6-title', text: 'IPv6' }),
     h('p', { class: 'muted', text: 'Loading…' }));
-  load(card, ifname);
-  return card;
+  const section = { node: card, ifname, what: 'the IPv6 settings', unsaved: () => false };
+  load(card, ifname, section);
+  return section;
 }
 
 // The revision of the stored IPv6 settings, asked before them: a save made
@@ -52,7 +55,7 @@ async function revisionOf(ifname) {
   }
 }
 
-async function load(card, ifname) {
+async function load(card, ifname, section) {
   let settings;
   let stored;
   let revision;
@@ -60,16 +63,19 @@ async function load(card, ifname) {
     revision = await revisionOf(ifname);
     [settings, stored] = await Promise.all([settingsDeclared(), call(API, 1, 'get', { ifname })]);
   } catch (e) {
+    section.unsaved = () => false;
     // An older module has no IPv6 row: the section goes.
     if (e.missing) card.remove();
     else clear(card).append(h('h2', { text: 'IPv6' }), h('p', { class: 'status', 'data-kind': 'error', role: 'alert', text: `The IPv6 settings cannot be read: ${e.message}` }));
     return;
   }
-  draw(card, ifname, settings, stored, revision);
+  draw(card, ifname, settings, stored, revision, section);
 }
 
-function draw(card, ifname, settings, stored, revision) {
-  const form = new Form();
+function draw(card, ifname, settings, stored, revision, section) {
+  let tried = false; // a save was tried: every problem shows
+  let checking = 0; // the newest dry run; older answers are dropped
+  const form = new Form({ onLeave: () => dryRun() });
   const byName = new Map(settings.map((s) => [s.name, s]));
   const modeSetting = byName.get('mode');
   const statusLine = h('p', { class: 'status', role: 'status', 'aria-live': 'polite' });
@@ -86,7 +92,7 @@ function draw(card, ifname, settings, stored, revision) {
       const id = `ipv6-${setting.name}-${c.value}`;
       const input = h('input', { id, type: 'radio', name: `ipv6-${setting.name}`, value: c.value,
         checked: c.value === chosen[setting.name], 'aria-describedby': `${id}-hint`,
-        onchange: () => { chosen[setting.name] = c.value; showRange(); dryRun(); } });
+        onchange: () => { chosen[setting.name] = c.value; form.touched.add(setting.name); showRange(); dryRun(); } });
       return h('div', { class: 'field switch-field' }, input, h('label', { for: id, text: c.value }),
         h('p', { id: `${id}-hint`, class: 'hint', text: c.help }));
     });
@@ -118,7 +124,9 @@ function draw(card, ifname, settings, stored, revision) {
     return out;
   }
 
-  function show(list) {
+  // A field's problems once it was left (a choice once made), all of them
+  // once a save was tried: nobody is told off while still typing.
+  function show(list, everything) {
     form.clearProblems();
     clear(problems);
     for (const m of messages.values()) m.textContent = '';
@@ -126,6 +134,7 @@ function draw(card, ifname, settings, stored, revision) {
       const path = p.path.replace(/\[\d+\]$/, '');
       const atField = p.desc.startsWith(`${p.path} `) ? p.desc.slice(p.path.length + 1) : p.desc;
       const words = atField.charAt(0).toUpperCase() + atField.slice(1);
+      if (!everything && !form.touched.has(path)) continue;
       if (messages.has(path)) messages.get(path).textContent = `${p.severity === 'warning' ? 'Warning: ' : ''}${words}`;
       else if (!form.problem(path, p.severity, words)) {
         problems.append(h('li', { class: p.severity === 'warning' ? 'warning' : 'error', text: p.desc }));
@@ -134,13 +143,15 @@ function draw(card, ifname, settings, stored, revision) {
   }
 
   async function dryRun() {
+    const mine = ++checking;
     const result = await check(API, request());
     if (!result) return true;
-    show(result.problems);
+    if (mine === checking) show(result.problems, tried);
     return result.valid;
   }
 
   async function save() {
+    tried = true;
     status(statusLine, 'busy', 'Checking…');
     try {
       if (!(await dryRun())) {
@@ -150,10 +161,10 @@ function draw(card, ifname, settings, stored, revision) {
       }
       status(statusLine, 'busy', 'Saving…');
       await call(API, 1, 'set', request());
-      await load(card, ifname);
+      await load(card, ifname, section);
       status(card.querySelector('.status'), 'ok', 'Saved.');
     } catch (e) {
-      show([{ severity: 'error', path: '', desc: e.desc || e.message }]);
+      show([{ severity: 'error', path: '', desc: e.desc || e.message }], true);
       status(statusLine, 'error', 'Nothing was saved: the server refused the settings.');
     }
   }
@@ -161,13 +172,16 @@ function draw(card, ifname, settings, stored, revision) {
   clear(card).append(
     h('h2', { id: 'ipv6-title', text: 'IPv6' }),
     h('p', { class: 'muted', text: `${modeSetting.help} ${prefixes}` }),
-    h('div', { onchange: (e) => { if (e.target.type !== 'radio') dryRun(); } },
+    h('div', {},
       fields.get('mode'),
       range,
       h('div', { class: 'grid' }, ...group(others)),
       h('details', {}, h('summary', { text: 'Router advertisement' }), h('div', { class: 'grid' }, ...group(ADVANCED)))),
     h('div', { class: 'actions' }, problems, statusLine,
-      h('button', { type: 'button', class: 'button ghost', text: 'Revert IPv6', onclick: () => load(card, ifname) }),
+      h('button', { type: 'button', class: 'button ghost', text: 'Revert IPv6', onclick: () => load(card, ifname, section) }),
       h('button', { type: 'button', class: 'button primary', text: 'Save IPv6 settings', onclick: () => save() })));
   showRange();
+  const drawn = JSON.stringify(request());
+  section.unsaved = () => JSON.stringify(request()) !== drawn;
+  workChanged(card);
 }

@@ -5,7 +5,7 @@
 // 14:05?": the newest event at or before that time says).
 import { h, clear, status, setText } from './dom.js';
 import { count, isIPv4 } from './format.js';
-import { lastSeenOf, listHistory, listOffline } from './history_calls.js';
+import { lastSeenOf, listHistory, listOffline, noteOf } from './history_calls.js';
 
 const PAGE = 50;
 const EVENT_WORDS = { granted: 'Granted', renewed: 'Renewed', released: 'Released', expired: 'Expired' };
@@ -91,7 +91,12 @@ export function offlineSection() {
   async function refresh() {
     try {
       const reply = await listOffline();
-      status(note, reply.available ? '' : 'error', reply.available ? '' : reply.note);
+      // Without a history the last-seen column cannot be told: said once,
+      // above the rows it is about; with no rows nothing needs saying.
+      const said = noteOf(reply);
+      const unknown = said.kind === 'note' && reply.offlineList.length > 0;
+      if (said.kind === 'error') status(note, 'error', said.text);
+      else status(note, unknown ? 'note' : '', unknown ? `Last seen is not known: ${said.text.charAt(0).toLowerCase()}${said.text.slice(1)}` : '');
       clear(t.tbody).append(...reply.offlineList.map((c) => t.row([
         { text: c.hostname || '—', class: c.hostname ? '' : 'muted' }, { text: c.client, class: 'mono' },
         { text: c.ip, class: 'mono' },
@@ -140,7 +145,7 @@ export function historySection() {
     setText(pageInfo, reply.total ? `${reply.offset + 1}–${shownTo} of ${count(reply.total, 'event', 'events')}` : '');
     prev.disabled = reply.offset === 0;
     next.disabled = shownTo >= reply.total;
-    if (!reply.available) status(line, 'error', reply.note);
+    if (!reply.available) status(line, noteOf(reply).kind, noteOf(reply).text);
     else status(line, '', reply.total ? '' : 'No event matches the search.');
   }
 

@@ -6,7 +6,7 @@
 // option table (the Option row's describe), so an option added there shows
 // here without an edit. It saves on its own, after the dry run.
 import { call, DHCP } from './api.js';
-import { h, clear, status, uid } from './dom.js';
+import { h, clear, status, uid, workChanged } from './dom.js';
 import { check } from './sources.js';
 
 const API = `${DHCP}.Option`;
@@ -62,11 +62,13 @@ export function optionsSection(ifname) {
   const card = h('section', { class: 'card dhcp-options', 'aria-labelledby': 'options-title' },
     h('h2', { id: 'options-title', text: 'DHCP options' }),
     h('p', { class: 'muted', text: 'Loading…' }));
-  load(card, ifname);
-  return card;
+  // As ipv6Section: unsaved() tells the page of edits not saved.
+  const section = { node: card, ifname, what: 'the DHCP options', unsaved: () => false };
+  load(card, ifname, section);
+  return section;
 }
 
-async function load(card, ifname) {
+async function load(card, ifname, section) {
   let table;
   let stored;
   let revision;
@@ -76,15 +78,16 @@ async function load(card, ifname) {
     [table, stored] = await Promise.all([optionsDeclared(), call(API, 1, 'get', { ifname })]);
     subnets = (await call(DHCP, 1, 'get', { ifname })).subnetList.filter((s) => !s.pxe);
   } catch (e) {
+    section.unsaved = () => false;
     // An older module has no option row: the section goes.
     if (e.missing) card.remove();
     else clear(card).append(h('h2', { text: 'DHCP options' }), h('p', { class: 'status', 'data-kind': 'error', role: 'alert', text: `The DHCP options cannot be read: ${e.message}` }));
     return;
   }
-  draw(card, ifname, table, stored.options, revision, subnets);
+  draw(card, ifname, table, stored.options, revision, subnets, section);
 }
 
-function draw(card, ifname, table, stored, revision, subnets) {
+function draw(card, ifname, table, stored, revision, subnets, section) {
   const free = table.options.filter((k) => !k.owner);
   const byNumber = new Map(table.options.map((k) => [k.number, k]));
   const statusLine = h('p', { class: 'status', role: 'status', 'aria-live': 'polite' });
@@ -184,7 +187,7 @@ function draw(card, ifname, table, stored, revision, subnets) {
       }
       status(statusLine, 'busy', 'Saving…');
       await call(API, 1, 'set', request().params);
-      await load(card, ifname);
+      await load(card, ifname, section);
       status(card.querySelector('.status'), 'ok', 'Saved.');
     } catch (e) {
       show([{ severity: 'error', path: '', desc: e.desc || e.message }], []);
@@ -203,6 +206,9 @@ function draw(card, ifname, table, stored, revision, subnets) {
     h('div', { class: 'add-row' }, h('button', { type: 'button', class: 'button', 'data-writes': true, text: 'Add option',
       onclick: () => { addRow(null); rows[rows.length - 1].kind.focus(); } })),
     h('div', { class: 'actions' }, problems, statusLine,
-      h('button', { type: 'button', class: 'button ghost', text: 'Revert options', onclick: () => load(card, ifname) }),
+      h('button', { type: 'button', class: 'button ghost', text: 'Revert options', onclick: () => load(card, ifname, section) }),
       h('button', { type: 'button', class: 'button primary', 'data-writes': true, text: 'Save options', onclick: () => save() })));
+  const drawn = JSON.stringify(request().params);
+  section.unsaved = () => JSON.stringify(request().params) !== drawn;
+  workChanged(card);
 }

@@ -118,6 +118,7 @@ export function settingsPanel(root, { onSaved }) {
   const restoreNote = h('div', { class: 'note', 'aria-live': 'polite', hidden: true });
   const conflictBox = h('div', { class: 'conflict card', role: 'alert', hidden: true });
   let saveButton = null;
+  let sections = []; // IPv6 and the DHCP options: {node, ifname, what, unsaved()}
 
   function serverRequest() {
     const server = form.values('', SERVER.filter((f) => f.key !== 'leasetime'));
@@ -240,8 +241,11 @@ export function settingsPanel(root, { onSaved }) {
     h('div', { class: 'actions sticky' }, formProblems, statusLine,
       h('button', { type: 'button', class: 'button ghost', text: 'Revert', onclick: () => revert() }),
       saveButton));
-    // IPv6 and the DHCP options save on their own, so they stand outside the form.
-    root.append(formNode, ipv6Section(ifname), optionsSection(ifname));
+    // IPv6 and the DHCP options save on their own, so they stand outside the
+    // form; their unsaved edits outlive a reload of the form (its save or Revert).
+    sections = [ipv6Section, optionsSection].map((make, i) => (sections[i]?.ifname === ifname && sections[i].unsaved()
+      ? sections[i] : make(ifname)));
+    root.append(formNode, ...sections.map((s) => s.node));
     drawSubnets();
     form.fields.get('enable').input.addEventListener('change', switchedOn);
   }
@@ -487,16 +491,23 @@ export function settingsPanel(root, { onSaved }) {
     }
   }
 
+  // "the settings and the IPv6 settings of eth0", or "" with nothing unsaved.
+  function unsavedWords() {
+    const parts = [dirty() ? 'the settings' : '',
+      ...sections.map((s) => (root.contains(s.node) && s.unsaved() ? s.what : ''))].filter(Boolean);
+    return parts.length ? `${listInWords(parts)} of ${ifname}` : '';
+  }
+
   return {
     // Unsaved edits stay while another panel is looked at.
     show(name) {
-      if (name === ifname && dirty()) return;
+      if (name === ifname && unsavedWords()) return;
       ifname = name;
       load();
     },
     hide() {},
-    unsaved: () => (dirty() ? `the settings of ${ifname}` : ''),
-    discard() { loaded = null; },
+    unsaved: unsavedWords,
+    discard() { loaded = null; sections = []; },
   };
 }
 
