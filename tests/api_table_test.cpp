@@ -65,6 +65,9 @@ const Row kRows[] = {
     {"ORVA.Core.Network.DHCPServer.Backup", 1, "get"},
     {"ORVA.Core.Network.DHCPServer.Backup", 1, "check"},
     {"ORVA.Core.Network.DHCPServer.Backup", 1, "restore"},
+    {"ORVA.Core.Network.DHCPServer.Reservation", 3, "get"},
+    {"ORVA.Core.Network.DHCPServer.Reservation", 3, "set"},
+    {"ORVA.Core.Network.DHCPServer.Reservation", 3, "check"},
 };
 constexpr size_t kOriginalRows = 13;
 
@@ -253,7 +256,7 @@ TEST_F(ApiTableCalls, EveryRowServesAndErrorsCarryTheirBody)
         EXPECT_TRUE(reply.set);
         if (!reply.error)
             continue;
-        if (std::strcmp(r.api, "ORVA.Core.Network.DHCPServer.Reservation") == 0 &&
+        if (std::strcmp(r.api, "ORVA.Core.Network.DHCPServer.Reservation") == 0 && r.version == 1 &&
             std::strcmp(r.method, "set") == 0) {
             EXPECT_TRUE(reply.body.isNull()) << reply.body;
         } else {

@@ -276,7 +276,7 @@ TEST(LeaseListDifferential, PagesAsTheReferenceOnGeneratedRecords)
         for (const LeaseRecord& r : records) {
             if (below(rng, 4) == 0)
                 reservations.push_back({true, below(rng, 2) ? r.client : reference::lowered(r.client),
-                                        below(rng, 2) ? r.ip : "10.213.250.1", "h"});
+                                        below(rng, 2) ? r.ip : "10.213.250.1", "h", 86400, ""});
         }
         const std::vector<orva::ConfiguredRange> many = generatedRanges();
         for (const std::vector<orva::ConfiguredRange>& ranges :

@@ -84,11 +84,11 @@ TEST_F(ModuleTest, GetListsReservationsByAddressFamily)
     }
 }
 
-// There is no version 2 of set.
+// There is no version 2 of set, and no version after 3.
 TEST_F(ModuleTest, SetExistsInVersionOneOnly)
 {
     EXPECT_FALSE(callApi(kApi, 2, "set", parseJson(R"({"reservationData": []})")).reached);
-    EXPECT_FALSE(callApi(kApi, 3, "get").reached);
+    EXPECT_FALSE(callApi(kApi, 4, "get").reached);
 }
 
 // A set replaces the file with one host line per element in request order,

@@ -44,6 +44,9 @@ API_TABLE_ROW gTable[] = {
     {"ORVA.Core.Network.DHCPServer.Backup", 1, "get", DHCPGetBackup},
     {"ORVA.Core.Network.DHCPServer.Backup", 1, "check", DHCPCheckBackup},
     {"ORVA.Core.Network.DHCPServer.Backup", 1, "restore", Recorded<DHCPRestoreBackup>},
+    {"ORVA.Core.Network.DHCPServer.Reservation", 3, "get", DHCPGetReservationV3},
+    {"ORVA.Core.Network.DHCPServer.Reservation", 3, "set", Recorded<DHCPSetReservationV3>},
+    {"ORVA.Core.Network.DHCPServer.Reservation", 3, "check", DHCPCheckReservationV3},
     {nullptr, 0, nullptr, nullptr},
 };
 

@@ -52,7 +52,7 @@ bool isModuleName(const std::string& name)
 {
     if (!isPlainName(name))
         return false;
-    if (name == "dhcpd.info" || name == "dhcpdStatic.ori")
+    if (name == "dhcpd.info" || name == "dhcpdStatic.ori" || name == "dhcpdStatic.notes")
         return true;
     for (const char* prefix : {"dhcpd-", "wpad-", "ipv6-", "options-"}) {
         if (!startsWith(name, prefix))

@@ -51,5 +51,8 @@ void DHCPDescribeOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPGetBackup(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPCheckBackup(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPRestoreBackup(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPGetReservationV3(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPSetReservationV3(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPCheckReservationV3(ORVA::APIRequest* request, ORVA::APIResponse* response);
 
 #endif

@@ -6,7 +6,10 @@
 #include "static_hosts.h"
 #include "util/file_io.h"
 
+#include "conf_change.h"
+
 #include <algorithm>
+#include <sstream>
 
 namespace orva {
 
@@ -55,7 +58,7 @@ std::optional<std::string> hostLineOf(const Reservation& r, std::set<std::string
     if (std::optional<std::string> problem = servabilityProblem(r, member))
         return problem;
     line = formatStaticHostLine(r.byMac ? STATIC_HOST_FORMAT_V4 : STATIC_HOST_FORMAT_V6, r.client.c_str(),
-                                r.address.c_str(), r.hostname.c_str());
+                                r.address.c_str(), r.hostname.c_str(), r.leaseSeconds);
     if (line.size() > kStaticHostLineMaxChars)
         return "host line longer than " + std::to_string(kStaticHostLineMaxChars) + " characters";
     if (r.byMac) {
@@ -92,9 +95,46 @@ std::vector<Reservation> storedReservations(bool* readable)
         r.client = client;
         r.address = address;
         r.hostname = hostname;
+        // The lease time is the line's last field.
+        std::string last = line.substr(line.rfind(',') + 1);
+        last.erase(last.find_last_not_of("\r\n \t") + 1);
+        if (!last.empty() && last.size() <= 10 && last.find_first_not_of("0123456789") == std::string::npos)
+            r.leaseSeconds = static_cast<int>(std::min(std::stoll(last), 2147483647LL));
         out.push_back(r);
     }
+    if (const std::optional<std::string> notes = readConfFile(kReservationNotesFile)) {
+        std::istringstream lines(*notes);
+        std::string noteLine;
+        while (std::getline(lines, noteLine)) {
+            const size_t a = noteLine.find('\t');
+            const size_t b = a == std::string::npos ? a : noteLine.find('\t', a + 1);
+            if (b == std::string::npos)
+                continue;
+            for (Reservation& r : out)
+                if (r.client == noteLine.substr(0, a) && r.address == noteLine.substr(a + 1, b - a - 1))
+                    r.comment = noteLine.substr(b + 1);
+        }
+    }
     return out;
+}
+
+bool isReservationNote(const std::string& text)
+{
+    if (text.size() > 255)
+        return false;
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return false;
+    return true;
+}
+
+std::string reservationNotesText(const std::vector<Reservation>& list)
+{
+    std::string text;
+    for (const Reservation& r : list)
+        if (!r.comment.empty())
+            text += r.client + "\t" + r.address + "\t" + r.comment + "\n";
+    return text;
 }
 
 } // namespace orva

@@ -20,7 +20,17 @@ struct Reservation {
     std::string client;
     std::string address;
     std::string hostname;
+    int leaseSeconds = 86400; // the host line's lease time
+    std::string comment;      // the administrator's note, kept beside the file ("" none)
 };
+
+// The notes file beside the static-host file: one line per reservation with
+// a note, "<client>\t<address>\t<note>" (the host line cannot hold it).
+constexpr const char* kReservationNotesFile = "/etc/dhcpd/dhcpdStatic.notes";
+// The notes file's text for the list (empty when no entry has a note).
+std::string reservationNotesText(const std::vector<Reservation>& list);
+// A note that the notes file can hold: printable, no tab, at most 255 bytes.
+bool isReservationNote(const std::string& text);
 
 // The first value of r that dnsmasq would refuse or read as something else,
 // as a sentence ("\"x\" is no MAC address"); nullopt when r is servable.

@@ -5,6 +5,7 @@
 #include "dhcp_server_conf.h"
 #include "network_restart.h"
 #include "placeholders.h"
+#include "reservation_rules.h"
 #include "revision.h"
 #include "util/log.h"
 
@@ -12,17 +13,18 @@ static constexpr const char* kLogUnit = "dhcp_base";
 
 namespace orva {
 
-Outcome storeReservations(const std::string& hostLines, const std::optional<std::string>& revision)
+Outcome storeReservations(const std::string& hostLines, const std::optional<std::string>& revision,
+                          const std::string* notes)
 {
     const ConfigLock lock;
     if (!lock.held())
         return ErrorReply{kCodeOperationFailed, Json::Value()};
     if (Outcome stale = checkRevision(Revised::Reservations, std::string(), revision))
         return stale;
-    return storeReservationsHoldingLock(hostLines);
+    return storeReservationsHoldingLock(hostLines, notes);
 }
 
-Outcome storeReservationsHoldingLock(const std::string& hostLines)
+Outcome storeReservationsHoldingLock(const std::string& hostLines, const std::string* notes)
 {
     // No reservations, no file; the placeholder carries the lines either way.
     ConfChange change;
@@ -31,6 +33,10 @@ Outcome storeReservationsHoldingLock(const std::string& hostLines)
     else
         change.write(DHCPD_STATIC_FILE, hostLines);
     planStaticPlaceholder(change, hostLines);
+    if (notes != nullptr && notes->empty())
+        change.remove(kReservationNotesFile);
+    else if (notes != nullptr)
+        change.write(kReservationNotesFile, *notes);
     return commitAndRestart(change, [](const std::string& path) {
         LOG_ERROR("Cannot write %s", path.c_str());
         return ErrorReply{kCodeOperationFailed, Json::Value()};

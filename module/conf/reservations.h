@@ -21,10 +21,14 @@ constexpr size_t kMaxReservations = 10000;
 // body, with nothing changed; a failed restart puts both back and is 4300
 // with the network script's words in "desc".
 // revision, when given, must be the stored list's (conf/revision.h).
-Outcome storeReservations(const std::string& hostLines, const std::optional<std::string>& revision = std::nullopt);
+// notes, when given, is the notes file's new text (conf/reservation_rules.h;
+// empty: no file), changed in the same all-or-nothing change; absent leaves
+// the notes file as it is.
+Outcome storeReservations(const std::string& hostLines, const std::optional<std::string>& revision = std::nullopt,
+                          const std::string* notes = nullptr);
 // The same for a caller that holds the ConfigLock already (a call that reads
 // the list, changes it and stores it under one hold).
-Outcome storeReservationsHoldingLock(const std::string& hostLines);
+Outcome storeReservationsHoldingLock(const std::string& hostLines, const std::string* notes = nullptr);
 
 } // namespace orva
 

@@ -4,6 +4,7 @@
 #include "dhcp_server_conf.h"
 #include "ipv6_settings.h"
 #include "option_entries.h"
+#include "reservation_rules.h"
 #include "subnet_files.h"
 #include "subnet_set.h"
 #include "switched_off.h"
@@ -75,7 +76,7 @@ std::vector<std::string> filesOf(Revised what, const std::string& ifname)
         paths = {wpadInfoPath(ifname), wpadConfPath(ifname), kProxyOptionsInfo};
         break;
     case Revised::Reservations:
-        paths = {DHCPD_STATIC_FILE};
+        paths = {DHCPD_STATIC_FILE, kReservationNotesFile};
         break;
     case Revised::Ipv6:
         paths = {ipv6ConfPath(ifname), ipv6InfoPath(ifname)};

@@ -13,7 +13,6 @@ static constexpr const char* kLogUnit = "orvadhcp";
 namespace {
 
 constexpr int kStaticLineLen = 1024;
-constexpr int kLeaseSeconds = kStaticHostLeaseSeconds;
 // How much of each field a decoded host line keeps.
 constexpr size_t kMacFieldChars = 19;
 constexpr size_t kClientIdChars = 1023;
@@ -37,14 +36,15 @@ bool isStaticHostFormat(const char* format)
            (strcmp(format, STATIC_HOST_FORMAT_V4) == 0 || strcmp(format, STATIC_HOST_FORMAT_V6) == 0);
 }
 
-std::string formatStaticHostLine(const char* format, const char* client, const char* address, const char* hostname)
+std::string formatStaticHostLine(const char* format, const char* client, const char* address, const char* hostname,
+                                 int leaseSeconds)
 {
     // Only the two host-line forms ever reach printf as a format, never a
     // caller's text.
     const bool byClientId = format != nullptr && strcmp(format, STATIC_HOST_FORMAT_V6) == 0;
     const auto print = [&](char* buf, size_t size) {
-        return byClientId ? snprintf(buf, size, STATIC_HOST_FORMAT_V6, client, hostname, address, kLeaseSeconds)
-                          : snprintf(buf, size, STATIC_HOST_FORMAT_V4, client, hostname, address, kLeaseSeconds);
+        return byClientId ? snprintf(buf, size, STATIC_HOST_FORMAT_V6, client, hostname, address, leaseSeconds)
+                          : snprintf(buf, size, STATIC_HOST_FORMAT_V4, client, hostname, address, leaseSeconds);
     };
     const int len = print(nullptr, 0);
     if (len < 0)

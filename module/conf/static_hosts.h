@@ -32,6 +32,9 @@ constexpr size_t kStaticHostLineMaxChars = 1023;
 bool isStaticHostFormat(const char* format);
 // One reservation's host line, not cut. A format other than the IPv6 form gives
 // the IPv4 form.
-std::string formatStaticHostLine(const char* format, const char* client, const char* address, const char* hostname);
+// leaseSeconds is the line's last field, the lease time dnsmasq grants the
+// client (the readers of the line pass over it).
+std::string formatStaticHostLine(const char* format, const char* client, const char* address, const char* hostname,
+                                 int leaseSeconds = kStaticHostLeaseSeconds);
 
 #endif

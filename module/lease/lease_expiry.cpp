@@ -23,6 +23,20 @@ namespace {
 
 constexpr int kQuotedLineChars = 1023;
 
+// Whether the reservation check of the record can be made: the static-host
+// file was read, and the address is one the check takes (else it fails).
+bool reservationCheckable(std::string_view text, const orva::LeaseLine& record,
+                          const orva::ReservationIndex& reservations)
+{
+    if (!reservations.built || !reservations.readable)
+        return false;
+    char address[orva::kLeaseAddressCap];
+    const std::string_view a = orva::addressOf(text, record);
+    memcpy(address, a.data(), a.size());
+    address[a.size()] = '\0';
+    return BlOLIBIsIpAddr(address) == 1 || BlOLIBIsv6IpAddrValid(address) == 1;
+}
+
 int removeExpiredLeasesFromFile(orva::ReservationIndex& reservations)
 {
     orva::LeaseTable table;
@@ -60,7 +74,12 @@ ExpiryPlan planExpiry(LeaseTable& table, ReservationIndex& reservations, int64_t
             continue;
         // As recordTimeLeft decides, without writing the time left out: a
         // reserved lease never ends; the clock is asked only for one that
-        // is not.
+        // is not. A record within its time stays either way, so its
+        // reservation is left to whoever asks (the check is most of the
+        // pass); only whether the check could be made is decided here.
+        const bool pastGrace = now == -1 || addSeconds(record.expiry, kExpiryGraceSeconds) <= now;
+        if (!pastGrace && reservationCheckable(table.text, record, reservations))
+            continue;
         const int reserved = reservationOf(table.text, record, reservations);
         if (reserved < 0 || (reserved == 0 && now == -1)) {
             // The record stays: its time was not worked out.

@@ -51,7 +51,10 @@ int64_t nextLimit(const ClientLeases& leases)
     int64_t limit = std::numeric_limits<int64_t>::max();
     for (size_t i = 0; i < leases.table.records.size(); ++i) {
         const LeaseLine& r = leases.table.records[i];
-        if (r.readable && r.reserved == 0 && (leases.removed.empty() || !leases.removed[i])) {
+        // A record not checked (within its time at the pass) counts as not
+        // reserved: the limit may come early, never late.
+        const bool unreserved = r.reserved == 0 || r.reserved == LeaseLine::kUnchecked;
+        if (r.readable && unreserved && (leases.removed.empty() || !leases.removed[i])) {
             const int64_t end = addSeconds(r.expiry, kExpiryGraceSeconds);
             limit = end < limit ? end : limit;
         }

@@ -646,6 +646,10 @@ check "a client of vendor class PXEClient receives the boot file" [ "$(got boot_
 . "$here/options.sh"
 options_checks
 
+# shellcheck source=tests/e2e/reservation_lease.sh
+. "$here/reservation_lease.sh"
+reservation_lease_checks
+
 # --- a restart that fails leaves the previous configuration serving ------
 # (run in the DNS part below, which starts and stops "named")
 

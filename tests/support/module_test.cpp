@@ -1,6 +1,7 @@
 #include "module_test.h"
 
 #include "api/api_table.h"
+#include "named_lock.h"
 #include "syslog_hook.h"
 
 #include <cstdlib>
@@ -79,6 +80,7 @@ TestRoot::TestRoot()
         previousRoot_ = previous;
     }
     setenv("ORVA_ROOT", dir_.c_str(), 1);
+    holdNamedLockShared();
 }
 
 TestRoot::~TestRoot()
@@ -89,6 +91,7 @@ TestRoot::~TestRoot()
         unsetenv("ORVA_ROOT");
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
+    releaseNamedLockShared();
 }
 
 std::string TestRoot::path(const std::string& appliancePath) const

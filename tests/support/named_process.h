@@ -1,15 +1,13 @@
 // A real process whose command name is "named", the appliance's DNS server as
-// the DNS-serving decision sees it. Test processes run in parallel and share
-// the process table, so every test that depends on whether "named" runs holds
-// one machine-wide lock while it does.
+// the DNS-serving decision sees it. While one lives, its test holds the
+// machine-wide lock of named_lock.h exclusively.
 #ifndef ORVA_TESTS_NAMED_PROCESS_H
 #define ORVA_TESTS_NAMED_PROCESS_H
 
+#include "named_lock.h"
 #include "olibc.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,19 +21,11 @@ namespace orva_test {
 
 class NamedProcess {
 public:
-    NamedProcess()
-    {
-        const char* tmp = getenv("TMPDIR");
-        const std::string dir = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-        lockFd_ = open((dir + "/orva-named-process.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (lockFd_ >= 0)
-            flock(lockFd_, LOCK_EX);
-    }
+    NamedProcess() { holdNamedLockExclusive(); }
     ~NamedProcess()
     {
         stop();
-        if (lockFd_ >= 0)
-            close(lockFd_);
+        releaseNamedLockExclusive();
     }
     NamedProcess(const NamedProcess&) = delete;
     NamedProcess& operator=(const NamedProcess&) = delete;
@@ -90,7 +80,6 @@ private:
         return false;
     }
 
-    int lockFd_ = -1;
     pid_t pid_ = -1;
     std::string dir_;
 };
