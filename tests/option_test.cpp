@@ -65,6 +65,8 @@ TEST_F(OptionTest, EachValueTypeIsWrittenTakenByDnsmasqAndReadBack)
         {__LINE__, R"({"option": "posix-timezone", "value": "CET-1CEST,M3.5.0,M10.5.0/3"})",
          "dhcp-option=tag:eth0,100,\"CET-1CEST,M3.5.0,M10.5.0/3\""},
         {__LINE__, R"({"option": "mtu", "value": 1400})", "dhcp-option=tag:eth0,26,1400"},
+        {__LINE__, R"({"option": "captive-portal", "value": "https://portal.lan/api"})",
+         "dhcp-option=tag:eth0,114,\"https://portal.lan/api\""},
         {__LINE__, R"({"option": "time-offset", "value": -3600})", "dhcp-option=tag:eth0,2,-3600"},
         {__LINE__, R"({"option": "ip-forward-enable", "value": false})", "dhcp-option=tag:eth0,19,0"},
         {__LINE__, R"({"option": 224, "value": "01:02:ab"})", "dhcp-option=tag:eth0,224,01:02:ab"},

@@ -67,6 +67,20 @@ TEST_F(ReservationV3Test, LeaseTimeDefaults)
                                            "dhcp-host=02:13:00:00:00:23,elsewhere,10.99.0.23,86400\n");
 }
 
+// A version 1 set (which cannot carry a lease time) keeps the lease time
+// that version 3 gave an entry; new entries get version 1's day.
+TEST_F(ReservationV3Test, VersionOneSetKeepsStoredLeaseTimes)
+{
+    ASSERT_FALSE(
+        callApi(kApi, 3, "set", data(R"([{"mac": "02:13:00:00:00:20", "ip": "10.213.0.20", "leasetime": 45}])"))
+            .error);
+    ASSERT_FALSE(callApi(kApi, 1, "set", data(R"([{"mac": "02:13:00:00:00:20", "ip": "10.213.0.20"},
+                                                  {"mac": "02:13:00:00:00:21", "ip": "10.213.0.21"}])"))
+                     .error);
+    EXPECT_EQ(root.read(kStaticHostsFile), "dhcp-host=02:13:00:00:00:20,,10.213.0.20,2700\n"
+                                           "dhcp-host=02:13:00:00:00:21,,10.213.0.21,86400\n");
+}
+
 // A note on more than one line or a lease time out of bounds is refused at
 // its member by set (4302, nothing written) and by the dry run.
 TEST_F(ReservationV3Test, BadNoteOrLeaseTimeIsRefused)

@@ -14,6 +14,7 @@
 
 #include "conf/reservation_rules.h"
 #include "conf/reservations.h"
+#include "conf/static_hosts.h"
 #include "request_params.h"
 #include "util/log.h"
 
@@ -44,12 +45,16 @@ orva::Outcome serveReservationSet(ORVA::APIRequest* request)
     if (elements.size() > orva::kMaxReservations)
         return orva::badRequest("reservationData holds more than " + std::to_string(orva::kMaxReservations) +
                                 " reservations, the most the list may have");
+    // An entry that version 3 gave a lease time of its own keeps it: a
+    // caller of this version cannot send one, and would otherwise reset it.
+    const std::vector<orva::Reservation> stored = orva::storedReservations();
     std::set<std::string> reservedIPv4;
     std::string hostLines;
     for (Json::ArrayIndex i = 0; i < elements.size(); ++i) {
         orva::Reservation r;
         if (orva::readReservationElement(elements[i], r))
             return kRefused;
+        r.leaseSeconds = orva::storedLeaseSeconds(stored, r, kStaticHostLeaseSeconds);
         // dnsmasq refuses to start on a value it cannot read, and on two
         // host lines that reserve one IPv4 address.
         std::string line;

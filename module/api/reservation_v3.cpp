@@ -120,10 +120,8 @@ orva::Outcome serveSet(const Json::Value& params)
             return orva::badRequest("reservationData[" + std::to_string(i) + "]." + (member ? member : "") + " " +
                                     orva::descOf(refused->body, "is refused"));
         r.comment = e.isMember("comment") ? e["comment"].asString() : "";
-        r.leaseSeconds = r.byMac ? subnetLeaseSeconds(r.address) : kStaticHostLeaseSeconds;
-        for (const orva::Reservation& s : stored)
-            if (s.client == r.client && s.address == r.address)
-                r.leaseSeconds = s.leaseSeconds;
+        r.leaseSeconds = orva::storedLeaseSeconds(stored, r,
+                                                  r.byMac ? subnetLeaseSeconds(r.address) : kStaticHostLeaseSeconds);
         if (e.isMember("leasetime"))
             r.leaseSeconds = e["leasetime"].asInt() * 60;
         std::string line;

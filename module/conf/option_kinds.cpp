@@ -84,6 +84,7 @@ const std::vector<OptionKind> kKinds = {
     {100, "posix-timezone", T::Text, "", 0, 0, "Time zone (POSIX)", "A POSIX TZ string, e.g. CET-1CEST,M3.5.0,M10.5.0/3."},
     {101, "tzdb-timezone", T::Text, "", 0, 0, "Time zone", "A time zone database name, e.g. Europe/Berlin."},
     {108, "ipv6-only", T::Number, "", 300, kU32, "IPv6-only preferred", "Seconds a capable client goes without IPv4."},
+    {114, "captive-portal", T::Text, "", 0, 0, "Captive portal", "The URL of the network's captive portal API."},
     {119, "domain-search", T::Domains, "", 0, 0, "Domain search list",
      "Replaces the search list that the domain setting sends."},
     {120, "sip-server", T::Addresses, "", 0, 0, "SIP servers", ""},

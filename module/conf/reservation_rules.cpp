@@ -118,6 +118,14 @@ std::vector<Reservation> storedReservations(bool* readable)
     return out;
 }
 
+int storedLeaseSeconds(const std::vector<Reservation>& stored, const Reservation& r, int fallback)
+{
+    for (const Reservation& s : stored)
+        if (s.client == r.client && s.address == r.address)
+            return s.leaseSeconds;
+    return fallback;
+}
+
 bool isReservationNote(const std::string& text)
 {
     if (text.size() > 255)

@@ -24,6 +24,10 @@ struct Reservation {
     std::string comment;      // the administrator's note, kept beside the file ("" none)
 };
 
+// The lease time stored for r's client and address; fallback when the
+// stored list has no such entry.
+int storedLeaseSeconds(const std::vector<Reservation>& stored, const Reservation& r, int fallback);
+
 // The notes file beside the static-host file: one line per reservation with
 // a note, "<client>\t<address>\t<note>" (the host line cannot hold it).
 constexpr const char* kReservationNotesFile = "/etc/dhcpd/dhcpdStatic.notes";
