@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <utility>
 
 namespace orva {
 
@@ -98,11 +99,12 @@ std::string suggestedReservation(const ConfiguredRange& range, const AddressUse&
 
 namespace {
 
-AddressUse addressUse(const std::vector<std::string>& interfaces, const std::vector<LeaseRecord>& leases,
-                      const std::vector<Reservation>& reservations)
+// ranges: those of interfaces.
+AddressUse addressUse(const std::vector<std::string>& interfaces, std::vector<ConfiguredRange> ranges,
+                      const std::vector<LeaseRecord>& leases, const std::vector<Reservation>& reservations)
 {
     AddressUse use;
-    use.ranges = configuredRanges(interfaces);
+    use.ranges = std::move(ranges);
     uint32_t address = 0;
     for (const Reservation& r : reservations)
         if (r.byMac && parseIPv4(r.address, address))
@@ -139,9 +141,17 @@ std::vector<PoolFigures> currentPoolHealth(const std::vector<std::string>& inter
 {
     const std::vector<LeaseRecord>& leases = sources.leases->records;
     const std::vector<Reservation>& reservations = *sources.reservations.list;
-    std::vector<PoolFigures> out = poolHealth(configuredRanges(interfaces), leases, reservations, sources.now);
+    std::vector<ConfiguredRange> ranges = configuredRanges(interfaces);
+    std::vector<PoolFigures> out = poolHealth(ranges, leases, reservations, sources.now);
+    // Without a range there is nothing to suggest, and the platform's
+    // interface addresses are the most of a call.
+    if (out.empty())
+        return out;
     const bool serviceOn = isDHCPGlobalEnable();
-    const AddressUse use = addressUse(platformInterfaces, leases, reservations);
+    const AddressUse use = addressUse(platformInterfaces,
+                                      interfaces == platformInterfaces ? std::move(ranges)
+                                                                       : configuredRanges(platformInterfaces),
+                                      leases, reservations);
     for (PoolFigures& f : out) {
         f.served = serviceOn && f.range.enabled;
         f.suggestedIp = suggestedReservation(f.range, use);
