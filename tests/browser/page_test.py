@@ -1,5 +1,6 @@
 """The page against a real `webapi serve` on a file-only root, driven in
 headless Chromium as an administrator uses it: one test per task."""
+import json
 import os
 import sys
 import tempfile
@@ -815,6 +816,63 @@ class KeyboardTest(PageCase):
         d.execute_script('arguments[0].focus()', sort)
         d.switch_to.active_element.send_keys(Keys.ENTER)
         p.wait(lambda d: 'laptop' in p.all('#client-table tbody tr')[0].text)
+
+
+class ChangeHistoryTest(PageCase):
+    def dialog(self):
+        return self.page.visible('dialog[open]')
+
+    def rows(self):
+        return self.page.all('#history-table tbody tr[data-change]')
+
+    # A change made by a script shows with who made it and its diff; Revert
+    # asks, then undoes it and shows as a change of its own; Restore checks
+    # the file first, shows a bad one's problems, and restores a good one
+    # after asking.
+    def test_history_revert_and_restore(self):
+        wpad = {'ifname': 'eth0', 'enable': True, 'url': 'http://10.213.0.1/wpad.dat'}
+        self.assertTrue(self.server.call(DHCP + '.WPAD', 1, 'set', wpad)['success'])
+        saved = self.server.call(DHCP + '.Backup', 1, 'get')['data']
+        p = self.page
+        p.sign_in()
+        p.tab('History')
+        p.wait(lambda d: len(self.rows()) == 1)
+        row = self.rows()[0]
+        self.assertIn('WPAD set', row.text)
+        self.assertIn('wpad-eth0.conf created', row.text)
+        p.click('Details', row)
+        p.text_appears('#history-table .history-words', 'wpad-eth0.conf created')
+        self.assertIn('wpad.dat', p.el('#history-table pre.diff .added').text)
+        p.screenshot('page-history.png')
+
+        p.click('Revert', row)
+        p.click('Revert', self.dialog())
+        p.text_appears('#panel-history .status', 'Change 1 reverted.')
+        p.wait(lambda d: len(self.rows()) == 2)
+        self.assertIn('History revert', self.rows()[0].text)
+        self.assertFalse(os.path.exists(os.path.join(self.root, 'etc/dhcpd/wpad-eth0.conf')))
+
+        bad = dict(saved, files=dict(saved['files'], **{'wpad-eth9.conf': ''}))
+        path = os.path.join(self.root, 'bad-backup.json')
+        with open(path, 'w') as f:
+            json.dump(bad, f)
+        p.el('#restore-file').send_keys(path)
+        dialog = self.dialog()
+        self.assertIn('bad-backup.json cannot be restored', dialog.text)
+        self.assertIn('wpad-eth9.conf is for the interface eth9, which this appliance does not have', dialog.text)
+        p.click('Close', dialog)
+        self.assertFalse(os.path.exists(os.path.join(self.root, 'etc/dhcpd/wpad-eth0.conf')))
+
+        path = os.path.join(self.root, 'backup.json')
+        with open(path, 'w') as f:
+            json.dump(saved, f)
+        p.el('#restore-file').send_keys(path)
+        p.click('Restore', self.dialog())
+        p.text_appears('#panel-history .status', 'backup.json restored.')
+        self.assertEqual(read(self.root, 'etc/dhcpd/wpad-eth0.conf'), saved['files']['wpad-eth0.conf'])
+        p.wait(lambda d: 'Backup restore' in self.rows()[0].text)
+        p.click('Backup')
+        p.text_appears('#panel-history .status', 'Backup of')
 
 
 if __name__ == '__main__':

@@ -9,9 +9,10 @@ import { clientsPanel } from './clients.js';
 import { poolsPanel } from './pools.js';
 import { ask } from './dialog.js';
 import { sessionsPanel } from './sessions.js';
+import { historyPanel } from './history.js';
 
 const $ = (id) => document.getElementById(id);
-const PANELS = ['settings', 'reservations', 'clients', 'pools', 'sessions'];
+const PANELS = ['settings', 'reservations', 'clients', 'pools', 'sessions', 'history'];
 
 const state = { ifname: '', panel: 'settings', shown: null };
 let panels = null;
@@ -126,6 +127,7 @@ async function startApp(session) {
       clients: clientsPanel($('panel-clients')),
       pools: poolsPanel($('panel-pools')),
       sessions: sessionsPanel($('panel-sessions'), { onEndedOwn: () => showSignIn('') }),
+      history: historyPanel($('panel-history')),
     };
     wireTabs();
     window.addEventListener('hashchange', render);
