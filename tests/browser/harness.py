@@ -194,6 +194,21 @@ class Page:
         self.wait(lambda d: d.find_element(By.XPATH, f'//button[@role="tab" and normalize-space()="{name}"]')
                   .get_attribute('aria-selected') == 'true')
 
+    def unload_is_held(self):
+        """Whether the page asks the browser to ask before a reload or
+        closing the tab (it holds unsaved work)."""
+        return self.d.execute_script(
+            'const e = new Event("beforeunload", {cancelable: true}); dispatchEvent(e); return e.defaultPrevented')
+
+    def sign_out_warning(self):
+        """Presses Sign out, expecting the page to ask first; stays signed
+        in and gives what the question said."""
+        self.click('Sign out')
+        dialog = self.visible('dialog[open]')
+        text = dialog.text
+        self.click('Stay signed in', dialog)
+        return text
+
     def console_errors(self):
         return [e for e in self.d.get_log('browser') if e['level'] == 'SEVERE']
 

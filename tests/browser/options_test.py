@@ -113,14 +113,11 @@ class OptionsTest(unittest.TestCase):
         section = self.section()
         p.type(p.by_label('NTP servers (42)', section), '10.213.0.1')
         self.assertIn('unsaved', p.el('#tab-settings').get_attribute('class'))
-        p.click('Sign out')
-        dialog = p.visible('dialog[open]')
-        self.assertIn('Your changes to the DHCP options of eth0 are not saved', dialog.text)
-        p.click('Stay signed in', dialog)
+        self.assertTrue(p.unload_is_held())
+        self.assertIn('Your changes to the DHCP options of eth0 are not saved', p.sign_out_warning())
         p.click('Revert options', section)
         p.wait(lambda d: 'unsaved' not in p.el('#tab-settings').get_attribute('class'))
-        unload = 'const e = new Event("beforeunload", {cancelable: true}); dispatchEvent(e); return e.defaultPrevented'
-        self.assertFalse(p.d.execute_script(unload))
+        self.assertFalse(p.unload_is_held())
 
 
 if __name__ == '__main__':

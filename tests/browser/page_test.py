@@ -757,23 +757,19 @@ class Ipv6Test(PageCase):
         section = self.section()
         self.assertEqual(p.by_label('IPv6 DNS servers', section).get_attribute('value'), '2001:db8::53')
         self.assertIn('unsaved', p.el('#tab-settings').get_attribute('class'))
-        unload = 'const e = new Event("beforeunload", {cancelable: true}); dispatchEvent(e); return e.defaultPrevented'
-        self.assertTrue(p.d.execute_script(unload))
-        p.click('Sign out')
-        dialog = p.visible('dialog[open]')
-        self.assertIn('Your changes to the IPv6 settings of eth0 are not saved', dialog.text)
-        p.click('Stay signed in', dialog)
+        self.assertTrue(p.unload_is_held())
+        self.assertIn('Your changes to the IPv6 settings of eth0 are not saved', p.sign_out_warning())
 
         p.click('Save IPv6 settings', section)
         p.text_appears('.ipv6 .status', 'Saved.')
         self.assertIn('option6:dns-server,[2001:db8::53]', read(self.root, 'etc/dhcpd/ipv6-eth0.conf'))
-        self.assertFalse(p.d.execute_script(unload))
+        self.assertFalse(p.unload_is_held())
         p.wait(lambda d: 'unsaved' not in p.el('#tab-settings').get_attribute('class'))
         section = self.section()
         p.type(p.by_label('IPv6 DNS servers', section), '2001:db8::54')
         p.click('Revert IPv6', section)
         p.wait(lambda d: 'unsaved' not in p.el('#tab-settings').get_attribute('class'))
-        self.assertFalse(p.d.execute_script(unload))
+        self.assertFalse(p.unload_is_held())
 
     # An IPv6 lease shows in the client table by its address and DUID.
     def test_ipv6_lease_in_client_table(self):

@@ -102,6 +102,7 @@ export function offlineSection() {
         { text: c.ip, class: 'mono' },
         { text: seenText(c, reply.available) }])));
       empty.hidden = reply.offlineList.length > 0;
+      t.element.hidden = !empty.hidden; // no header over no rows
     } catch (e) {
       status(note, 'error', `The offline clients cannot be read: ${e.message}`);
     }
