@@ -7,11 +7,13 @@
 #include "dir_snapshot.h"
 #include "lease_actions_fixture.h"
 
+#include "api/api_table.h"
 #include "history/history_db.h"
 #include "orva_webapi_caller.h"
 
 #include <csignal>
 #include <map>
+#include <set>
 #include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -69,6 +71,30 @@ TEST_F(ChangeHistoryTest, EachKindOfChangeIsRecordedWithItsCallerAndFiles)
         }
     }
     EXPECT_EQ(historyList()["total"].asInt(), static_cast<int>(changeKinds().size()));
+}
+
+// Every row of the table that may change something records each call, a
+// refused one too; the rows that only read record nothing. A new writing
+// row that is not recorded fails here.
+TEST_F(ChangeHistoryTest, EveryWritingRowOfTheTableRecordsItsCalls)
+{
+    const std::set<std::string> reads = {"get", "list", "check", "describe", "lastseen", "offline"};
+    int64_t total = 0;
+    for (const API_TABLE_ROW* row = GetAPITable(); row->api != nullptr; ++row) {
+        const std::string name = std::string(row->api) + " " + std::to_string(row->version) + " " + row->method;
+        SCOPED_TRACE(name);
+        callApi(row->api, row->version, row->method, Json::Value(Json::objectValue));
+        const int64_t now = historyList()["total"].asInt64();
+        const bool writes = reads.count(row->method) == 0;
+        EXPECT_EQ(now, total + (writes ? 1 : 0));
+        if (writes && now > total) {
+            const Json::Value change = historyList("{\"limit\": 1}")["changeList"][0];
+            EXPECT_EQ(change["api"], row->api);
+            EXPECT_EQ(change["method"], row->method);
+            EXPECT_EQ(change["version"].asInt(), row->version);
+        }
+        total = now;
+    }
 }
 
 // A refused call and a release (which changes no file) are recorded too:

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
@@ -108,7 +109,15 @@ TEST(PoolHealthDiffTest, FiguresAndSuggestionsMatchTheReference)
             r.byMac = draw(8) != 0;
             r.address = draw(10) == 0 ? "not an address" : orva::ipv4Text(kNet + draw(260));
         }
-        const std::vector<PoolFigures> got = orva::poolHealth(ranges, leases, reservations, now);
+        // Half the rounds with the leases' order by address, as a lease
+        // view hands it over.
+        std::vector<uint32_t> byAddress(leases.size());
+        for (uint32_t i = 0; i < byAddress.size(); ++i)
+            byAddress[i] = i;
+        std::stable_sort(byAddress.begin(), byAddress.end(),
+                         [&](uint32_t a, uint32_t b) { return leases[a].address < leases[b].address; });
+        const std::vector<PoolFigures> got = orva::poolHealth(ranges, leases, reservations, now,
+                                                              round % 2 == 0 ? &byAddress : nullptr);
         const std::vector<PoolFigures> want = reference::poolHealth(ranges, leases, reservations, now);
         ASSERT_EQ(got.size(), want.size());
         for (size_t i = 0; i < got.size(); ++i) {

@@ -95,14 +95,19 @@ public:
 
     std::optional<std::string> committing(const ConfChange& previous, const ConfChange& change) override
     {
+        // A refused commit changes no file: what the entry lists stays.
+        const std::map<std::string, ChangedFile> kept = files_;
         for (const auto& [path, before] : previous.files()) {
             const auto planned = change.files().find(path);
             auto [at, fresh] = files_.try_emplace(path, ChangedFile{path, before, std::nullopt});
             at->second.after = planned != change.files().end() ? planned->second : std::nullopt;
             (void)fresh; // a file a second commit changes again keeps its first "before"
+            if (at->second.after == at->second.before)
+                files_.erase(at); // changed back within the call
         }
         std::string error;
         if (!open(&error) || !store(&error)) {
+            files_ = kept;
             LOG_ERROR("The change history cannot be written, the change is refused: %s", error.c_str());
             return "the change history cannot be written (" + error + "); nothing was changed";
         }

@@ -92,7 +92,12 @@ ExpiryPlan planExpiry(LeaseTable& table, ReservationIndex& reservations, int64_t
             plan.expiredLine.push_back(i);
         }
     }
-    plan.removals = planLineRemovals(lines, expired);
+    // Nothing to remove (the common case: dnsmasq renewed or added leases)
+    // needs no plan: it is a tenth of a refresh at 100,000 records.
+    if (expired.empty())
+        plan.removals.removed.assign(lines.size(), false);
+    else
+        plan.removals = planLineRemovals(lines, expired);
     plan.lineCount = lines.size();
     // The removals that a message may quote: where they stopped, and the
     // first, for a log that could not be written.

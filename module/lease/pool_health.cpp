@@ -9,23 +9,40 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <utility>
 
 namespace orva {
 
 namespace {
 
-// The addresses sorted, each once.
+// The addresses sorted, each once. Gathered in address order (the lease
+// view's), they need no sort.
 void sortUnique(std::vector<uint32_t>& addresses)
 {
-    std::sort(addresses.begin(), addresses.end());
+    if (!std::is_sorted(addresses.begin(), addresses.end()))
+        std::sort(addresses.begin(), addresses.end());
     addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
+}
+
+// Calls take(record) for each lease, in byAddress order when given.
+template <typename Take>
+void forEachLease(const std::vector<LeaseRecord>& leases, const std::vector<uint32_t>* byAddress, Take take)
+{
+    if (byAddress == nullptr || byAddress->size() != leases.size()) {
+        for (const LeaseRecord& l : leases)
+            take(l);
+        return;
+    }
+    for (const uint32_t i : *byAddress)
+        take(leases[i]);
 }
 
 } // namespace
 
 std::vector<PoolFigures> poolHealth(const std::vector<ConfiguredRange>& ranges,
                                     const std::vector<LeaseRecord>& leases,
-                                    const std::vector<Reservation>& reservations, int64_t now)
+                                    const std::vector<Reservation>& reservations, int64_t now,
+                                    const std::vector<uint32_t>* byAddress)
 {
     std::vector<uint32_t> reservedAddresses;
     for (const Reservation& r : reservations) {
@@ -38,11 +55,11 @@ std::vector<PoolFigures> poolHealth(const std::vector<ConfiguredRange>& ranges,
     std::vector<uint32_t> leased;
     for (const ConfiguredRange& range : ranges) {
         leased.clear();
-        for (const LeaseRecord& l : leases) {
+        forEachLease(leases, byAddress, [&](const LeaseRecord& l) {
             const bool active = l.expiry == 0 || l.expiry > now;
             if (active && l.ipv4 && range.range.contains(l.address) && l.ifname == range.ifname)
                 leased.push_back(l.address);
-        }
+        });
         sortUnique(leased);
         const auto firstReserved = std::lower_bound(reservedAddresses.begin(), reservedAddresses.end(),
                                                     range.range.first);
@@ -98,27 +115,37 @@ std::string suggestedReservation(const ConfiguredRange& range, const AddressUse&
 
 namespace {
 
-AddressUse addressUse(const std::vector<std::string>& interfaces, const std::vector<LeaseRecord>& leases,
-                      const std::vector<Reservation>& reservations)
+// ranges: those of interfaces.
+AddressUse addressUse(const std::vector<std::string>& interfaces, std::vector<ConfiguredRange> ranges,
+                      const PoolSources& sources)
 {
     AddressUse use;
-    use.ranges = configuredRanges(interfaces);
-    uint32_t address = 0;
-    for (const Reservation& r : reservations)
-        if (r.byMac && parseIPv4(r.address, address))
-            use.taken.push_back(address);
-    for (const LeaseRecord& l : leases)
+    use.ranges = std::move(ranges);
+    // The leased addresses in the view's address order; the few others
+    // sorted apart and merged in.
+    forEachLease(sources.leases->records, &sources.leases->byIp, [&](const LeaseRecord& l) {
         if (l.ipv4)
             use.taken.push_back(l.address);
+    });
+    sortUnique(use.taken);
+    std::vector<uint32_t> others;
+    uint32_t address = 0;
+    for (const Reservation& r : *sources.reservations.list)
+        if (r.byMac && parseIPv4(r.address, address))
+            others.push_back(address);
     for (const ConfiguredRange& r : use.ranges)
         for (const std::string* host : {&r.gateway, &r.pdns, &r.sdns})
             if (parseIPv4(*host, address))
-                use.taken.push_back(address);
+                others.push_back(address);
     for (const std::string& ifname : interfaces)
         for (const InterfaceAddress& a : interfaceAddresses(ifname))
             if (a.ipv4)
-                use.taken.push_back(a.address);
-    sortUnique(use.taken);
+                others.push_back(a.address);
+    sortUnique(others);
+    const size_t leased = use.taken.size();
+    use.taken.insert(use.taken.end(), others.begin(), others.end());
+    std::inplace_merge(use.taken.begin(), use.taken.begin() + static_cast<std::ptrdiff_t>(leased), use.taken.end());
+    use.taken.erase(std::unique(use.taken.begin(), use.taken.end()), use.taken.end());
     return use;
 }
 
@@ -139,9 +166,17 @@ std::vector<PoolFigures> currentPoolHealth(const std::vector<std::string>& inter
 {
     const std::vector<LeaseRecord>& leases = sources.leases->records;
     const std::vector<Reservation>& reservations = *sources.reservations.list;
-    std::vector<PoolFigures> out = poolHealth(configuredRanges(interfaces), leases, reservations, sources.now);
+    std::vector<ConfiguredRange> ranges = configuredRanges(interfaces);
+    std::vector<PoolFigures> out = poolHealth(ranges, leases, reservations, sources.now, &sources.leases->byIp);
+    // Without a range there is nothing to suggest, and the platform's
+    // interface addresses are the most of a call.
+    if (out.empty())
+        return out;
     const bool serviceOn = isDHCPGlobalEnable();
-    const AddressUse use = addressUse(platformInterfaces, leases, reservations);
+    const AddressUse use = addressUse(platformInterfaces,
+                                      interfaces == platformInterfaces ? std::move(ranges)
+                                                                       : configuredRanges(platformInterfaces),
+                                      sources);
     for (PoolFigures& f : out) {
         f.served = serviceOn && f.range.enabled;
         f.suggestedIp = suggestedReservation(f.range, use);

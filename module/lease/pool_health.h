@@ -42,10 +42,12 @@ struct AddressUse {
 std::string suggestedReservation(const ConfiguredRange& range, const AddressUse& use);
 
 // One entry per range, in the order given. An ended lease (in its grace
-// hour) holds no address.
+// hour) holds no address. byAddress, when given: the leases' order by
+// address (a lease view's byIp), so that no range's addresses need a sort.
 std::vector<PoolFigures> poolHealth(const std::vector<ConfiguredRange>& ranges,
                                     const std::vector<LeaseRecord>& leases,
-                                    const std::vector<Reservation>& reservations, int64_t now);
+                                    const std::vector<Reservation>& reservations, int64_t now,
+                                    const std::vector<uint32_t>* byAddress = nullptr);
 
 // What the pool figures are made of: the lease log brought up to date, the
 // stored reservations, the time. Both lists are the kept ones of a
