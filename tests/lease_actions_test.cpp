@@ -6,6 +6,8 @@
 
 #include "lease/lease_list.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace orva_test;
@@ -336,6 +338,61 @@ TEST_F(LeaseReserveTest, ReservesTheChosenAddress)
         EXPECT_EQ(reply.code, 4302);
         EXPECT_EQ(hostLines(root), "");
     }
+}
+
+// dnsmasq at its start reports each lease it reads back from its file to its
+// lease script, which writes the records to the lease log some time after.
+// This restart notes the leases still open (the test's dnsmasq holds none, so
+// that no release tool runs: the log's records stand for them) for
+// writeReadBackLeases to write late.
+void installReadBackNetworkScript(const TestRoot& root)
+{
+    root.write("/etc/rc.network",
+               "#!/bin/sh\ncat \"" + root.path(kLog) + "\" > \"" + root.path("/etc/read-back") + "\"\n");
+    chmod(root.path("/etc/rc.network").c_str(), 0755);
+}
+
+void writeReadBackLeases(const TestRoot& root)
+{
+    root.write(kLog, root.read(kLog) + root.read("/etc/read-back"));
+}
+
+// The old address's record goes for good: the client is listed once, at the
+// reserved address, after its next request.
+TEST_F(LeaseReserveTest, TheLeaseAtTheOldAddressStaysGoneAfterTheRestart)
+{
+    installReadBackNetworkScript(root);
+    const ApiReply reply =
+        callApi(kLeaseApi, 1, "reserve",
+                params(R"({"ifname": "eth0", "ip": "10.213.0.137", "reservedIp": "10.213.0.20"})"));
+    ASSERT_FALSE(reply.error) << reply.body.toStyledString() << logText();
+    writeReadBackLeases(root);
+    // The client's next request.
+    const std::string granted = at(86400) + " " + kMacA + " 10.213.0.20 laptop";
+    root.write(kLeases, granted + " 01:" + kMacA + "\n");
+    root.write(kLog, root.read(kLog) + granted + " eth0\n");
+    const ApiReply list = callApi(kLeaseApi, 1, "list", params(R"({"ifname": "eth0"})"));
+    ASSERT_FALSE(list.error) << list.body.toStyledString();
+    std::vector<std::string> ofClient;
+    for (const Json::Value& e : list.body["leaseList"]) {
+        if (e["client"] == kMacA)
+            ofClient.push_back(e["ip"].asString());
+    }
+    EXPECT_EQ(ofClient, std::vector<std::string>{"10.213.0.20"});
+    EXPECT_EQ(root.read(kLog).find(kLeaseA), std::string::npos) << root.read(kLog);
+}
+
+// The release comes first: a store that fails then says so.
+TEST_F(LeaseReserveTest, AFailedStoreAfterTheReleaseSaysTheLeaseWasReleased)
+{
+    root.installRecordingNetworkScript(1);
+    const ApiReply reply = callApi(kLeaseApi, 1, "reserve", params(R"({"ifname": "eth0", "ip": "10.213.0.137"})"));
+    ASSERT_TRUE(reply.error);
+    EXPECT_EQ(reply.code, 4300);
+    EXPECT_EQ(reply.body["desc"], "restarting the DHCP service failed, the previous configuration is back: the "
+                                  "network script exited 1; the lease was released");
+    EXPECT_EQ(hostLines(root), "");
+    EXPECT_EQ(root.read(kLog).find(kLeaseA), std::string::npos);
 }
 
 TEST_F(LeaseReserveTest, RefusesWhatTheReservationSetWouldRefuse)

@@ -6,9 +6,7 @@
 #include "conf/reservation_rules.h"
 #include "conf/reservations.h"
 #include "conf/static_host_values.h"
-#include "olibc.h"
 #include "lease_text.h"
-#include "util/file_io.h"
 #include "util/log.h"
 
 #include <strings.h>
@@ -38,18 +36,6 @@ ReleaseResult failed(const std::string& desc)
 {
     LOG_ERROR("%s", desc.c_str());
     return ReleaseResult{ReleaseStatus::Failed, desc};
-}
-
-// The file's content as it was, to put back; exists false when there was none.
-struct StaticFileState {
-    bool exists = false;
-    std::string content;
-};
-
-bool saveState(StaticFileState& state)
-{
-    state.exists = OLIBCFileExist(DHCPD_STATIC_FILE) == 1;
-    return !state.exists || loadFile(DHCPD_STATIC_FILE, state.content);
 }
 
 // The stored list with r added, as host lines; the sentence of the rule
@@ -108,8 +94,7 @@ ReleaseResult reserveLease(const std::string& ifname, const std::string& ip, con
 
     bool readable = true;
     const std::vector<Reservation> stored = storedReservations(&readable);
-    StaticFileState before;
-    if (!readable || !saveState(before))
+    if (!readable)
         return failed("cannot read the reservations");
     if (stored.size() >= kMaxReservations)
         return refused("the reservation list holds " + std::to_string(kMaxReservations) +
@@ -117,17 +102,18 @@ ReleaseResult reserveLease(const std::string& ifname, const std::string& ip, con
     std::string hostLines;
     if (std::optional<std::string> problem = linesWith(stored, r, hostLines))
         return refused(*problem);
+    // Released before the restart that the store makes: the restarted
+    // dnsmasq reports every lease it reads back from its file to its lease
+    // script, which writes each to the lease log after it; a lease released
+    // only then would come back to the log, at an address the client no
+    // longer gets. A release that fails leaves the reservations as they were.
+    ReleaseResult released = releaseRecord(*lease);
+    if (released.status != ReleaseStatus::Released)
+        return released;
     // Stored as the reservation set stores its list: the file and the
     // placeholder together, and the restart.
     if (const Outcome notStored = storeReservationsHoldingLock(hostLines))
-        return failed(descOf(*notStored, "cannot write the reservations"));
-
-    ReleaseResult released = releaseRecord(*lease);
-    if (released.status == ReleaseStatus::Released)
-        return released;
-    // Not released: the reservation goes again, so that the call changed nothing.
-    if (storeReservationsHoldingLock(before.exists ? before.content : std::string()))
-        LOG_ERROR("cannot put the reservations back");
+        return failed(descOf(*notStored, "cannot write the reservations") + "; the lease was released");
     return released;
 }
 

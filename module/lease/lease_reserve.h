@@ -22,7 +22,8 @@ struct ReserveChoice {
     std::optional<std::string> revision;
 };
 
-// When the release fails, the reservation list is put back as it was.
+// The lease is released first; when that fails, the reservation list is left
+// as it was.
 ReleaseResult reserveLease(const std::string& ifname, const std::string& ip, const ReserveChoice& choice);
 
 } // namespace orva

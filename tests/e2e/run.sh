@@ -424,6 +424,15 @@ set_client_mac "$second_mac"
 dhcp -x hostname:e2e-second
 detail="got $(lease_summary) $(cat "$work/udhcpc.err")"
 check "at its next request the client gets the chosen address" [ "$(got ip)" = "$suggested" ]
+# The client's lease at its old address ended with the reserve: the lists
+# show it once, at the chosen address.
+listed=$(api "$lease_api" 1 list '{"ifname":"eth0"}' |
+    jq -c --arg mac "$second_mac" '[.data.leaseList[] | select(.client == $mac) | .ip]')
+detail="listed: $listed log: $(tr '\n' '|' <"$root/etc/dhcpd/dhcpd-leases.log")"
+check "the lease list shows the client once, at the chosen address" matches "$listed" --arg ip "$suggested" \
+    '. == [$ip]'
+check "the lease log no longer holds the client's old address" \
+    eval '! grep -q " ${first_ip//./\\.} " "$root/etc/dhcpd/dhcpd-leases.log"'
 set_client_mac "$client_mac"
 
 # --- IPv6: router advertisements, SLAAC and DHCPv6 ------------------------
