@@ -223,6 +223,21 @@ class SessionTest(PageCase):
             evil.close()
 
 
+def settled_line_count(root, path, quiet=0.5, limit=10.0):
+    """The file's line count once it has not grown for `quiet` seconds."""
+    count = len(read(root, path).splitlines())
+    deadline = time.monotonic() + limit
+    still_since = time.monotonic()
+    while time.monotonic() < deadline:
+        time.sleep(0.1)
+        now = len(read(root, path).splitlines())
+        if now != count:
+            count, still_since = now, time.monotonic()
+        elif time.monotonic() - still_since >= quiet:
+            break
+    return count
+
+
 class AnotherPortTest(PageCase):
     # A page on another port of 127.0.0.1 gets the administrator's cookie
     # sent along (cookies do not keep to a port, and the two are same-site),
@@ -250,7 +265,11 @@ async function attempt(name, request) {
         try:
             p = self.page
             p.sign_in()
-            before = len(read(self.root, 'var/log/webapi.log').splitlines())
+            # The administrator's page loads its panels after sign-in: leave
+            # it and let its last calls reach the log before counting, so
+            # that only the hostile page's requests follow.
+            p.d.get('about:blank')
+            before = settled_line_count(self.root, 'var/log/webapi.log')
             p.d.get(f'http://127.0.0.1:{evil.port}/')
             p.wait(lambda d: d.title.startswith('done '))
             results = json.loads(p.d.title[len('done '):])
