@@ -57,6 +57,9 @@ std::vector<orva::Problem> extraProblems(const Json::Value& data)
     for (Json::ArrayIndex i = 0; i < data.size(); ++i) {
         const std::string at = "reservationData[" + std::to_string(i) + "]";
         const Json::Value& e = data[i];
+        // An entry that is no object is the shared check's to refuse.
+        if (!e.isObject())
+            continue;
         if (e.isMember("comment") && (!e["comment"].isString() || !orva::isReservationNote(e["comment"].asString())))
             problems.push_back(orva::Problem{true, at + ".comment",
                                              at + ".comment is not a text of at most 255 characters on one line",
@@ -150,7 +153,9 @@ void DHCPSetReservationV3(ORVA::APIRequest* request, ORVA::APIResponse* response
 // members these entries share.
 void DHCPCheckReservationV3(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
-    const std::vector<orva::Problem> extra = extraProblems(request->GetParam("", Json::Value())["reservationData"]);
+    const Json::Value params = request->GetParam("", Json::Value());
+    const std::vector<orva::Problem> extra = extraProblems(
+        params.isObject() ? params.get("reservationData", Json::Value()) : Json::Value());
     if (extra.empty()) {
         DHCPCheckAddressReservation(request, response);
         return;
