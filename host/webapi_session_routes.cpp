@@ -1,6 +1,7 @@
 #include "webapi_session_routes.h"
 
 #include "webapi_http_body.h"
+#include "webapi_http_head.h"
 #include "webapi_log.h"
 #include "webapi_reply.h"
 #include "webapi_token.h"
@@ -53,20 +54,7 @@ std::string cookieName(const ServeContext& context)
 // The value of the session cookie; "" when the request has none.
 std::string sessionCookieOf(const ServeContext& context, const httplib::Request& req)
 {
-    const std::string cookies = req.get_header_value("Cookie");
-    const std::string name = cookieName(context) + "=";
-    size_t pos = 0;
-    while (pos < cookies.size()) {
-        while (pos < cookies.size() && (cookies[pos] == ' ' || cookies[pos] == ';'))
-            ++pos;
-        size_t end = cookies.find(';', pos);
-        if (end == std::string::npos)
-            end = cookies.size();
-        if (cookies.compare(pos, name.size(), name) == 0)
-            return cookies.substr(pos + name.size(), end - pos - name.size());
-        pos = end;
-    }
-    return "";
+    return cookieValue(req.get_header_value("Cookie"), cookieName(context).c_str());
 }
 
 std::string cookieHeader(const ServeContext& context, const std::string& value, long maxAge)
