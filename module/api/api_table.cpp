@@ -47,6 +47,10 @@ API_TABLE_ROW gTable[] = {
     {"ORVA.Core.Network.DHCPServer.Reservation", 3, "get", DHCPGetReservationV3},
     {"ORVA.Core.Network.DHCPServer.Reservation", 3, "set", Recorded<DHCPSetReservationV3>},
     {"ORVA.Core.Network.DHCPServer.Reservation", 3, "check", DHCPCheckReservationV3},
+    {"ORVA.Core.Network.DHCPServer", 2, "get", DHCPGetV2},
+    {"ORVA.Core.Network.DHCPServer", 2, "set", Recorded<DHCPSetV2>},
+    {"ORVA.Core.Network.DHCPServer", 2, "check", DHCPCheckV2},
+    {"ORVA.Core.Network.DHCPServer", 2, "describe", DHCPDescribeV2},
     {nullptr, 0, nullptr, nullptr},
 };
 
