@@ -72,6 +72,10 @@ const Row kRows[] = {
     {"ORVA.Core.Network.DHCPServer", 2, "set"},
     {"ORVA.Core.Network.DHCPServer", 2, "check"},
     {"ORVA.Core.Network.DHCPServer", 2, "describe"},
+    {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "get"},
+    {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "set"},
+    {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "check"},
+    {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "describe"},
 };
 constexpr size_t kOriginalRows = 13;
 

@@ -51,6 +51,10 @@ API_TABLE_ROW gTable[] = {
     {"ORVA.Core.Network.DHCPServer", 2, "set", Recorded<DHCPSetV2>},
     {"ORVA.Core.Network.DHCPServer", 2, "check", DHCPCheckV2},
     {"ORVA.Core.Network.DHCPServer", 2, "describe", DHCPDescribeV2},
+    {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "get", DHCPGetNetworkBoot},
+    {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "set", Recorded<DHCPSetNetworkBoot>},
+    {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "check", DHCPCheckNetworkBoot},
+    {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "describe", DHCPDescribeNetworkBoot},
     {nullptr, 0, nullptr, nullptr},
 };
 
