@@ -47,6 +47,14 @@ API_TABLE_ROW gTable[] = {
     {"ORVA.Core.Network.DHCPServer.Reservation", 3, "get", DHCPGetReservationV3},
     {"ORVA.Core.Network.DHCPServer.Reservation", 3, "set", Recorded<DHCPSetReservationV3>},
     {"ORVA.Core.Network.DHCPServer.Reservation", 3, "check", DHCPCheckReservationV3},
+    {"ORVA.Core.Network.DHCPServer", 2, "get", DHCPGetV2},
+    {"ORVA.Core.Network.DHCPServer", 2, "set", Recorded<DHCPSetV2>},
+    {"ORVA.Core.Network.DHCPServer", 2, "check", DHCPCheckV2},
+    {"ORVA.Core.Network.DHCPServer", 2, "describe", DHCPDescribeV2},
+    {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "get", DHCPGetNetworkBoot},
+    {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "set", Recorded<DHCPSetNetworkBoot>},
+    {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "check", DHCPCheckNetworkBoot},
+    {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "describe", DHCPDescribeNetworkBoot},
     {nullptr, 0, nullptr, nullptr},
 };
 
