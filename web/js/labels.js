@@ -8,7 +8,7 @@ const KEYS = {
   domain: 'domain', ifname: 'interface', subnetData: 'subnets', activated: 'serve this subnet',
   startip: 'first address', endip: 'last address', netmask: 'netmask', gateway: 'gateway', dns: 'DNS server',
   bootloader: 'boot file', url: 'WPAD address', mac: 'MAC address', clid: 'client id', ip: 'address',
-  hostname: 'host name', reservationData: 'reservations',
+  hostname: 'host name', reservationData: 'reservations', comment: 'note',
 };
 // Bare member names that are no English word, replaced wherever they stand.
 const BARE = ['startip', 'endip', 'pdns', 'sdns', 'leasetime', 'bootloader', 'clid', 'hostname', 'subnetData',
