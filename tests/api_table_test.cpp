@@ -68,6 +68,10 @@ const Row kRows[] = {
     {"ORVA.Core.Network.DHCPServer.Reservation", 3, "get"},
     {"ORVA.Core.Network.DHCPServer.Reservation", 3, "set"},
     {"ORVA.Core.Network.DHCPServer.Reservation", 3, "check"},
+    {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "get"},
+    {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "set"},
+    {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "check"},
+    {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "describe"},
 };
 constexpr size_t kOriginalRows = 13;
 

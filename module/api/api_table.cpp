@@ -47,6 +47,10 @@ API_TABLE_ROW gTable[] = {
     {"ORVA.Core.Network.DHCPServer.Reservation", 3, "get", DHCPGetReservationV3},
     {"ORVA.Core.Network.DHCPServer.Reservation", 3, "set", Recorded<DHCPSetReservationV3>},
     {"ORVA.Core.Network.DHCPServer.Reservation", 3, "check", DHCPCheckReservationV3},
+    {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "get", DHCPGetNetworkBoot},
+    {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "set", Recorded<DHCPSetNetworkBoot>},
+    {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "check", DHCPCheckNetworkBoot},
+    {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "describe", DHCPDescribeNetworkBoot},
     {nullptr, 0, nullptr, nullptr},
 };
 

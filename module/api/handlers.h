@@ -48,6 +48,12 @@ void DHCPGetOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPSetOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPCheckOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPDescribeOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
+
+// "ORVA.Core.Network.DHCPServer.NetworkBoot" 1: boot files by client architecture.
+void DHCPGetNetworkBoot(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPSetNetworkBoot(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPCheckNetworkBoot(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPDescribeNetworkBoot(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPGetBackup(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPCheckBackup(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPRestoreBackup(ORVA::APIRequest* request, ORVA::APIResponse* response);

@@ -1,5 +1,6 @@
 #include "revision.h"
 
+#include "boot_files.h"
 #include "conf_change.h"
 #include "dhcp_server_conf.h"
 #include "ipv6_settings.h"
@@ -84,6 +85,9 @@ std::vector<std::string> filesOf(Revised what, const std::string& ifname)
     case Revised::Options:
         paths = {optionsConfPath(ifname), optionsInfoPath(ifname)};
         break;
+    case Revised::BootFiles:
+        paths = {bootFilesConfPath(ifname), bootFilesInfoPath(ifname)};
+        break;
     }
     return paths;
 }
@@ -101,6 +105,8 @@ const char* staleDesc(Revised what)
         return "the IPv6 settings changed since they were loaded; reload them";
     case Revised::Options:
         return "the DHCP options changed since they were loaded; reload them";
+    case Revised::BootFiles:
+        return "the network boot files changed since they were loaded; reload them";
     case Revised::Reservations:
         break;
     }
