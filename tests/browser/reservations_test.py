@@ -7,6 +7,7 @@ import sys
 import tempfile
 import unittest
 
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
@@ -31,7 +32,14 @@ class ReservationCase(PageCase):
         return self.page.el(f'#reservation-table tr[data-ip="{ip}"]')
 
     def cell(self, ip, label):
-        return self.row(ip).find_element(By.CSS_SELECTOR, f'td[data-label="{label}"]').text
+        """The cell's text; the row may be redrawn meanwhile (a dry run
+        comes back)."""
+        def text(d):
+            try:
+                return self.row(ip).find_element(By.CSS_SELECTOR, f'td[data-label="{label}"]').text
+            except StaleElementReferenceException:
+                return False
+        return self.page.wait(text)
 
     def fill_new(self, client, ip, hostname='', note='', minutes=''):
         p = self.page

@@ -234,7 +234,8 @@ export function reservationsPanel(root) {
 
   // The add form's lease time: empty takes the interface's of the address.
   function drawLeaseHint() {
-    const fallback = defaultLease(addForm.ip.value.trim());
+    const ip = addForm.ip.value.trim();
+    const fallback = ip ? defaultLease(ip) : { minutes: '', words: "the interface's lease time" };
     addForm.leasetime.placeholder = String(fallback.minutes);
     setText(leaseHint, addForm.leasetime.value.trim() === '' ? `Empty: ${fallback.words}`
       : minutesInWords(Number(addForm.leasetime.value)) || 'In minutes');
@@ -263,8 +264,14 @@ export function reservationsPanel(root) {
       const result = await dryRun(list.map(strip));
       const i = list.indexOf(r);
       if (!result || list !== rows || i < 0) return;
-      markRows(result.problems.filter((p) => entryIndex(problemPath(p), 'reservationData') === i), list);
-      if (editing < 0) drawRows();
+      const own = result.problems.filter((p) => entryIndex(problemPath(p), 'reservationData') === i);
+      if (own.length === 0) return;
+      markRows(own, list);
+      if (editing >= 0) return;
+      // Redrawn with its messages; focus stays on the row's Edit button.
+      const focused = tbody.contains(document.activeElement);
+      drawRows();
+      if (focused) focusRow(i, 'Edit');
     } catch (e) { /* the save's own checks still run */ }
   }
 
