@@ -68,6 +68,7 @@ const Row kRows[] = {
     {"ORVA.Core.Network.DHCPServer.Reservation", 3, "get"},
     {"ORVA.Core.Network.DHCPServer.Reservation", 3, "set"},
     {"ORVA.Core.Network.DHCPServer.Reservation", 3, "check"},
+    {"ORVA.Core.Network.DHCPServer.DNS", 1, "get"},
 };
 constexpr size_t kOriginalRows = 13;
 

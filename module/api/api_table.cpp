@@ -47,6 +47,7 @@ API_TABLE_ROW gTable[] = {
     {"ORVA.Core.Network.DHCPServer.Reservation", 3, "get", DHCPGetReservationV3},
     {"ORVA.Core.Network.DHCPServer.Reservation", 3, "set", Recorded<DHCPSetReservationV3>},
     {"ORVA.Core.Network.DHCPServer.Reservation", 3, "check", DHCPCheckReservationV3},
+    {"ORVA.Core.Network.DHCPServer.DNS", 1, "get", DHCPGetDns},
     {nullptr, 0, nullptr, nullptr},
 };
 
