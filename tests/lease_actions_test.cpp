@@ -60,6 +60,18 @@ TEST_F(LeaseListTest, ShowsEachLeaseWithItsTimesAndReservation)
     EXPECT_EQ(b["reservedIp"], "10.213.0.50");
 }
 
+// A lease at its reserved address runs for the lease time of its host line,
+// which the reservation may have of its own.
+TEST_F(LeaseListTest, AReservedLeaseShowsItsHostLinesLeaseTime)
+{
+    root.write(kStatic, std::string("dhcp-host=") + kMacA + ",laptop," + kLeaseA + ",7200\n");
+    const ApiReply reply = callApi(kLeaseApi, 1, "list");
+    ASSERT_FALSE(reply.error) << reply.body.toStyledString();
+    EXPECT_TRUE(reply.body["leaseList"][0]["reserved"].asBool());
+    EXPECT_EQ(reply.body["leaseList"][0]["leasetime"], 7200);
+    EXPECT_EQ(reply.body["leaseList"][1]["leasetime"], 5400);
+}
+
 TEST_F(LeaseListTest, AnEndedLeaseInItsGraceHourIsExpired)
 {
     root.write(kLog, at(-60) + " " + kMacA + " " + kLeaseA + " laptop eth0\n");
@@ -300,11 +312,13 @@ TEST_F(LeaseRelease6Test, WhatTheToolCannotBeGivenIsNeverSent)
 
 class LeaseReserveTest : public ApplianceTest {};
 
+// The reservation keeps the lease time the client had from its subnet
+// (5400 s here), not a fixed day.
 TEST_F(LeaseReserveTest, StoresTheReservationRestartsAndReleases)
 {
     ApiReply reply = callApi(kLeaseApi, 1, "reserve", params(R"({"ifname": "eth0", "ip": "10.213.0.137"})"));
     ASSERT_FALSE(reply.error) << reply.body.toStyledString() << logText();
-    EXPECT_EQ(root.read(kStatic), std::string("dhcp-host=") + kMacA + ",laptop,10.213.0.137,86400\n");
+    EXPECT_EQ(root.read(kStatic), std::string("dhcp-host=") + kMacA + ",laptop,10.213.0.137,5400\n");
     EXPECT_EQ(root.networkScriptRuns(), 1);
     EXPECT_EQ(root.read(kLog).find(kLeaseA), std::string::npos);
     // The reservation is one of the set's: the get call shows it.
@@ -314,8 +328,29 @@ TEST_F(LeaseReserveTest, StoresTheReservationRestartsAndReleases)
     // A lease without a host name takes the one given.
     reply = callApi(kLeaseApi, 1, "reserve", params(R"({"ifname": "eth0", "ip": "10.213.0.138", "hostname": "tv"})"));
     ASSERT_FALSE(reply.error) << reply.body.toStyledString();
-    EXPECT_NE(root.read(kStatic).find(std::string("dhcp-host=") + kMacB + ",tv,10.213.0.138,86400\n"),
+    EXPECT_NE(root.read(kStatic).find(std::string("dhcp-host=") + kMacB + ",tv,10.213.0.138,5400\n"),
               std::string::npos);
+}
+
+// A note given with the reserve joins the notes of the stored entries, which
+// stay; an address outside every subnet takes the lease's interface's lease
+// time; a note on two lines is refused with nothing changed.
+TEST_F(LeaseReserveTest, StoresTheNoteBesideTheStoredOnes)
+{
+    root.write(kStatic, "dhcp-host=02:13:00:00:00:99,other,10.213.0.20,600\n");
+    root.write("/etc/dhcpd/dhcpdStatic.notes", "02:13:00:00:00:99\t10.213.0.20\tthe printer\n");
+    expectErrorReply(callApi(kLeaseApi, 1, "reserve",
+                             params(R"({"ifname": "eth0", "ip": "10.213.0.137", "comment": "a\nb"})")),
+                     4302, "comment is not a text of at most 255 characters on one line");
+    EXPECT_EQ(root.networkScriptRuns(), 0);
+    const ApiReply reply = callApi(
+        kLeaseApi, 1, "reserve",
+        params(R"({"ifname": "eth0", "ip": "10.213.0.137", "reservedIp": "10.99.0.5", "comment": "desk 4"})"));
+    ASSERT_FALSE(reply.error) << reply.body.toStyledString() << logText();
+    EXPECT_EQ(root.read(kStatic), std::string("dhcp-host=02:13:00:00:00:99,other,10.213.0.20,600\n") +
+                                      "dhcp-host=" + kMacA + ",laptop,10.99.0.5,5400\n");
+    EXPECT_EQ(root.read("/etc/dhcpd/dhcpdStatic.notes"),
+              std::string("02:13:00:00:00:99\t10.213.0.20\tthe printer\n") + kMacA + "\t10.99.0.5\tdesk 4\n");
 }
 
 // A chosen address, outside the dynamic range, instead of the lease's own.
@@ -324,7 +359,7 @@ TEST_F(LeaseReserveTest, ReservesTheChosenAddress)
     ApiReply reply = callApi(kLeaseApi, 1, "reserve",
                              params(R"({"ifname": "eth0", "ip": "10.213.0.137", "reservedIp": "10.213.0.20"})"));
     ASSERT_FALSE(reply.error) << reply.body.toStyledString() << logText();
-    EXPECT_EQ(root.read(kStatic), std::string("dhcp-host=") + kMacA + ",laptop,10.213.0.20,86400\n");
+    EXPECT_EQ(root.read(kStatic), std::string("dhcp-host=") + kMacA + ",laptop,10.213.0.20,5400\n");
     // The lease goes, so that the client asks again and gets the new address.
     EXPECT_EQ(root.read(kLog).find(kLeaseA), std::string::npos);
     for (const char* bad : {R"("fd00::20")", R"("x")", "20"}) {

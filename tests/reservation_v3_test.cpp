@@ -81,6 +81,29 @@ TEST_F(ReservationV3Test, VersionOneSetKeepsStoredLeaseTimes)
                                            "dhcp-host=02:13:00:00:00:21,,10.213.0.21,86400\n");
 }
 
+// Entries that a version 1 set leaves out take their notes with them, in
+// the same change; the entries it keeps keep theirs. A later entry for the
+// same client and address starts without a note.
+TEST_F(ReservationV3Test, NotesOfRemovedEntriesGo)
+{
+    ASSERT_FALSE(callApi(kApi, 3, "set", data(R"([
+        {"mac": "02:13:00:00:00:20", "ip": "10.213.0.20", "comment": "printer, 2nd floor"},
+        {"mac": "02:13:00:00:00:21", "ip": "10.213.0.21", "comment": "old laptop"}])"))
+                     .error);
+    ASSERT_FALSE(callApi(kApi, 1, "set", data(R"([{"mac": "02:13:00:00:00:20", "ip": "10.213.0.20"}])")).error);
+    EXPECT_EQ(root.read(kNotes), "02:13:00:00:00:20\t10.213.0.20\tprinter, 2nd floor\n");
+    ASSERT_FALSE(callApi(kApi, 1, "set", data(R"([{"mac": "02:13:00:00:00:20", "ip": "10.213.0.20"},
+                                                  {"mac": "02:13:00:00:00:21", "ip": "10.213.0.21"}])"))
+                     .error);
+    const Json::Value list = callApi(kApi, 3, "get").body["reservationList"]["ipv4"];
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["comment"], "printer, 2nd floor");
+    EXPECT_EQ(list[1]["comment"], "");
+    // No entries, no notes.
+    ASSERT_FALSE(callApi(kApi, 1, "set", data("[]")).error);
+    EXPECT_FALSE(root.exists(kNotes));
+}
+
 // A note on more than one line or a lease time out of bounds is refused at
 // its member by set (4302, nothing written) and by the dry run.
 TEST_F(ReservationV3Test, BadNoteOrLeaseTimeIsRefused)

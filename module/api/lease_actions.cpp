@@ -2,14 +2,18 @@
 //
 //   release: {"ifname": "eth0", "ip": "10.213.0.137"} -> null
 //   reserve: {"ifname": "eth0", "ip": "10.213.0.137", "hostname": "laptop",
-//             "reservedIp": "10.213.0.20", "revision": "..."} -> null
+//             "reservedIp": "10.213.0.20", "comment": "desk 4", "revision": "..."} -> null
 //            (hostname optional: the lease's own host name; reservedIp
-//            optional: the lease's own address; revision optional: the
-//            reservation list's, refused with 4300 when it changed)
+//            optional: the lease's own address; comment optional: the
+//            reservation's note, none by default; revision optional: the
+//            reservation list's, refused with 4300 when it changed). The
+//            reservation takes the lease time of the subnet that holds its
+//            address (else of the lease's interface).
 //   refused: 4302 {"desc": "no lease of 10.213.0.137 on eth0"};
 //   failed:  4300 {"desc": "dnsmasq did not end the lease"}
 #include "handlers.h"
 
+#include "conf/reservation_rules.h"
 #include "lease/lease_release.h"
 #include "lease/lease_reserve.h"
 #include "olibc.h"
@@ -26,6 +30,7 @@ struct LeaseTarget {
     std::string ip;
     std::optional<std::string> hostname;
     std::optional<std::string> reservedIp; // reserve only
+    std::optional<std::string> comment;    // reserve only
 };
 
 bool isAddressText(const std::string& text)
@@ -58,6 +63,13 @@ const orva::MemberRule<LeaseTarget> kMembers[] = {
      {"reservedIp is not a string"},
      isAddressText,
      {"reservedIp is not an IP address"}},
+    {"comment",
+     &LeaseTarget::comment,
+     orva::Presence::Optional,
+     {""},
+     {"comment is not a string"},
+     orva::isReservationNote,
+     {"comment is not a text of at most 255 characters on one line"}},
 };
 
 orva::Outcome readTarget(const Json::Value& params, LeaseTarget& target)
@@ -93,7 +105,7 @@ orva::Outcome serveReserve(const Json::Value& params)
     LeaseTarget target;
     if (orva::Outcome refused = readTarget(params, target))
         return refused;
-    orva::ReserveChoice choice{target.hostname, target.reservedIp, std::nullopt};
+    orva::ReserveChoice choice{target.hostname, target.reservedIp, target.comment, std::nullopt};
     if (orva::Outcome refused = orva::readRevision(params, choice.revision))
         return refused;
     return outcomeOf(orva::reserveLease(target.ifname, target.ip, choice));

@@ -14,7 +14,6 @@
 
 #include "conf/reservation_rules.h"
 #include "conf/reservations.h"
-#include "conf/static_hosts.h"
 #include "request_params.h"
 #include "util/log.h"
 
@@ -45,16 +44,21 @@ orva::Outcome serveReservationSet(ORVA::APIRequest* request)
     if (elements.size() > orva::kMaxReservations)
         return orva::badRequest("reservationData holds more than " + std::to_string(orva::kMaxReservations) +
                                 " reservations, the most the list may have");
-    // An entry that version 3 gave a lease time of its own keeps it: a
-    // caller of this version cannot send one, and would otherwise reset it.
+    // An entry that version 3 gave a lease time and a note keeps them: a
+    // caller of this version cannot send them, and would otherwise reset
+    // them. The notes of entries left out go with them.
     const std::vector<orva::Reservation> stored = orva::storedReservations();
+    std::vector<orva::Reservation> list;
     std::set<std::string> reservedIPv4;
     std::string hostLines;
     for (Json::ArrayIndex i = 0; i < elements.size(); ++i) {
         orva::Reservation r;
         if (orva::readReservationElement(elements[i], r))
             return kRefused;
-        r.leaseSeconds = orva::storedLeaseSeconds(stored, r, kStaticHostLeaseSeconds);
+        if (const orva::Reservation* kept = orva::storedEntry(stored, r)) {
+            r.leaseSeconds = kept->leaseSeconds;
+            r.comment = kept->comment;
+        }
         // dnsmasq refuses to start on a value it cannot read, and on two
         // host lines that reserve one IPv4 address.
         std::string line;
@@ -63,8 +67,9 @@ orva::Outcome serveReservationSet(ORVA::APIRequest* request)
             return kRefused;
         }
         hostLines += line + "\n";
+        list.push_back(r);
     }
-    return orva::storeReservations(hostLines, revision);
+    return orva::storeReservations(hostLines, orva::reservationNotesText(list), revision);
 }
 
 } // namespace

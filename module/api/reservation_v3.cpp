@@ -16,9 +16,7 @@
 #include "handlers.h"
 #include "reservation_request.h"
 
-#include "conf/configured_ranges.h"
-#include "conf/dnsmasq_values.h"
-#include "conf/interfaces.h"
+#include "conf/reservation_lease_time.h"
 #include "conf/reservation_rules.h"
 #include "conf/reservations.h"
 #include "conf/static_hosts.h"
@@ -33,20 +31,6 @@ namespace {
 
 // The longest lease time in minutes whose seconds fit the line's number.
 constexpr int kMaxLeaseMinutes = 35791394;
-
-// The lease time a new IPv4 entry takes: its subnet's.
-int subnetLeaseSeconds(const std::string& address)
-{
-    uint32_t ip = 0;
-    if (!orva::parseIPv4(address, ip))
-        return kStaticHostLeaseSeconds;
-    for (const orva::ConfiguredRange& r : orva::configuredRanges(orva::platformInterfaceNames())) {
-        uint32_t start = 0;
-        if (!r.pxe && r.leaseSeconds > 0 && orva::parseIPv4(r.startip, start) && (start & r.mask) == (ip & r.mask))
-            return r.leaseSeconds;
-    }
-    return kStaticHostLeaseSeconds;
-}
 
 // The problems of the entries' own members ("comment", "leasetime").
 std::vector<orva::Problem> extraProblems(const Json::Value& data)
@@ -123,8 +107,7 @@ orva::Outcome serveSet(const Json::Value& params)
             return orva::badRequest("reservationData[" + std::to_string(i) + "]." + (member ? member : "") + " " +
                                     orva::descOf(refused->body, "is refused"));
         r.comment = e.isMember("comment") ? e["comment"].asString() : "";
-        r.leaseSeconds = orva::storedLeaseSeconds(stored, r,
-                                                  r.byMac ? subnetLeaseSeconds(r.address) : kStaticHostLeaseSeconds);
+        r.leaseSeconds = orva::storedLeaseSeconds(stored, r, orva::newReservationLeaseSeconds(r));
         if (e.isMember("leasetime"))
             r.leaseSeconds = e["leasetime"].asInt() * 60;
         std::string line;
@@ -134,7 +117,7 @@ orva::Outcome serveSet(const Json::Value& params)
         list.push_back(r);
     }
     const std::string notes = orva::reservationNotesText(list);
-    return orva::storeReservations(hostLines, revision, &notes);
+    return orva::storeReservations(hostLines, notes, revision);
 }
 
 } // namespace

@@ -118,12 +118,18 @@ std::vector<Reservation> storedReservations(bool* readable)
     return out;
 }
 
-int storedLeaseSeconds(const std::vector<Reservation>& stored, const Reservation& r, int fallback)
+const Reservation* storedEntry(const std::vector<Reservation>& stored, const Reservation& r)
 {
     for (const Reservation& s : stored)
         if (s.client == r.client && s.address == r.address)
-            return s.leaseSeconds;
-    return fallback;
+            return &s;
+    return nullptr;
+}
+
+int storedLeaseSeconds(const std::vector<Reservation>& stored, const Reservation& r, int fallback)
+{
+    const Reservation* s = storedEntry(stored, r);
+    return s != nullptr ? s->leaseSeconds : fallback;
 }
 
 bool isReservationNote(const std::string& text)

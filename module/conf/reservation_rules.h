@@ -24,6 +24,8 @@ struct Reservation {
     std::string comment;      // the administrator's note, kept beside the file ("" none)
 };
 
+// The stored entry of r's client and address; nullptr when there is none.
+const Reservation* storedEntry(const std::vector<Reservation>& stored, const Reservation& r);
 // The lease time stored for r's client and address; fallback when the
 // stored list has no such entry.
 int storedLeaseSeconds(const std::vector<Reservation>& stored, const Reservation& r, int fallback);

@@ -13,8 +13,8 @@ static constexpr const char* kLogUnit = "dhcp_base";
 
 namespace orva {
 
-Outcome storeReservations(const std::string& hostLines, const std::optional<std::string>& revision,
-                          const std::string* notes)
+Outcome storeReservations(const std::string& hostLines, const std::string& notes,
+                          const std::optional<std::string>& revision)
 {
     const ConfigLock lock;
     if (!lock.held())
@@ -24,7 +24,7 @@ Outcome storeReservations(const std::string& hostLines, const std::optional<std:
     return storeReservationsHoldingLock(hostLines, notes);
 }
 
-Outcome storeReservationsHoldingLock(const std::string& hostLines, const std::string* notes)
+Outcome storeReservationsHoldingLock(const std::string& hostLines, const std::string& notes)
 {
     // No reservations, no file; the placeholder carries the lines either way.
     ConfChange change;
@@ -33,10 +33,10 @@ Outcome storeReservationsHoldingLock(const std::string& hostLines, const std::st
     else
         change.write(DHCPD_STATIC_FILE, hostLines);
     planStaticPlaceholder(change, hostLines);
-    if (notes != nullptr && notes->empty())
+    if (notes.empty())
         change.remove(kReservationNotesFile);
-    else if (notes != nullptr)
-        change.write(kReservationNotesFile, *notes);
+    else
+        change.write(kReservationNotesFile, notes);
     return commitAndRestart(change, [](const std::string& path) {
         LOG_ERROR("Cannot write %s", path.c_str());
         return ErrorReply{kCodeOperationFailed, Json::Value()};

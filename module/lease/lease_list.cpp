@@ -1,6 +1,5 @@
 #include "lease_list.h"
 
-#include "conf/static_hosts.h"
 #include "kept_reservations.h"
 #include "lease_clock.h"
 #include "lease_state.h"
@@ -24,10 +23,12 @@ constexpr int kDnsmasqDefaultLeaseSeconds = 3600;
 // More distinct lease times than this are sorted rather than walked once each.
 constexpr size_t kLeaseTimeWalks = 16;
 
-int leaseTimeOf(const LeaseRecord& r, bool atReservedAddress, const std::vector<ConfiguredRange>& ranges)
+// reserved: the reservation that dnsmasq serves the record's client at the
+// record's address, whose host line grants its own lease time; else nullptr.
+int leaseTimeOf(const LeaseRecord& r, const Reservation* reserved, const std::vector<ConfiguredRange>& ranges)
 {
-    if (atReservedAddress)
-        return kStaticHostLeaseSeconds;
+    if (reserved != nullptr)
+        return reserved->leaseSeconds;
     for (const ConfiguredRange& range : ranges) {
         if (r.ipv4 && range.ifname == r.ifname && range.range.contains(r.address))
             return range.leaseSeconds < 0 ? kDnsmasqDefaultLeaseSeconds : range.leaseSeconds;
@@ -174,7 +175,8 @@ int leaseTimeAt(const PageInputs& in, uint32_t i)
 {
     const LeaseRecord& r = in.view.records[i];
     const int32_t by = in.reservedBy[i];
-    return leaseTimeOf(r, by >= 0 && in.reservations[static_cast<size_t>(by)].address == r.ip, in.ranges);
+    const Reservation* reserved = by >= 0 ? &in.reservations[static_cast<size_t>(by)] : nullptr;
+    return leaseTimeOf(r, reserved != nullptr && reserved->address == r.ip ? reserved : nullptr, in.ranges);
 }
 
 // The page of a view. Equal keys keep address order in either direction,

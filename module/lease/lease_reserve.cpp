@@ -3,6 +3,7 @@
 #include "conf/config_lock.h"
 #include "conf/revision.h"
 #include "conf/dhcp_server_conf.h"
+#include "conf/reservation_lease_time.h"
 #include "conf/reservation_rules.h"
 #include "conf/reservations.h"
 #include "conf/static_host_values.h"
@@ -38,10 +39,10 @@ ReleaseResult failed(const std::string& desc)
     return ReleaseResult{ReleaseStatus::Failed, desc};
 }
 
-// The stored list with r added, as host lines; the sentence of the rule
-// that refuses it otherwise.
+// The stored list with r added, as host lines and notes; the sentence of
+// the rule that refuses it otherwise.
 std::optional<std::string> linesWith(const std::vector<Reservation>& stored, const Reservation& r,
-                                     std::string& hostLines)
+                                     std::string& hostLines, std::string& notes)
 {
     for (const Reservation& s : stored) {
         if (strcasecmp(s.client.c_str(), r.client.c_str()) == 0)
@@ -56,6 +57,7 @@ std::optional<std::string> linesWith(const std::vector<Reservation>& stored, con
             return problem;
         hostLines += line + "\n";
     }
+    notes = reservationNotesText(all);
     return std::nullopt;
 }
 
@@ -91,6 +93,9 @@ ReleaseResult reserveLease(const std::string& ifname, const std::string& ip, con
         r.hostname = *choice.hostname;
     else if (isHostLineHostname(lease->hostname))
         r.hostname = lease->hostname;
+    r.comment = choice.comment.value_or("");
+    // The client keeps the lease time it has been getting.
+    r.leaseSeconds = newReservationLeaseSeconds(r, ifname);
 
     bool readable = true;
     const std::vector<Reservation> stored = storedReservations(&readable);
@@ -100,7 +105,8 @@ ReleaseResult reserveLease(const std::string& ifname, const std::string& ip, con
         return refused("the reservation list holds " + std::to_string(kMaxReservations) +
                        " reservations, the most it may have");
     std::string hostLines;
-    if (std::optional<std::string> problem = linesWith(stored, r, hostLines))
+    std::string notes;
+    if (std::optional<std::string> problem = linesWith(stored, r, hostLines, notes))
         return refused(*problem);
     // Released before the restart that the store makes: the restarted
     // dnsmasq reports every lease it reads back from its file to its lease
@@ -112,7 +118,7 @@ ReleaseResult reserveLease(const std::string& ifname, const std::string& ip, con
         return released;
     // Stored as the reservation set stores its list: the file and the
     // placeholder together, and the restart.
-    if (const Outcome notStored = storeReservationsHoldingLock(hostLines))
+    if (const Outcome notStored = storeReservationsHoldingLock(hostLines, notes))
         return failed(descOf(*notStored, "cannot write the reservations") + "; the lease was released");
     return released;
 }

@@ -18,6 +18,8 @@ struct ReserveChoice {
     std::optional<std::string> hostname;
     // The address to reserve; by default the lease's own.
     std::optional<std::string> address;
+    // The administrator's note on the reservation; by default none.
+    std::optional<std::string> comment;
     // The reservation list's revision the choice was made on (conf/revision.h).
     std::optional<std::string> revision;
 };

@@ -105,6 +105,45 @@ class OptionsTest(unittest.TestCase):
         self.assertNotIn(',224,', read(self.root, CONF))
 
 
+    # With a gap in the subnets' numbers (the second one's files gone) and
+    # the network-boot subnet beside them, "Sent to" names each subnet by
+    # its range, and an option sent to the one behind the gap lands there.
+    def test_sent_to_behind_a_gap(self):
+        subnet = {'activated': True, 'pxe': False, 'netmask': '255.255.255.0', 'gateway': '10.213.0.1'}
+        reply = self.server.call(DHCP, 1, 'set', {
+            'ifname': 'eth0', 'enable': True, 'pdns': '10.213.0.1', 'leasetime': 90, 'subnetData': [
+                dict(subnet, startip='10.213.0.100', endip='10.213.0.119'),
+                dict(subnet, startip='10.213.0.120', endip='10.213.0.139'),
+                dict(subnet, startip='10.213.0.140', endip='10.213.0.159')]})
+        self.assertTrue(reply['success'], reply)
+        reply = self.server.call(f'{DHCP}.PXE', 1, 'set', {
+            'ifname': 'eth0', 'enable': True, 'startip': '10.213.0.200', 'endip': '10.213.0.209',
+            'netmask': '255.255.255.0', 'gateway': '10.213.0.1', 'dns': '10.213.0.1', 'bootloader': 'pxelinux.0'})
+        self.assertTrue(reply['success'], reply)
+        for ext in ('conf', 'info'):
+            os.remove(os.path.join(self.root, f'etc/dhcpd/dhcpd-eth0-eth01.{ext}'))
+        reply = self.server.call(f'{DHCP}.Option', 1, 'set', {
+            'ifname': 'eth0', 'options': [{'option': 'mtu', 'value': 1400, 'subnet': 2}]})
+        self.assertTrue(reply['success'], reply)
+        p = self.page
+        p.sign_in()
+        section = self.section()
+        sent_to = Select(self.rows(section)[0].find_element(By.CSS_SELECTOR, 'select[aria-label="Sent to"]'))
+        self.assertEqual(sent_to.first_selected_option.text, 'Subnet 10.213.0.140–10.213.0.159')
+        self.assertEqual([o.text for o in sent_to.options], [
+            'Whole interface', 'Subnet 10.213.0.100–10.213.0.119', 'Subnet 10.213.0.140–10.213.0.159'])
+        p.click('Add option', section)
+        row = self.rows(section)[-1]
+        Select(row.find_element(By.CSS_SELECTOR, 'select[aria-label="Option"]')).select_by_visible_text('mtu (26)')
+        row = self.rows(section)[-1]
+        Select(row.find_element(By.CSS_SELECTOR, 'select[aria-label="Sent to"]')).select_by_visible_text(
+            'Subnet 10.213.0.100–10.213.0.119')
+        p.type(row.find_element(By.CSS_SELECTOR, 'input[aria-label="Value"]'), '1300')
+        p.click('Save options', section)
+        p.text_appears('.dhcp-options .status', 'Saved.')
+        self.assertEqual(read(self.root, CONF), 'dhcp-option=tag:eth0,tag:eth02,26,1400\n'
+                                                'dhcp-option=tag:eth0,tag:eth00,26,1300\n')
+
     # Options typed and not saved mark the Settings tab and make the page
     # ask before a sign-out; Revert options drops them.
     def test_unsaved_options(self):

@@ -397,18 +397,19 @@ check "the pool figures count the two leases udhcpc clients hold" matches "$pool
 call_ok "lease reserve" "$lease_api" 1 reserve "{\"ifname\":\"eth0\",\"ip\":\"$own_ip\"}"
 detail="static hosts: $(cat "$root/etc/dhcpd/dhcpdStatic.ori" 2>/dev/null)"
 check "the reservation is stored with the lease's client, address and host name" \
-    grep -qxF "dhcp-host=$client_mac,e2e-pc,$own_ip,86400" "$root/etc/dhcpd/dhcpdStatic.ori"
+    grep -qxF "dhcp-host=$client_mac,e2e-pc,$own_ip,5400" "$root/etc/dhcpd/dhcpdStatic.ori"
 check "dnsmasq no longer holds the dynamic lease" eval '! dnsmasq_holds "$own_ip"'
 dhcp -x hostname:e2e-pc
 detail="got $(lease_summary) $(cat "$work/udhcpc.err")"
-# The reservation's lease time, not the range's 5400 s: dnsmasq serves the host line.
-check "at its next request the client gets the reserved address" \
-    eval '[ "$(got ip)" = "$own_ip" ] && [ "$(got lease)" = 86400 ]'
+# The host line's lease time, which the reserve took from the client's
+# subnet (5400 s) rather than a fixed day.
+check "at its next request the client gets the reserved address with its subnet's lease time" \
+    eval '[ "$(got ip)" = "$own_ip" ] && [ "$(got lease)" = 5400 ]'
 log_gets_lease "$own_ip" e2e-pc
 entry=$(lease_entry "$own_ip")
 detail="entry: $entry"
 check "the lease list shows the lease as reserved" matches "$entry" --arg ip "$own_ip" \
-    '.reserved == true and .reservedIp == $ip and .leasetime == 86400'
+    '.reserved == true and .reservedIp == $ip and .leasetime == 5400'
 pool=$(pool_entry)
 detail="pool: $pool"
 check "the pool figures count the reserved address once" matches "$pool" '.leased == 1 and .reserved == 1 and .free == 48'

@@ -58,6 +58,23 @@ function valueInput(type, value, attrs) {
   return { input, read: () => (input.value.trim() === '' ? undefined : valueOfText(type, input.value)) };
 }
 
+// The ordinary subnets of ifname by their own index, which an entry's
+// "subnet" names: their place in the settings' list is no index once a
+// subnet behind a gap or the network-boot one stands among them.
+async function subnetsOf(ifname) {
+  const pools = (await call(`${DHCP}.Pool`, 1, 'list', { ifname })).poolList;
+  return pools.filter((p) => p.kind === 'dhcp').map((p) => ({ index: p.index, startip: p.startip, endip: p.endip }));
+}
+
+// The "Sent to" choices: the whole interface, each subnet by its range, and
+// a stored entry's subnet that no longer reads as one by its index.
+function subnetChoices(subnets, chosen) {
+  const known = subnets.some((s) => s.index === chosen);
+  return [h('option', { value: '', text: 'Whole interface' }),
+    ...subnets.map((s) => h('option', { value: String(s.index), text: `Subnet ${s.startip}–${s.endip}`, selected: s.index === chosen })),
+    chosen !== undefined && !known ? h('option', { value: String(chosen), text: `Subnet number ${chosen + 1} (not found)`, selected: true }) : null];
+}
+
 export function optionsSection(ifname) {
   const card = h('section', { class: 'card dhcp-options', 'aria-labelledby': 'options-title' },
     h('h2', { id: 'options-title', text: 'DHCP options' }),
@@ -76,7 +93,7 @@ async function load(card, ifname, section) {
   try {
     revision = (await call(`${DHCP}.Revision`, 1, 'get', { ifname })).options;
     [table, stored] = await Promise.all([optionsDeclared(), call(API, 1, 'get', { ifname })]);
-    subnets = (await call(DHCP, 1, 'get', { ifname })).subnetList.filter((s) => !s.pxe);
+    subnets = await subnetsOf(ifname);
   } catch (e) {
     section.unsaved = () => false;
     // An older module has no option row: the section goes.
@@ -118,8 +135,7 @@ function draw(card, ifname, table, stored, revision, subnets, section) {
       ...free.map((k) => h('option', { value: String(k.number), text: `${k.name} (${k.number})`, selected: k.number === known })),
       h('option', { value: OTHER, text: 'Other, by number', selected: Boolean(entry) && known === null }));
     row.number = h('input', { type: 'number', min: 1, max: 254, 'aria-label': 'Option number', value: known === null && entry ? entry.number : '' });
-    row.subnet = h('select', { 'aria-label': 'Sent to' }, h('option', { value: '', text: 'Whole interface' }),
-      ...subnets.map((s, i) => h('option', { value: String(i), text: `Subnet ${i + 1} (${s.startip}–${s.endip})`, selected: entry?.subnet === i })));
+    row.subnet = h('select', { 'aria-label': 'Sent to' }, ...subnetChoices(subnets, entry?.subnet));
     row.valueCell = h('td');
     row.type = () => (row.kind.value === OTHER ? 'hex' : byNumber.get(Number(row.kind.value)).type);
     const drawValue = (value) => {
