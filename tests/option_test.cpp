@@ -128,7 +128,8 @@ TEST_F(OptionTest, WrongValuesAndOwnedOptionsAreRefusedAtTheirMember)
         {__LINE__, R"([{"option": 252, "value": "http://x/wpad.dat"}])", "options[0].option",
          "options[0].option wpad (252) is set by the WPAD url; change it there"},
         {__LINE__, R"([{"option": 67, "value": "pxelinux.0"}])", "options[0].option",
-         "options[0].option bootfile-name (67) is set by the network boot bootloader; change it there"},
+         "options[0].option bootfile-name (67) is set by the network boot bootloader and the NetworkBoot boot files; "
+         "change it there"},
         {__LINE__, R"([{"option": 54, "value": "10.213.0.1"}])", "options[0].option",
          "options[0].option server-identifier (54) is set by the DHCP service itself; change it there"},
         {__LINE__, R"([{"option": 42, "value": ["10.213.0.1", "10.213.0.256"]}])", "options[0].value[1]",

@@ -5,7 +5,8 @@
 //
 //   dhcpd.info, dhcpdStatic.ori,
 //   dhcpd-<if>-<tag>.conf / .info, dhcpd-<if>.switched-off,
-//   wpad-<if>.conf / .info, ipv6-<if>.conf / .info, options-<if>.conf / .info
+//   wpad-<if>.conf / .info, ipv6-<if>.conf / .info, options-<if>.conf / .info,
+//   netboot-<if>.conf / .info
 //
 // Not settings, and so in no backup: dnsmasq's lease file, the lease log
 // and its lock and state, the configuration lock, the journal and

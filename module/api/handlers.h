@@ -30,6 +30,12 @@ void DHCPReleaseLease(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPReserveLease(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPListPools(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPCheck(ORVA::APIRequest* request, ORVA::APIResponse* response);
+// "ORVA.Core.Network.DHCPServer" version 2: version 1's members and those
+// added since, all declared in conf/server_setting_table.cpp.
+void DHCPGetV2(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPSetV2(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPCheckV2(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPDescribeV2(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPCheckAddressReservation(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPCheckPXEConfig(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPGetRevision(ORVA::APIRequest* request, ORVA::APIResponse* response);
@@ -49,6 +55,12 @@ void DHCPGetOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPSetOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPCheckOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPDescribeOption(ORVA::APIRequest* request, ORVA::APIResponse* response);
+
+// "ORVA.Core.Network.DHCPServer.NetworkBoot" 1: boot files by client architecture.
+void DHCPGetNetworkBoot(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPSetNetworkBoot(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPCheckNetworkBoot(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPDescribeNetworkBoot(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPGetBackup(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPCheckBackup(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPRestoreBackup(ORVA::APIRequest* request, ORVA::APIResponse* response);

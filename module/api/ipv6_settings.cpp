@@ -16,9 +16,7 @@
 #include "conf/dhcp_server_conf.h"
 #include "conf/ipv6_settings.h"
 #include "conf/ipv6_warnings.h"
-#include "dry_run_reply.h"
-#include "request_params.h"
-#include "request_reader.h"
+#include "setting_rows.h"
 
 #include <string>
 #include <vector>
@@ -42,43 +40,6 @@ orva::Reply serveGet(const Json::Value& params)
     return reply;
 }
 
-orva::Outcome serveSet(const Json::Value& params)
-{
-    std::string ifname;
-    if (orva::Outcome refused = orva::readTaggedInterface(params, ifname))
-        return refused;
-    orva::Ipv6Settings settings;
-    const std::vector<orva::Problem> problems = orva::readSettings(params, orva::ipv6SettingTable(), settings);
-    if (!problems.empty())
-        return orva::badRequest(problems.front().desc);
-    std::optional<std::string> revision;
-    if (orva::Outcome refused = orva::readRevision(params, revision))
-        return refused;
-    return orva::storeIpv6Settings(ifname, settings, revision);
-}
-
-orva::Reply serveCheck(const Json::Value& params)
-{
-    std::vector<orva::Problem> problems;
-    std::string ifname;
-    if (orva::Outcome refused = orva::readTaggedInterface(params, ifname))
-        problems.push_back(
-            orva::Problem{true, "ifname", orva::descOf(refused->body, "the request is refused"), "refused"});
-    orva::Ipv6Settings settings;
-    for (const orva::Problem& p : orva::readSettings(params, orva::ipv6SettingTable(), settings))
-        problems.push_back(p);
-    if (problems.empty())
-        problems = orva::ipv6SettingsWarnings(ifname, settings);
-    return orva::problemsBody(problems);
-}
-
-orva::Reply serveDescribe()
-{
-    Json::Value reply(Json::objectValue);
-    reply["settings"] = orva::describeSettings(orva::ipv6SettingTable());
-    return reply;
-}
-
 } // namespace
 
 void DHCPGetIPv6(ORVA::APIRequest* request, ORVA::APIResponse* response)
@@ -88,15 +49,22 @@ void DHCPGetIPv6(ORVA::APIRequest* request, ORVA::APIResponse* response)
 
 void DHCPSetIPv6(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
-    orva::runGuarded(response, "internal error", [&] { return serveSet(request->GetParam("", Json::Value())); });
+    orva::runGuarded(response, "internal error", [&] {
+        return orva::setTableSettings(request->GetParam("", Json::Value()), orva::ipv6SettingTable(),
+                                      orva::storeIpv6Settings);
+    });
 }
 
 void DHCPCheckIPv6(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
-    orva::runGuarded(response, "internal error", [&] { return serveCheck(request->GetParam("", Json::Value())); });
+    orva::runGuarded(response, "internal error", [&] {
+        return orva::checkTableSettings(request->GetParam("", Json::Value()), orva::ipv6SettingTable(),
+                                        orva::ipv6SettingsWarnings);
+    });
 }
 
 void DHCPDescribeIPv6(ORVA::APIRequest*, ORVA::APIResponse* response)
 {
-    orva::runGuarded(response, "internal error", [&] { return serveDescribe(); });
+    orva::runGuarded(response, "internal error",
+                     [] { return orva::describeTableSettings(orva::ipv6SettingTable()); });
 }

@@ -41,6 +41,7 @@ orva::Reply serveRevision(const Json::Value& params)
         reply["wpad"] = orva::revisionOf(orva::Revised::Wpad, requested);
         reply["ipv6"] = orva::revisionOf(orva::Revised::Ipv6, ifname);
         reply["options"] = orva::revisionOf(orva::Revised::Options, ifname);
+        reply["netboot"] = orva::revisionOf(orva::Revised::BootFiles, ifname);
     }
     reply["reservations"] = orva::revisionOf(orva::Revised::Reservations, std::string());
     return reply;

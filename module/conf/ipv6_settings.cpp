@@ -85,13 +85,6 @@ void readMode(const Ipv6Fragment& f, Ipv6Settings& s)
         s.mode = kStateful;
 }
 
-// The pair is served when its .info says exactly yes, as for every pair.
-bool infoSaysYes(const std::string& path)
-{
-    char value[DHCP_VALUE_LEN] = {};
-    return OLIBCFileGetKeyValue(path.c_str(), "enable", value, sizeof(value), 0) >= 1 && strcmp(value, "yes") == 0;
-}
-
 void writeModeWord(Ipv6Fragment& f, bool on, const char* word)
 {
     if (on)

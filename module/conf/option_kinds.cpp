@@ -70,7 +70,7 @@ const std::vector<OptionKind> kKinds = {
     {65, "nis+-server", T::Addresses, "", 0, 0, "NIS+ servers", ""},
     {66, "tftp-server", T::Text, "", 0, 0, "TFTP server name",
      "The TFTP server by name or address, for phones and boot clients that ask for it."},
-    {67, "bootfile-name", T::Text, "the network boot bootloader"},
+    {67, "bootfile-name", T::Text, "the network boot bootloader and the NetworkBoot boot files"},
     {68, "mobile-ip-home", T::Addresses, "", 0, 0, "Mobile IP home agents", ""},
     {69, "smtp-server", T::Addresses, "", 0, 0, "SMTP servers", ""},
     {70, "pop3-server", T::Addresses, "", 0, 0, "POP3 servers", ""},

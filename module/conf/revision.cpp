@@ -1,8 +1,10 @@
 #include "revision.h"
 
+#include "boot_files.h"
 #include "conf_change.h"
 #include "dhcp_server_conf.h"
 #include "ipv6_settings.h"
+#include "server_setting_table.h"
 #include "option_entries.h"
 #include "reservation_rules.h"
 #include "subnet_files.h"
@@ -68,6 +70,11 @@ std::vector<std::string> filesOf(Revised what, const std::string& ifname)
             addPair(paths, ifname, ordinaryTag(ifname.c_str(), index));
         addPair(paths, ifname, DHCPD_PXE_TAG);
         paths.push_back(switchedOffPath(ifname));
+        // The pair of the members since version 2 counts where it is
+        // stored, so that an interface without it keeps its revision.
+        for (const std::string& path : {serverConfPath(ifname), serverInfoPath(ifname)})
+            if (readConfFile(path))
+                paths.push_back(path);
         break;
     case Revised::NetworkBoot:
         addPair(paths, ifname, DHCPD_PXE_TAG);
@@ -83,6 +90,9 @@ std::vector<std::string> filesOf(Revised what, const std::string& ifname)
         break;
     case Revised::Options:
         paths = {optionsConfPath(ifname), optionsInfoPath(ifname)};
+        break;
+    case Revised::BootFiles:
+        paths = {bootFilesConfPath(ifname), bootFilesInfoPath(ifname)};
         break;
     }
     return paths;
@@ -101,6 +111,8 @@ const char* staleDesc(Revised what)
         return "the IPv6 settings changed since they were loaded; reload them";
     case Revised::Options:
         return "the DHCP options changed since they were loaded; reload them";
+    case Revised::BootFiles:
+        return "the network boot files changed since they were loaded; reload them";
     case Revised::Reservations:
         break;
     }

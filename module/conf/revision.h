@@ -19,6 +19,7 @@ enum class Revised {
     Reservations,   // the static-host file (ifname unused)
     Ipv6,           // the interface's IPv6 pair
     Options,        // the interface's DHCP options pair
+    BootFiles,      // the interface's network boot by architecture pair
 };
 
 std::string revisionOf(Revised what, const std::string& ifname);

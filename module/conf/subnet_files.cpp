@@ -102,4 +102,10 @@ std::string formatEnableInfo(bool enable)
     return enable ? "enable=\"yes\"\n" : "enable=\"no\"\n";
 }
 
+bool infoSaysYes(const std::string& path)
+{
+    char value[DHCP_VALUE_LEN] = {};
+    return OLIBCFileGetKeyValue(path.c_str(), "enable", value, sizeof(value), 0) >= 1 && strcmp(value, "yes") == 0;
+}
+
 } // namespace orva

@@ -54,6 +54,9 @@ std::string ordinaryTag(const char* ifname, int index);
 std::string formatSubnetConf(const DHCP_SERVER_CONF& conf);
 // The one line of a .info: enable="yes" or enable="no".
 std::string formatEnableInfo(bool enable);
+// Whether the .info at path says enable="yes", exactly: the network script
+// serves a pair's .conf only then.
+bool infoSaysYes(const std::string& path);
 
 } // namespace orva
 

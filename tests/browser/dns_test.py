@@ -9,23 +9,16 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.common.by import By
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import harness as H  # noqa: E402
+from page_test import PageCase, write_leases  # noqa: E402
 
 DHCP = 'ORVA.Core.Network.DHCPServer'
 NAMED_SENTENCE = "Names are not published: the appliance's own DNS server (named) answers DNS here"
-
-
-def write_leases(root, records):
-    now = int(time.time())
-    with open(os.path.join(root, 'etc/dhcpd/dhcpd-leases.log'), 'a') as f:
-        for mac, ip, host, seconds in records:
-            f.write(f'{now + seconds} {mac} {ip} {host} eth0\n')
 
 
 class Named:
@@ -50,20 +43,7 @@ class Named:
         self.lock.close()
 
 
-class DnsNamesTest(unittest.TestCase):
-    def setUp(self):
-        self.root = H.make_root()
-        self.server = H.Server(self.root)
-        self.driver = H.browser()
-        self.page = H.Page(self.driver, self.server)
-
-    def tearDown(self):
-        errors = [e for e in self.page.console_errors() if 'Failed to load resource' not in e['message']]
-        self.driver.quit()
-        self.server.stop()
-        H.remove_root(self.root)
-        self.assertEqual(errors, [], 'the page logged errors')
-
+class DnsNamesTest(PageCase):
     def set_domain(self, domain):
         reply = self.server.call(DHCP, 1, 'set', {
             'ifname': 'eth0', 'enable': True, 'pdns': '10.213.0.1', 'leasetime': 90, 'domain': domain,
@@ -72,10 +52,14 @@ class DnsNamesTest(unittest.TestCase):
         self.assertTrue(reply['success'], reply)
 
     def dns_names(self):
-        """The name shown under each host name, by address ("" for none)."""
+        """The name shown under each host name, by address ("" for none);
+        {} while the table is being redrawn."""
         names = {}
-        for row in self.page.all('#client-table tbody tr'):
-            names[row.get_attribute('data-ip')] = row.find_element(By.CSS_SELECTOR, '.dns-name').text
+        try:
+            for row in self.page.all('#client-table tbody tr'):
+                names[row.get_attribute('data-ip')] = row.find_element(By.CSS_SELECTOR, '.dns-name').text
+        except StaleElementReferenceException:
+            return {}
         return names
 
     def note(self):

@@ -656,6 +656,10 @@ check "a client of vendor class PXEClient receives the boot file" [ "$(got boot_
 . "$here/options.sh"
 options_checks
 
+# shellcheck source=tests/e2e/netboot.sh
+. "$here/netboot.sh"
+netboot_checks
+
 # shellcheck source=tests/e2e/reservation_lease.sh
 . "$here/reservation_lease.sh"
 reservation_lease_checks
