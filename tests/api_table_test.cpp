@@ -68,6 +68,10 @@ const Row kRows[] = {
     {"ORVA.Core.Network.DHCPServer.Reservation", 3, "get"},
     {"ORVA.Core.Network.DHCPServer.Reservation", 3, "set"},
     {"ORVA.Core.Network.DHCPServer.Reservation", 3, "check"},
+    {"ORVA.Core.Network.DHCPServer", 2, "get"},
+    {"ORVA.Core.Network.DHCPServer", 2, "set"},
+    {"ORVA.Core.Network.DHCPServer", 2, "check"},
+    {"ORVA.Core.Network.DHCPServer", 2, "describe"},
     {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "get"},
     {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "set"},
     {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "check"},
@@ -230,7 +234,7 @@ TEST_F(ApiTableCalls, PairsOutsideTheTableReachNoHandler)
 {
     const Row outside[] = {
         {"ORVA.Core.Network.DHCPServer.Reservation", 2, "set"},
-        {"ORVA.Core.Network.DHCPServer", 2, "get"},
+        {"ORVA.Core.Network.DHCPServer", 3, "get"},
         {"ORVA.Core.Network.DHCPServer.WPAD", 2, "set"},
         {"ORVA.Core.Network.DHCPServer.PXE", 2, "get"},
         {"ORVA.Core.Network.DHCPServer.PXE", 1, "delete"},

@@ -6,7 +6,12 @@
 // too.
 #include "lease_actions_fixture.h"
 
+#include "lease/kept_refresh.h"
+#include "lease/lease_expiry.h"
 #include "lease/lease_list.h"
+#include "lease/lease_log.h"
+#include "lease/lease_refresh.h"
+#include "lease/reservation_index.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -411,6 +416,272 @@ TEST_F(LeaseListRootDifferential, FilesThatSettledAreStillReadAgainWhenTheyChang
     renewed = pageLines({"eth0"});
     ASSERT_EQ(renewed.size(), 1u);
     EXPECT_NE(renewed[0].find("|tablet|"), std::string::npos) << renewed[0];
+}
+
+// The log as a refresh of a process that keeps nothing leaves it: the
+// update of the whole log, then the expiry pass.
+std::string fullRefreshOf(const std::string& leases, const std::string& log, int64_t now)
+{
+    orva::LeaseTable table;
+    orva::updateLeaseText(leases, log, table);
+    orva::logUnreadableLines(table);
+    orva::ReservationIndex reservations;
+    const orva::ExpiryPlan plan = orva::planExpiry(table, reservations, now);
+    return plan.removals.removedCount > 0 ? orva::keptText(table, plan) : table.text;
+}
+
+// The update's messages among those captured.
+std::vector<std::string> updateMessages()
+{
+    std::vector<std::string> out;
+    for (const std::string& m : loggedMessages())
+        if (m.find("Spliting failed") != std::string::npos || m.find("unreadable lines") != std::string::npos)
+            out.push_back(m);
+    return out;
+}
+
+// The records of a text as a fresh read of it gives them.
+void expectRecordsOfText(const orva::LeaseTable& got)
+{
+    orva::LeaseTable read;
+    read.text = got.text;
+    orva::readLeaseTable(read);
+    ASSERT_EQ(got.records.size(), read.records.size());
+    for (size_t i = 0; i < read.records.size(); ++i) {
+        const orva::LeaseLine& a = got.records[i];
+        const orva::LeaseLine& b = read.records[i];
+        SCOPED_TRACE("record " + std::to_string(i));
+        EXPECT_EQ(orva::lineOf(got.text, a), orva::lineOf(read.text, b));
+        ASSERT_EQ(a.readable, b.readable);
+        if (!a.readable)
+            continue;
+        EXPECT_EQ(orva::clientOf(got.text, a), orva::clientOf(read.text, b));
+        EXPECT_EQ(orva::addressOf(got.text, a), orva::addressOf(read.text, b));
+        EXPECT_EQ(orva::hostOf(got.text, a), orva::hostOf(read.text, b));
+        EXPECT_EQ(a.expiry, b.expiry);
+        EXPECT_STREQ(a.ifName, b.ifName);
+    }
+}
+
+// dnsmasq's lines for the running leases of a log, in its own order
+// (newest first), with "*" for no host name.
+std::vector<std::string> dnsmasqLinesOf(std::mt19937& rng, const std::string& log, int64_t now)
+{
+    std::vector<std::string> lines;
+    for (const LeaseRecord& r : orva::parseLeaseRecords(log)) {
+        if (r.expiry != 0 && r.expiry < now)
+            continue;
+        if (below(rng, 6) == 0)
+            continue;
+        lines.insert(lines.begin(), std::to_string(r.expiry) + " " + r.client + " " + r.ip + " " +
+                                        (r.hostname.empty() ? "*" : r.hostname) + " 01:" + r.client);
+    }
+    return lines;
+}
+
+// A line of dnsmasq's file with another expiry.
+std::string withExpiry(const std::string& line, int64_t expiry)
+{
+    return std::to_string(expiry) + line.substr(line.find(' '));
+}
+
+std::string fieldOf(const std::string& line, int n)
+{
+    size_t at = 0;
+    for (int i = 0; i < n; ++i)
+        at = line.find(' ', at) + 1;
+    return line.substr(at, line.find(' ', at) - at);
+}
+
+// One change of dnsmasq's file, the log or the reservations, as they come
+// on a network: what the round did, for the trace.
+std::string changeFiles(std::mt19937& rng, int kind, std::vector<std::string>& lines, std::string& log,
+                        std::string& hosts, int64_t now)
+{
+    const auto pick = [&]() { return static_cast<size_t>(below(rng, static_cast<int>(lines.size()))); };
+    switch (kind) {
+    case 0: // renewals in place (the clock near a power of ten: some take a digit more), some ended within the grace
+            // hour
+        for (int i = 0; i < 1 + below(rng, 20) && !lines.empty(); ++i) {
+            const int how = below(rng, 8);
+            std::string& line = lines[pick()];
+            line = withExpiry(line, now + 60 * (below(rng, 100) - 5 * how));
+        }
+        return "renewals";
+    case 1: // a new lease, first in dnsmasq's file; the writer appends it to the log
+    {
+        const int n = below(rng, 1000);
+        const std::string ip = "10.214." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1);
+        const std::string mac = "02:cd:00:00:" + std::to_string(10 + n % 90) + ":01";
+        lines.insert(lines.begin(),
+                     std::to_string(now + 600) + " " + mac + " " + ip + " new-" + std::to_string(n) + " 01:" + mac);
+        if (below(rng, 3) != 0)
+            log += std::to_string(now + 600) + " " + mac + " " + ip + " new-" + std::to_string(n) + " eth0\n";
+        return "added";
+    }
+    case 2: // leases gone from dnsmasq's file
+        for (int i = 0; i < 1 + below(rng, 3) && !lines.empty(); ++i)
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(pick()));
+        return "removed";
+    case 3: // a client moved to an address of the log that dnsmasq's file does not hold, renamed
+    {
+        std::unordered_map<std::string, int> held;
+        for (const std::string& l : lines)
+            ++held[fieldOf(l, 2)];
+        std::vector<std::string> free;
+        for (const LeaseRecord& r : orva::parseLeaseRecords(log))
+            if (held.count(r.ip) == 0)
+                free.push_back(r.ip);
+        if (!lines.empty() && !free.empty()) {
+            std::string& line = lines[pick()];
+            line = fieldOf(line, 0) + " " + fieldOf(line, 1) + " " +
+                   free[static_cast<size_t>(below(rng, static_cast<int>(free.size())))] + " renamed-" +
+                   std::to_string(below(rng, 9)) + " " + fieldOf(line, 4);
+        }
+        return "moved";
+    }
+    case 4: // the log edited by another writer: a host name appended anew, a line released
+    {
+        const std::vector<LeaseRecord> records = orva::parseLeaseRecords(log);
+        if (!records.empty()) {
+            const LeaseRecord& r = records[static_cast<size_t>(below(rng, static_cast<int>(records.size())))];
+            log += std::to_string(r.expiry) + " " + r.client + " " + r.ip + " edited " + r.ifname + "\n";
+            const size_t cut = log.find('\n', log.size() / 3);
+            if (cut != std::string::npos && below(rng, 2) == 0)
+                log.erase(cut + 1, log.find('\n', cut + 1) - cut);
+        }
+        return "log edited";
+    }
+    case 5: // damage in dnsmasq's file: a duid line, an empty one, a NUL, six fields, a second line of an address
+    {
+        static const std::string kDamage[] = {"duid 00:01:00:01:2b:2c:3d:4e", "", std::string("12 a\0b c d e", 12),
+                                              "1 2 3 4 5 6"};
+        const int how = below(rng, 5);
+        if (how < 4)
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lines.empty() ? 0 : pick()), kDamage[how]);
+        else if (!lines.empty())
+            lines.push_back(withExpiry(lines[pick()], now + 3000));
+        return "damaged";
+    }
+    case 6: // the damage repaired
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const std::string& l) {
+                                       return fieldOf(l, 4).empty() || l.find('\0') != std::string::npos ||
+                                              std::count(l.begin(), l.end(), ' ') != 4;
+                                   }),
+                    lines.end());
+        {
+            std::unordered_map<std::string, int> seen;
+            lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                       [&](const std::string& l) { return seen[fieldOf(l, 2)]++ > 0; }),
+                        lines.end());
+        }
+        return "repaired";
+    case 7: // the reservations changed
+        hosts = generatedHosts(rng, orva::parseLeaseRecords(log));
+        return "reservations";
+    case 8: // a lease made infinite, one ended an hour and more ago
+        if (!lines.empty()) {
+            std::string& line = lines[pick()];
+            line = withExpiry(line, below(rng, 2) == 0 ? 0 : now - 3600 - below(rng, 100));
+        }
+        return "ended";
+    default: // nothing
+        return "none";
+    }
+}
+
+// A long-lived process's refresh after each change against the refresh of
+// a process that keeps nothing: the same stored log, byte for byte, the
+// same messages, the same records and pages; and the renewals, new and
+// gone leases of dnsmasq's file are worked from what the process kept.
+TEST_F(LeaseListRootDifferential, RefreshAfterEachChangeAsAProcessThatKeepsNothing)
+{
+    // Expiries of ten digits and of eleven.
+    FakeLeaseClock clock(9999995000);
+    std::mt19937 rng(23);
+    std::string log = generatedLog(rng, 800, clock.now());
+    // A line that cannot be read stays at the log's end.
+    log += std::string("\0damaged", 8) + "\n";
+    std::string hosts = generatedHosts(rng, orva::parseLeaseRecords(log));
+    std::vector<std::string> lines = dnsmasqLinesOf(rng, log, clock.now());
+    root.write(kLog, log);
+    root.write(kStatic, hosts);
+    int kept = 0;
+    int followable = 0;
+    std::string lastLeft;
+    std::vector<LeaseRecord> lastRecords;
+    bool keptAfterLast = false;
+    int64_t lastNow = 0;
+    for (int round = 0; round < 120; ++round) {
+        // Mostly dnsmasq's own changes; now and then another writer, the
+        // reservations, or the clock past the end of some leases' grace hour.
+        static const int kKinds[] = {0, 0, 0, 1, 2, 0, 3, 0, 1, 2, 4, 5, 0, 6, 7, 8, 9};
+        const int kind = kKinds[round % 17];
+        log = root.read(kLog);
+        const std::string what = changeFiles(rng, kind, lines, log, hosts, clock.now());
+        clock.set(clock.now() + (round % 40 == 39 ? 2000 : 5));
+        std::string leases;
+        for (const std::string& l : lines)
+            leases += l + "\n";
+        if (round % 7 == 3 && !leases.empty())
+            leases.pop_back(); // no line end after the last line
+        root.write(kLeases, leases);
+        root.write(kLog, log);
+        root.write(kStatic, hosts);
+        SCOPED_TRACE("round " + std::to_string(round) + " " + what);
+
+        clearLog();
+        const std::string want = fullRefreshOf(leases, log, clock.now());
+        const std::vector<std::string> wantMessages = updateMessages();
+        clearLog();
+        const uint64_t keptBefore = orva::keptUpdateCount();
+        if (round % 3 == 0) {
+            orva::ReservationIndex reservations;
+            orva::ClientLeases got;
+            ASSERT_EQ(orva::refreshClientLeases("test", reservations, got), orva::RefreshFailure::None);
+            ASSERT_TRUE(got.removed.empty() || got.removed.size() == got.table.records.size());
+            if (got.removed.empty())
+                expectRecordsOfText(got.table);
+        } else if (round % 3 == 1) {
+            std::string text;
+            ASSERT_EQ(orva::refreshLeaseLog("test", text), orva::RefreshFailure::None);
+            EXPECT_EQ(text, want);
+        } else {
+            const LeaseQuery q = generatedQueries(rng, 9)[static_cast<size_t>(round) % 9];
+            LeasePage page;
+            int64_t now = 0;
+            const char* failure = nullptr;
+            ASSERT_TRUE(orva::currentLeasePage({"eth0", "eth1"}, q, page, now, &failure));
+            expectSamePage(page,
+                           reference::leasePage(orva::parseLeaseRecords(want), orva::storedReservations(),
+                                                orva::configuredRanges(std::vector<std::string>{"eth0", "eth1"}), q,
+                                                now));
+        }
+        EXPECT_EQ(root.read(kLog), want);
+        EXPECT_EQ(updateMessages(), wantMessages);
+        const bool wasKept = orva::keptUpdateCount() > keptBefore;
+        kept += wasKept ? 1 : 0;
+        // dnsmasq's own changes, on a log that the last refresh left (and
+        // kept), before any lease of it reaches the end of its grace hour,
+        // go the kept way.
+        const bool logAsLeft = kind != 4 && !(kind == 1 && log != lastLeft);
+        // (Those that ended before stayed, reserved.)
+        const bool noneEnds = std::none_of(lastRecords.begin(), lastRecords.end(), [&](const LeaseRecord& r) {
+            return r.expiry + 3600 > lastNow && r.expiry + 3600 <= clock.now();
+        });
+        lastNow = clock.now();
+        const bool plain = (kind == 0 || kind == 1 || kind == 2) && logAsLeft && keptAfterLast && noneEnds;
+        lastLeft = root.read(kLog);
+        lastRecords = orva::parseLeaseRecords(lastLeft);
+        keptAfterLast = orva::keptRefreshState() != nullptr;
+        if (plain) {
+            ++followable;
+            EXPECT_TRUE(wasKept);
+        }
+    }
+    EXPECT_GT(followable, 30);
+    EXPECT_GE(kept, followable);
 }
 
 } // namespace

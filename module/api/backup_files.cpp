@@ -54,7 +54,7 @@ bool isModuleName(const std::string& name)
         return false;
     if (name == "dhcpd.info" || name == "dhcpdStatic.ori" || name == "dhcpdStatic.notes")
         return true;
-    for (const char* prefix : {"dhcpd-", "wpad-", "ipv6-", "options-", "netboot-"}) {
+    for (const char* prefix : {"dhcpd-", "wpad-", "ipv6-", "options-", "netboot-", "server-"}) {
         if (!startsWith(name, prefix))
             continue;
         const bool pair = isPairFile(name) || (std::string(prefix) == "dhcpd-" && endsWith(name, ".switched-off"));
@@ -72,7 +72,7 @@ bool isBackupFileName(const std::string& name)
 
 std::string interfaceOfFileName(const std::string& name)
 {
-    for (const char* prefix : {"wpad-", "ipv6-", "options-", "netboot-"}) {
+    for (const char* prefix : {"wpad-", "ipv6-", "options-", "netboot-", "server-"}) {
         if (startsWith(name, prefix))
             return stemOf(name, prefix);
     }

@@ -1,5 +1,6 @@
-// "ORVA.Core.Network.DHCPServer" version 1 "get": the DHCP server settings of
-// one interface.
+// "ORVA.Core.Network.DHCPServer" "get": the DHCP server settings of one
+// interface. Version 1 replies the members of version 1 of the setting
+// table (conf/server_setting_table.cpp); version 2 all of them.
 //
 // Request:  {"ifname": "eth0"}
 // Reply:    {"enable": true, "leasetime": 1440, "pdns": "192.168.1.1", "sdns": "",
@@ -12,6 +13,7 @@
 
 #include "conf/activation.h"
 #include "conf/dhcp_server_conf.h"
+#include "conf/server_setting_table.h"
 #include "conf/subnet_files.h"
 #include "conf/subnet_set.h"
 #include "request_params.h"
@@ -29,13 +31,6 @@ constexpr const char* kReadFailed = "Cannot get dhcp server config!";
 // become part of a file name.
 constexpr orva::Refusal kNoSuchInterface{"ifname not exist"};
 constexpr orva::IfnamePolicy kIfname{true, true, kNoSuchInterface, false};
-
-// The lease time is stored in seconds and shown in minutes; 0 means the
-// interface has none yet and shows the default.
-int leaseMinutes(int seconds)
-{
-    return seconds != 0 ? seconds / 60 : 600;
-}
 
 Json::Value subnetObject(const DHCP_SERVER_CONF& conf, const std::string& ifname, const std::string& tag, bool pxe)
 {
@@ -70,7 +65,7 @@ orva::Outcome listSubnets(const std::string& ifname, Json::Value& list)
     return std::nullopt;
 }
 
-orva::Reply serveGet(const Json::Value& params)
+orva::Reply serveGet(const Json::Value& params, int version)
 {
     std::string ifname;
     if (orva::Outcome refused = orva::readIfname(params, kIfname, ifname))
@@ -81,26 +76,24 @@ orva::Reply serveGet(const Json::Value& params)
     // The interface-wide values come from the first subnet (behind a gap
     // too), or else from the PXE subnet; with neither, the record stays
     // cleared.
-    DHCP_SERVER_CONF global = {};
+    orva::ServerFragment stored;
+    stored.ifname = ifname;
     const std::string firstTag = orva::firstOrdinaryTag(ifname);
-    if (ORVADHCPGetDhcpServerConf(firstTag.c_str(), ifname.c_str(), &global) == 0 &&
-        ORVADHCPGetDhcpServerConf(DHCPD_PXE_TAG, ifname.c_str(), &global) == 0)
+    if (ORVADHCPGetDhcpServerConf(firstTag.c_str(), ifname.c_str(), &stored.conf) == 0 &&
+        ORVADHCPGetDhcpServerConf(DHCPD_PXE_TAG, ifname.c_str(), &stored.conf) == 0)
         LOG_DEBUGMSG("Cannot read Global setting on %s%d or %s", ifname.c_str(), 0, DHCPD_PXE_TAG);
+    if (version > 1)
+        stored.lines = orva::storedServerLines(ifname);
 
     Json::Value list(Json::arrayValue);
     if (orva::Outcome failed = listSubnets(ifname, list))
         return *failed;
     // On when any subnet is, one behind a gap included: it is served.
-    bool enable = false;
     for (const Json::Value& subnet : list)
-        enable = enable || subnet["activated"].asBool();
+        stored.served = stored.served || subnet["activated"].asBool();
 
-    Json::Value reply(Json::objectValue);
-    reply["enable"] = enable;
-    reply["leasetime"] = leaseMinutes(global.iLeaseTime);
-    reply["pdns"] = global.szPDNS;
-    reply["sdns"] = global.szSDNS;
-    reply["domain"] = global.szDomain;
+    const auto& rows = orva::serverSettingRows(version);
+    Json::Value reply = orva::settingsJson(orva::readFragment(stored, rows), rows);
     reply["subnetList"] = list;
     return reply;
 }
@@ -110,5 +103,21 @@ orva::Reply serveGet(const Json::Value& params)
 void DHCPGet(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
     // Nothing is written by a read, so a failure here leaves no trace.
-    orva::runGuarded(response, kReadFailed, [&] { return serveGet(request->GetParam("", Json::Value())); });
+    orva::runGuarded(response, kReadFailed, [&] { return serveGet(request->GetParam("", Json::Value()), 1); });
+}
+
+void DHCPGetV2(ORVA::APIRequest* request, ORVA::APIResponse* response)
+{
+    orva::runGuarded(response, kReadFailed, [&] { return serveGet(request->GetParam("", Json::Value()), 2); });
+}
+
+// Version 2 "describe": {} -> {"settings": [{"name": "pdns", "type": "string", "label": ..., ...}]}, every
+// interface-wide member as the setting table declares it ("since": 2 for those that version 1 lacks).
+void DHCPDescribeV2(ORVA::APIRequest*, ORVA::APIResponse* response)
+{
+    orva::runGuarded(response, "internal error", [] {
+        Json::Value reply(Json::objectValue);
+        reply["settings"] = orva::describeSettings(orva::serverSettingTable());
+        return orva::Reply(reply);
+    });
 }

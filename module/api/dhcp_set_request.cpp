@@ -3,6 +3,7 @@
 #include "conf/activation.h"
 #include "conf/dhcp_server_conf.h"
 #include "conf/dnsmasq_values.h"
+#include "conf/server_setting_table.h"
 #include "conf/subnet_files.h"
 #include "request_params.h"
 #include "request_reader.h"
@@ -13,14 +14,6 @@ namespace {
 
 constexpr IfnamePolicy kIfname{true, true, {"no interface name!", "WRONG interface name!"}, false};
 
-const MemberRule<ServerSettings> kSharedMembers[] = {
-    {"enable", &ServerSettings::enable, Presence::Optional, {""}, {"enable is not a boolean"}},
-    {"pdns", &ServerSettings::pdns, Presence::Required, {"no pdns parameter"}, {"pdns is not a string"}},
-    {"sdns", &ServerSettings::sdns, Presence::Optional, {""}, {"sdns is not a string"}},
-    {"leasetime", &ServerSettings::leaseMinutes, Presence::Optional, {""}, {"leasetime is not an int"}},
-    {"domain", &ServerSettings::domain, Presence::Optional, {""}, {"domain is not a string"}},
-};
-
 // A missing address reads as empty, which an ordinary entry may not be.
 const MemberRule<SubnetEntry> kEntryMembers[] = {
     {"activated", &SubnetEntry::activated, Presence::Optional, {""}, {".activated is not a boolean"}},
@@ -29,12 +22,6 @@ const MemberRule<SubnetEntry> kEntryMembers[] = {
     {"endip", &SubnetEntry::endip, Presence::Optional, {""}, {".endip is not a string"}},
     {"netmask", &SubnetEntry::netmask, Presence::Optional, {""}, {".netmask is not a string"}},
     {"gateway", &SubnetEntry::gateway, Presence::Optional, {""}, {".gateway is not a string"}},
-};
-
-const ValueRule<ServerSettings> kSharedLineValues[] = {
-    {&ServerSettings::pdns, hasNoLineBreak, {"pdns holds a line break or NUL"}},
-    {&ServerSettings::sdns, hasNoLineBreak, {"sdns holds a line break or NUL"}},
-    {&ServerSettings::domain, hasNoLineBreak, {"domain holds a line break or NUL"}},
 };
 
 const ValueRule<SubnetEntry> kEntryLineValues[] = {
@@ -60,12 +47,6 @@ const ValueRule<SubnetEntry> kEntryPresentValues[] = {
 
 // dnsmasq refuses its whole configuration, and so stops serving every
 // interface, for one line it cannot parse.
-const ValueRule<ServerSettings> kSharedDnsmasqValues[] = {
-    {&ServerSettings::pdns, isIPv4Text, {"pdns is not an IPv4 address"}},
-    {&ServerSettings::sdns, isIPv4Text, {"sdns is not an IPv4 address"}, true},
-    {&ServerSettings::domain, isDnsmasqDomain, {"domain is not a valid domain name"}, true},
-};
-
 const ValueRule<SubnetEntry> kEntryDnsmasqValues[] = {
     {&SubnetEntry::startip, isIPv4Text, {".startip is not an IPv4 address"}},
     {&SubnetEntry::endip, isIPv4Text, {".endip is not an IPv4 address"}},
@@ -76,6 +57,14 @@ const ValueRule<SubnetEntry> kEntryDnsmasqValues[] = {
 std::string entryName(size_t index)
 {
     return "subnetData[" + std::to_string(index) + "]";
+}
+
+// The refusal of the first problem, logged as its text.
+Outcome firstOf(const std::vector<Problem>& problems)
+{
+    if (problems.empty())
+        return std::nullopt;
+    return badRequest(problems.front().desc);
 }
 
 Outcome readSubnetEntries(const Json::Value& params, ServerSettings& out)
@@ -136,15 +125,13 @@ Outcome checkEntries(const ServerSettings& settings, const ValueRule<SubnetEntry
     return std::nullopt;
 }
 
-Outcome checkDnsmasqValues(const ServerSettings& settings)
+Outcome checkDnsmasqValues(const ServerSettings& settings, bool shared)
 {
     // The name is the value of "interface=" and the start of every tag: a
     // comma would split both, a double quote opens a quoted text.
     if (settings.ifname.find_first_of(",\"") != std::string::npos)
         return badRequest("interface name cannot be used in a dnsmasq line");
-    if (!isStorableLeaseMinutes(settings.leaseMinutes))
-        return badRequest("leasetime must be 0 to 35791394 minutes");
-    if (Outcome refused = checkValues(settings, kSharedDnsmasqValues))
+    if (Outcome refused = shared ? firstOf(sharedValueProblems(settings)) : std::nullopt)
         return refused;
     for (size_t i = 0; i < settings.subnets.size(); ++i) {
         const SubnetEntry& entry = settings.subnets[i];
@@ -159,8 +146,9 @@ Outcome checkDnsmasqValues(const ServerSettings& settings)
 }
 
 // The checks that follow the interface and access-point tests, in the order
-// in which their faults are reported.
-Outcome checkSettings(const ServerSettings& settings)
+// in which their faults are reported; shared false leaves out those of the
+// interface-wide members.
+Outcome checkSettings(const ServerSettings& settings, bool shared)
 {
     // A longer name would be cut in the records and so name other files than
     // the walks over the interface's subnets look at.
@@ -168,33 +156,59 @@ Outcome checkSettings(const ServerSettings& settings)
         return badRequest("interface name too long");
     if (Outcome refused = checkSubnetCount(settings))
         return refused;
-    if (Outcome refused = checkValues(settings, kSharedLineValues))
+    if (Outcome refused = shared ? firstOf(sharedLineProblems(settings)) : std::nullopt)
         return refused;
     if (Outcome refused = checkEntries(settings, kEntryLineValues, true, true))
         return refused;
     if (Outcome refused = checkEntries(settings, kEntryPresentValues, false, false))
         return refused;
-    return checkDnsmasqValues(settings);
+    return checkDnsmasqValues(settings, shared);
 }
 
 } // namespace
 
-Outcome readSharedMembers(const Json::Value& params, ServerSettings& out)
+std::vector<Problem> sharedTypeProblems(const Json::Value& params, ServerSettings& out, int version)
 {
-    if (Outcome refused = readMembers(params, kSharedMembers, out))
-        return refused;
-    if (Outcome refused = checkValues(out, kSharedLineValues))
-        return refused;
-    if (!isStorableLeaseMinutes(out.leaseMinutes))
-        return badRequest("leasetime must be 0 to 35791394 minutes");
-    return checkValues(out, kSharedDnsmasqValues);
+    std::vector<Problem> problems;
+    for (const auto& row : serverSettingRows(version))
+        if (std::optional<Problem> p = takeSetting(row, params, out, false))
+            problems.push_back(*p);
+    return problems;
 }
 
-Outcome readSetRequest(const Json::Value& params, ServerSettings& out)
+std::vector<Problem> sharedLineProblems(const ServerSettings& settings)
 {
+    std::vector<Problem> problems;
+    for (const auto& row : serverSettingRows(settings.version)) {
+        const auto* text = std::get_if<std::string ServerSettings::*>(&row.field);
+        if (text != nullptr && !hasNoLineBreak(settings.**text))
+            problems.push_back(
+                Problem{true, row.name, std::string(row.name) + " holds a line break or NUL", "refused"});
+    }
+    return problems;
+}
+
+std::vector<Problem> sharedValueProblems(const ServerSettings& settings)
+{
+    std::vector<Problem> problems;
+    const auto& rows = serverSettingRows(settings.version);
+    for (const auto& row : rows)
+        if (std::optional<Problem> p = settingBoundsProblem(row, settings))
+            problems.push_back(*p);
+    for (const auto& row : rows)
+        if (std::optional<Problem> p = settingCheckProblem(row, settings))
+            problems.push_back(*p);
+    return problems;
+}
+
+Outcome readSetRequest(const Json::Value& params, ServerSettings& out, int version, bool sharedChecked)
+{
+    out = settingDefaults(serverSettingRows(version));
+    out.version = version;
     if (Outcome refused = readIfname(params, kIfname, out.ifname))
         return refused;
-    if (Outcome refused = readMembers(params, kSharedMembers, out))
+    const std::vector<Problem> typeProblems = sharedTypeProblems(params, out, version);
+    if (Outcome refused = sharedChecked ? std::nullopt : firstOf(typeProblems))
         return refused;
     // Whatever else a request for an unknown interface holds, that is its
     // refusal, so nothing more is checked.
@@ -204,7 +218,7 @@ Outcome readSetRequest(const Json::Value& params, ServerSettings& out)
         return refused;
     if (clashesWithApSubnet(out.subnets))
         return badRequest("isSameApSubnet");
-    if (Outcome refused = checkSettings(out))
+    if (Outcome refused = checkSettings(out, !sharedChecked))
         return refused;
     return readRevision(params, out.revision);
 }

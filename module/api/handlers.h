@@ -30,6 +30,12 @@ void DHCPReleaseLease(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPReserveLease(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPListPools(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPCheck(ORVA::APIRequest* request, ORVA::APIResponse* response);
+// "ORVA.Core.Network.DHCPServer" version 2: version 1's members and those
+// added since, all declared in conf/server_setting_table.cpp.
+void DHCPGetV2(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPSetV2(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPCheckV2(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPDescribeV2(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPCheckAddressReservation(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPCheckPXEConfig(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPGetRevision(ORVA::APIRequest* request, ORVA::APIResponse* response);

@@ -11,6 +11,7 @@
 #include "conf/dnsmasq_values.h"
 #include "conf/dry_run.h"
 #include "conf/interfaces.h"
+#include "conf/server_setting_table.h"
 #include "dhcp_set_request.h"
 #include "dry_run_reply.h"
 #include "orva_network.h"
@@ -22,59 +23,48 @@
 
 namespace {
 
-const std::vector<std::string> kSharedMembers = {"ifname",    "enable", "pdns",      "sdns",
-                                                 "leasetime", "domain", "subnetData"};
+// The members that the set's refusals of the rest of a request name.
+const std::vector<std::string> kRestMembers = {"ifname", "subnetData"};
 
 orva::Problem errorOf(const std::string& desc, const std::string& fallbackPath)
 {
-    const std::string path = orva::refusalPath(desc, kSharedMembers);
+    const std::string path = orva::refusalPath(desc, kRestMembers);
     return orva::Problem{true, path.empty() ? fallbackPath : path, desc, "refused"};
 }
 
-// What the set's reader makes of params: the settings it takes, or its
-// refusal as a problem.
-std::optional<orva::Problem> readAsSet(const Json::Value& params, const std::string& fallbackPath,
+// What the set's reader makes of params, its interface-wide members taken
+// as they come: the settings it takes, or its refusal as a problem.
+std::optional<orva::Problem> readAsSet(const Json::Value& params, int version, const std::string& fallbackPath,
                                        orva::ServerSettings& settings)
 {
-    if (const orva::Outcome refused = orva::readSetRequest(params, settings))
+    if (const orva::Outcome refused = orva::readSetRequest(params, settings, version, true))
         return errorOf(orva::descOf(refused->body, "the request is refused"), fallbackPath);
     return std::nullopt;
 }
 
-// A stand-in for a refused interface-wide member, so that the entries are
-// checked on their own: an optional member is left out, the required DNS
-// server takes an address that passes.
-void standIn(Json::Value& params, const std::string& member)
-{
-    if (member == "pdns")
-        params[member] = "127.0.0.1";
-    else
-        params.removeMember(member);
-}
-
-// The interface-wide members' refusals, each in turn (the set stops at the
-// first), then the first refusal of the rest of the request with a stand-in
-// for each refused member; that request is the one whose entries are
-// checked.
-Json::Value sharedProblems(const Json::Value& params, std::vector<orva::Problem>& problems)
+// The interface-wide members' problems, the first of each member in the
+// order in which the set meets them (the set stops at its first), then the
+// first refusal of the rest of the request; returns the request whose
+// entries are checked.
+Json::Value sharedProblems(const Json::Value& params, int version, std::vector<orva::Problem>& problems)
 {
     Json::Value rest = params;
     if (rest.isObject())
         rest.removeMember("revision"); // a dry run compares with nothing stored
-    const std::vector<std::string> shared = {"enable", "pdns", "sdns", "leasetime", "domain"};
-    for (size_t round = 0; round < shared.size(); ++round) {
-        orva::ServerSettings read;
-        const orva::Outcome refused = orva::readSharedMembers(rest, read);
-        if (!refused)
-            break;
-        const orva::Problem p = errorOf(orva::descOf(refused->body, "the request is refused"), "");
+    orva::ServerSettings read = orva::settingDefaults(orva::serverSettingRows(version));
+    read.version = version;
+    std::vector<orva::Problem> found = orva::sharedTypeProblems(params, read, version);
+    for (const auto& more : {orva::sharedLineProblems(read), orva::sharedValueProblems(read)})
+        found.insert(found.end(), more.begin(), more.end());
+    std::vector<std::string> named;
+    for (const orva::Problem& p : found) {
+        if (std::find(named.begin(), named.end(), p.path) != named.end())
+            continue;
+        named.push_back(p.path);
         orva::addProblem(problems, p);
-        if (std::find(shared.begin(), shared.end(), p.path) == shared.end())
-            break;
-        standIn(rest, p.path);
     }
     orva::ServerSettings whole;
-    if (std::optional<orva::Problem> p = readAsSet(rest, "", whole))
+    if (std::optional<orva::Problem> p = readAsSet(rest, version, "", whole))
         orva::addProblem(problems, *p);
     return rest;
 }
@@ -82,7 +72,7 @@ Json::Value sharedProblems(const Json::Value& params, std::vector<orva::Problem>
 // The set's reader over the request with only entry i in its list: what the
 // set refuses of that entry, named by its place in the whole list; or, for
 // an ordinary entry that it takes, the range it would store.
-std::optional<orva::Problem> checkEntry(const Json::Value& params, Json::ArrayIndex i,
+std::optional<orva::Problem> checkEntry(const Json::Value& params, int version, Json::ArrayIndex i,
                                         std::vector<orva::ProposedRange>& proposed)
 {
     Json::Value single = params;
@@ -90,7 +80,7 @@ std::optional<orva::Problem> checkEntry(const Json::Value& params, Json::ArrayIn
     single["subnetData"].append(params["subnetData"][i]);
     const std::string entry = "subnetData[" + std::to_string(i) + "]";
     orva::ServerSettings read;
-    if (std::optional<orva::Problem> p = readAsSet(single, entry, read)) {
+    if (std::optional<orva::Problem> p = readAsSet(single, version, entry, read)) {
         for (std::string* text : {&p->path, &p->desc}) {
             const size_t at = text->find("subnetData[0]");
             if (at != std::string::npos)
@@ -127,17 +117,17 @@ std::string knownInterface(const Json::Value& params)
 // set takes is only refused as a whole: each entry's check copies the
 // request, and the overlap test compares every pair of ranges, so a list
 // that fills the request size limit would hold the API for minutes.
-orva::Reply serveSettingsCheck(const Json::Value& params)
+orva::Reply serveSettingsCheck(const Json::Value& params, int version)
 {
     std::vector<orva::Problem> problems;
-    const Json::Value rest = sharedProblems(params, problems);
+    const Json::Value rest = sharedProblems(params, version, problems);
     const std::string ifname = knownInterface(params);
     const Json::Value* list = orva::findMember(params, "subnetData");
     std::vector<orva::ProposedRange> proposed;
     const bool checkEntries = list != nullptr && list->isArray() && list->size() <= orva::kMaxSubnetsPerInterface;
     if (!ifname.empty() && checkEntries) {
         for (Json::ArrayIndex i = 0; i < list->size(); ++i) {
-            if (std::optional<orva::Problem> p = checkEntry(rest, i, proposed))
+            if (std::optional<orva::Problem> p = checkEntry(rest, version, i, proposed))
                 orva::addProblem(problems, *p);
         }
     }
@@ -153,5 +143,11 @@ orva::Reply serveSettingsCheck(const Json::Value& params)
 void DHCPCheck(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
     orva::runGuarded(response, "internal error",
-                     [&] { return serveSettingsCheck(request->GetParam("", Json::Value())); });
+                     [&] { return serveSettingsCheck(request->GetParam("", Json::Value()), 1); });
+}
+
+void DHCPCheckV2(ORVA::APIRequest* request, ORVA::APIResponse* response)
+{
+    orva::runGuarded(response, "internal error",
+                     [&] { return serveSettingsCheck(request->GetParam("", Json::Value()), 2); });
 }

@@ -4,6 +4,7 @@
 #include "conf_change.h"
 #include "dhcp_server_conf.h"
 #include "ipv6_settings.h"
+#include "server_setting_table.h"
 #include "option_entries.h"
 #include "reservation_rules.h"
 #include "subnet_files.h"
@@ -69,6 +70,11 @@ std::vector<std::string> filesOf(Revised what, const std::string& ifname)
             addPair(paths, ifname, ordinaryTag(ifname.c_str(), index));
         addPair(paths, ifname, DHCPD_PXE_TAG);
         paths.push_back(switchedOffPath(ifname));
+        // The pair of the members since version 2 counts where it is
+        // stored, so that an interface without it keeps its revision.
+        for (const std::string& path : {serverConfPath(ifname), serverInfoPath(ifname)})
+            if (readConfFile(path))
+                paths.push_back(path);
         break;
     case Revised::NetworkBoot:
         addPair(paths, ifname, DHCPD_PXE_TAG);

@@ -4,6 +4,7 @@
 #include "network_restart.h"
 #include "olibc.h"
 #include "revision.h"
+#include "server_setting_table.h"
 #include "subnet_files.h"
 #include "subnet_set.h"
 #include "switched_off.h"
@@ -165,37 +166,37 @@ Outcome restorePxe(ConfChange& change, const ServerSettings& settings, const Swi
     return std::nullopt;
 }
 
-// The members that all subnets of the interface share.
+// A subnet's record with the members that all subnets of the interface
+// share, as the setting table writes them.
+DHCP_SERVER_CONF withShared(const DHCP_SERVER_CONF& conf, const ServerSettings& settings)
+{
+    ServerFragment fragment;
+    fragment.conf = conf;
+    writeFragment(settings, serverSettingRows(1), fragment);
+    return fragment.conf;
+}
+
 DHCP_SERVER_CONF sharedSettings(const ServerSettings& settings)
 {
-    DHCP_SERVER_CONF shared{};
-    shared.iLeaseTime = settings.leaseMinutes != 0 ? settings.leaseMinutes * 60 : kDefaultLeaseSeconds;
-    if (shared.iLeaseTime < kMinServedLeaseSeconds) {
+    if (settings.leaseMinutes != 0 && settings.leaseMinutes * 60 < kMinServedLeaseSeconds)
         LOG_WARN("leasetime %d is stored as %d minutes, the shortest lease dnsmasq serves", settings.leaseMinutes,
                  kMinServedLeaseSeconds / 60);
-        shared.iLeaseTime = kMinServedLeaseSeconds;
-    }
+    DHCP_SERVER_CONF shared{};
     copyText(shared.szIfName, sizeof(shared.szIfName), settings.ifname);
-    copyText(shared.szDomain, sizeof(shared.szDomain), settings.domain);
-    copyText(shared.szPDNS, sizeof(shared.szPDNS), settings.pdns);
-    copyText(shared.szSDNS, sizeof(shared.szSDNS), settings.sdns);
-    return shared;
+    return withShared(shared, settings);
 }
 
 // The PXE subnet takes the new shared settings and the entry's switch; it
 // keeps its own range, netmask, gateway and boot loader.
-Outcome planPxeSubnet(ConfChange& change, const std::string& ifname, const DHCP_SERVER_CONF& shared, bool on)
+Outcome planPxeSubnet(ConfChange& change, const ServerSettings& settings, bool on)
 {
     DHCP_PXE_SERVER_CONF pxe{};
-    if (!loadPxe(ifname, pxe)) {
-        LOG_ERROR("Cannot read pxe setting on %s", ifname.c_str());
+    if (!loadPxe(settings.ifname, pxe)) {
+        LOG_ERROR("Cannot read pxe setting on %s", settings.ifname.c_str());
         return operationFailed("cannot read pxe setting");
     }
     LOG_ERROR("%s", pxe.szBootLoader);
-    copyText(pxe.stConf.szPDNS, sizeof(pxe.stConf.szPDNS), shared.szPDNS);
-    copyText(pxe.stConf.szSDNS, sizeof(pxe.stConf.szSDNS), shared.szSDNS);
-    copyText(pxe.stConf.szDomain, sizeof(pxe.stConf.szDomain), shared.szDomain);
-    pxe.stConf.iLeaseTime = shared.iLeaseTime;
+    pxe.stConf = withShared(pxe.stConf, settings);
     storePxe(change, pxe, on);
     return std::nullopt;
 }
@@ -221,7 +222,7 @@ Outcome planSettings(ConfChange& change, const ServerSettings& settings)
     int nextIndex = 0;
     for (const SubnetEntry& entry : settings.subnets) {
         if (entry.pxe) {
-            if (Outcome failed = planPxeSubnet(change, settings.ifname, shared, entry.activated && !off))
+            if (Outcome failed = planPxeSubnet(change, settings, entry.activated && !off))
                 return failed;
             continue;
         }
@@ -230,6 +231,8 @@ Outcome planSettings(ConfChange& change, const ServerSettings& settings)
         ++nextIndex;
     }
     pruneOrdinarySubnets(change, settings.ifname, nextIndex);
+    if (settings.version > 1)
+        planServerFragment(change, settings);
     if (off && hasSubnetConf(settings.ifname, DHCPD_PXE_TAG))
         change.write(subnetInfoPath(settings.ifname.c_str(), DHCPD_PXE_TAG), formatEnableInfo(false));
     return std::nullopt;
@@ -247,7 +250,7 @@ ErrorReply writeFailed(const std::string& path)
 
 bool switchesOff(const ServerSettings& settings)
 {
-    return settings.enable.has_value() && !*settings.enable;
+    return settings.enableGiven && !settings.enable;
 }
 
 Outcome storeServerSettings(const ServerSettings& settings)
@@ -268,7 +271,7 @@ Outcome storeServerSettings(const ServerSettings& settings)
     // Any other set ends the switch-off: "enable" true brings back what it
     // remembered, a set without "enable" leaves each subnet to its entry.
     const std::optional<SwitchedOffRecord> record = loadSwitchedOff(settings.ifname);
-    const bool switchesOn = settings.enable.value_or(false) && record.has_value();
+    const bool switchesOn = settings.enableGiven && settings.enable && record.has_value();
     const ServerSettings planned = switchesOn ? withRestored(settings, *record) : settings;
     ConfChange change;
     if (Outcome failed = planSettings(change, planned))

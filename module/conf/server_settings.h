@@ -23,14 +23,19 @@ struct SubnetEntry {
 };
 
 struct ServerSettings {
-    std::string ifname;         // as the platform knows it (after its VLAN name conversion)
-    std::optional<bool> enable; // absent: each subnet follows its "activated"
+    std::string ifname; // as the platform knows it (after its VLAN name conversion)
+    bool enable = false;
+    bool enableGiven = false; // absent: each subnet follows its "activated"
     std::string pdns;
     std::string sdns;
     std::string domain;
     int leaseMinutes = 0; // checked to fit the stored seconds
     std::vector<SubnetEntry> subnets;
     std::optional<std::string> revision; // refused unless it is the stored one
+    // The version of the call that read it: the members added since version
+    // 1 (conf/server_setting_table.cpp) are stored only by a call that
+    // carries them, so that an older caller's set keeps them.
+    int version = 1;
 };
 
 // The most entries "subnetData" may hold. With 32 interfaces at this many

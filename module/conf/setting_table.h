@@ -69,6 +69,17 @@ struct Setting {
     const char* label = "";
     const char* help = "";
     const char* unit = "";
+    // A row whose refusal texts an older call of the API fixes carries them
+    // whole; null: they are made from the name as above.
+    const char* absent = nullptr;    // set: the member is required, and a request without it refused so
+    const char* wrongType = nullptr; // a value of another type
+    const char* outside = nullptr;   // Number: a value outside the bounds
+    // Set true when the request holds the member, for a record that tells
+    // an absent member from one given with its default.
+    bool Record::*given = nullptr;
+    // The first version of the API's call that carries the member: a call
+    // keeps the members it had when a later version adds some.
+    int since = 1;
 };
 
 template <typename Record, typename Fragment>
@@ -106,8 +117,22 @@ inline const char* typeName(SettingType type)
 
 // The value's words when it does not fit the row's type and bounds; the
 // field is set only when it fits.
+// The words of a number outside the row's bounds.
 template <typename Record, typename Fragment>
-std::optional<std::string> takeValue(const Setting<Record, Fragment>& row, const Json::Value& v, Record& out)
+std::optional<std::string> boundsWords(const Setting<Record, Fragment>& row, int n)
+{
+    if (n < row.minimum)
+        return "is below " + std::to_string(row.minimum);
+    if (n > row.maximum)
+        return "is above " + std::to_string(row.maximum);
+    return std::nullopt;
+}
+
+// bounds false: a number outside the bounds is taken as it is, for a
+// caller that tests the bounds in a step of its own.
+template <typename Record, typename Fragment>
+std::optional<std::string> takeValue(const Setting<Record, Fragment>& row, const Json::Value& v, Record& out,
+                                     bool bounds = true)
 {
     const std::string wrongType = std::string("is not ") + typeName(row.type);
     if (const auto* text = std::get_if<std::string Record::*>(&row.field)) {
@@ -137,10 +162,10 @@ std::optional<std::string> takeValue(const Setting<Record, Fragment>& row, const
         if (!v.isInt() || v.isBool() || (v.isDouble() && v.asDouble() != static_cast<double>(v.asInt())))
             return wrongType;
         const int n = v.asInt();
-        if (n < row.minimum)
-            return "is below " + std::to_string(row.minimum);
-        if (n > row.maximum)
-            return "is above " + std::to_string(row.maximum);
+        if (bounds) {
+            if (std::optional<std::string> words = boundsWords(row, n))
+                return words;
+        }
         out.** number = n;
         return std::nullopt;
     }
@@ -187,6 +212,17 @@ Json::Value valueJson(const Setting<Record, Fragment>& row, const Record& record
 
 } // namespace detail
 
+// The rows of table that version of a call carries.
+template <typename Record, typename Fragment>
+SettingTable<Record, Fragment> settingsUpTo(const SettingTable<Record, Fragment>& table, int version)
+{
+    SettingTable<Record, Fragment> rows;
+    for (const auto& row : table)
+        if (row.since <= version)
+            rows.push_back(row);
+    return rows;
+}
+
 // The record holding every row's default.
 template <typename Record, typename Fragment>
 Record settingDefaults(const SettingTable<Record, Fragment>& table)
@@ -195,6 +231,61 @@ Record settingDefaults(const SettingTable<Record, Fragment>& table)
     for (const auto& row : table)
         detail::takeValue(row, detail::parsedDefault(row.defaultJson), record);
     return record;
+}
+
+// The steps of readSettings one row at a time, for a caller that reports
+// the problems of other members between them.
+//
+// takeSetting: the row's member of params into out. Absent: it keeps what
+// out holds (a required row's absence is a problem); of the wrong type or,
+// with bounds, outside its bounds: a problem, and out keeps its value.
+template <typename Record, typename Fragment>
+std::optional<Problem> takeSetting(const Setting<Record, Fragment>& row, const Json::Value& params, Record& out,
+                                   bool bounds = true)
+{
+    const Json::Value* v = params.isObject() ? params.find(row.name, row.name + strlen(row.name)) : nullptr;
+    if (v == nullptr) {
+        if (row.absent != nullptr)
+            return Problem{true, row.name, row.absent, "refused"};
+        return std::nullopt;
+    }
+    if (row.given != nullptr)
+        out.*row.given = true;
+    std::optional<std::string> words = detail::takeValue(row, *v, out, bounds);
+    if (!words)
+        return std::nullopt;
+    const bool typeFault = words->compare(0, 7, "is not ") == 0;
+    if (typeFault && row.wrongType != nullptr)
+        return Problem{true, row.name, row.wrongType, "refused"};
+    if (!typeFault && row.outside != nullptr)
+        return Problem{true, row.name, row.outside, "refused"};
+    return detail::problemOf(row.name, *words);
+}
+
+// A number of record outside its row's bounds.
+template <typename Record, typename Fragment>
+std::optional<Problem> settingBoundsProblem(const Setting<Record, Fragment>& row, const Record& record)
+{
+    const auto* number = std::get_if<int Record::*>(&row.field);
+    if (number == nullptr)
+        return std::nullopt;
+    std::optional<std::string> words = detail::boundsWords(row, record.**number);
+    if (!words)
+        return std::nullopt;
+    if (row.outside != nullptr)
+        return Problem{true, row.name, row.outside, "refused"};
+    return detail::problemOf(row.name, *words);
+}
+
+// The row's own check over the whole record.
+template <typename Record, typename Fragment>
+std::optional<Problem> settingCheckProblem(const Setting<Record, Fragment>& row, const Record& record)
+{
+    if (row.check == nullptr)
+        return std::nullopt;
+    if (std::optional<std::string> words = row.check(record))
+        return detail::problemOf(row.name, *words);
+    return std::nullopt;
 }
 
 // Reads the table's members of params into out (absent ones keep their
@@ -208,20 +299,16 @@ std::vector<Problem> readSettings(const Json::Value& params, const SettingTable<
     std::vector<Problem> problems;
     std::vector<bool> taken(table.size(), true);
     for (size_t i = 0; i < table.size(); ++i) {
-        const auto& row = table[i];
-        const Json::Value* v = params.isObject() ? params.find(row.name, row.name + strlen(row.name)) : nullptr;
-        if (v == nullptr)
-            continue;
-        if (std::optional<std::string> words = detail::takeValue(row, *v, out)) {
-            problems.push_back(detail::problemOf(row.name, *words));
+        if (std::optional<Problem> p = takeSetting(table[i], params, out)) {
+            problems.push_back(*p);
             taken[i] = false;
         }
     }
     for (size_t i = 0; i < table.size(); ++i) {
-        if (!taken[i] || table[i].check == nullptr)
+        if (!taken[i])
             continue;
-        if (std::optional<std::string> words = table[i].check(out))
-            problems.push_back(detail::problemOf(table[i].name, *words));
+        if (std::optional<Problem> p = settingCheckProblem(table[i], out))
+            problems.push_back(*p);
     }
     return problems;
 }
@@ -257,7 +344,8 @@ Record readFragment(const Fragment& fragment, const SettingTable<Record, Fragmen
 
 // [{"name", "type", "default", "label", "help", ("unit"), ("enum" and
 //   "choices": [{"value", "help"}]),
-//   ("minimum", "maximum"), ("maxItems")}]: the table for the OpenAPI
+//   ("minimum", "maximum"), ("maxItems"), ("since": the version that added
+//   it, when not the first)}]: the table for the OpenAPI
 // schema and the page's form. type is "string", "boolean", "integer" or
 // "array" (of strings).
 template <typename Record, typename Fragment>
@@ -270,6 +358,8 @@ Json::Value describeSettings(const SettingTable<Record, Fragment>& table)
         d["default"] = detail::parsedDefault(row.defaultJson);
         d["label"] = row.label;
         d["help"] = row.help;
+        if (row.since > 1)
+            d["since"] = row.since;
         if (*row.unit != '\0')
             d["unit"] = row.unit;
         switch (row.type) {

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 extern "C" {
 
@@ -28,6 +29,10 @@ namespace orva {
 
 struct LeaseTable;
 
+// The longest record the update writes (it was composed in a buffer of 1024
+// bytes): a longer one is cut.
+constexpr size_t kLeaseRecordMaxChars = 1023;
+
 // ORVADHCPUpdateLease for a caller that holds the lease-log lock already;
 // the log as the update leaves it goes to *log.
 int updateLeaseLogHoldingLock(std::string* log = nullptr);
@@ -42,7 +47,26 @@ int updateLeaseLogHoldingLock(std::string* log = nullptr);
 // (logSaveFailure) when it cannot.
 bool loadLeaseFile(std::string& leases);
 bool loadLeaseLog(std::string& log);
-void updateLeaseText(std::string_view leases, std::string_view log, LeaseTable& updated);
+
+// What the update saw of dnsmasq's file, for a caller that keeps it to
+// follow the file's later changes: per record of the updated table, the
+// file's lines of five fields that set its expiry; the file's other lines
+// (which the update passes over with a warning), by number (from 1) and
+// place in the file.
+struct LeaseFileJoin {
+    struct Line {
+        size_t number;
+        size_t at;
+    };
+    std::vector<uint32_t> linesOfRecord;
+    std::vector<Line> otherLines;
+};
+void updateLeaseText(std::string_view leases, std::string_view log, LeaseTable& updated,
+                     LeaseFileJoin* join = nullptr);
+
+// The update's warning for a line of dnsmasq's file (as a C string sees
+// it) that is not of five fields.
+void warnUnsplitLeaseLine(std::string_view line, size_t number);
 void logUnreadableLines(const LeaseTable& table);
 bool saveUpdatedLog(const std::string& text);
 void logSaveFailure();

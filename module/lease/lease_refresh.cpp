@@ -2,6 +2,7 @@
 
 #include "conf/dhcp_server_conf.h"
 #include "file_stamp.h"
+#include "kept_refresh.h"
 #include "lease_clock.h"
 #include "lease_expiry.h"
 #include "lease_log.h"
@@ -67,13 +68,14 @@ int64_t nextLimit(const ClientLeases& leases)
 // rewritten with records that all read back as written (none cut), so that
 // an update of it finds nothing to change and the pass nothing to remove
 // before the next limit.
-void keepState(const LeaseRefreshState& before, bool haveBefore, uint64_t leasesHash, uint64_t writtenHash,
-               bool changed, const ClientLeases& result, const ExpiryPlan& plan, const ReservationIndex& reservations)
+// False when there is no such state.
+bool keepState(const LeaseRefreshState& before, bool haveBefore, uint64_t leasesHash, uint64_t writtenHash,
+               bool changed, const ClientLeases& result, const ExpiryPlan& plan, const ReservationIndex& reservations,
+               LeaseRefreshState& state)
 {
     if (!plan.unworked.empty() || (changed && result.table.cutRecords > 0) ||
         (reservations.built && !reservations.readable))
-        return;
-    LeaseRefreshState state;
+        return false;
     state.leasesHash = leasesHash;
     state.logHash = writtenHash;
     state.hostsUsed = reservations.built;
@@ -81,6 +83,7 @@ void keepState(const LeaseRefreshState& before, bool haveBefore, uint64_t leases
     state.nextLimit = nextLimit(result);
     if (!haveBefore || !(state == before))
         writeRefreshState(state);
+    return true;
 }
 
 // What the caller of a refresh already holds: the hash of a log it has
@@ -160,7 +163,50 @@ bool knownAndSame(KnownLog* known, uint64_t logHash)
     return true;
 }
 
-RefreshFailure refresh(ReservationIndex& reservations, ClientLeases& leases, KnownLog* known = nullptr)
+// Whether the kept refresh holds for a log of this hash at now: the
+// static-host file as it was, now before its limit.
+bool keptRefreshHolds(const LeaseRefreshState* kept, uint64_t logHash, int64_t now)
+{
+    if (kept == nullptr || now == -1 || now >= kept->nextLimit || kept->logHash != logHash)
+        return false;
+    uint64_t hosts = 0;
+    return !kept->hostsUsed || (hostsHash(&hosts) && hosts == kept->hostsHash);
+}
+
+// The rest of a refresh whose update was worked from the kept one: it
+// removes nothing (the kept refresh holds only before any record ends), so
+// the log is written only when the update changed it.
+RefreshFailure finishKeptUpdate(const LeaseRefreshState& before, bool haveBefore, uint64_t leasesHash,
+                                uint64_t logHash, std::string& log, const KeptUpdate& update, ClientLeases& leases,
+                                KnownLog* known)
+{
+    LeaseTable& table = leases.table;
+    table.unreadable = update.unreadable;
+    table.firstUnreadableLine = update.firstUnreadableLine;
+    logUnreadableLines(table);
+    if (update.changed && !replaceFile(DHCPD_LEASE_LOG, log)) {
+        forgetRefresh();
+        logSaveFailure();
+        return RefreshFailure::Update;
+    }
+    removeLeftoverCopy();
+    LeaseRefreshState state = *keptRefreshState();
+    state.leasesHash = leasesHash;
+    state.logHash = update.changed ? contentHash(log) : logHash;
+    state.nextLimit = update.nextLimit;
+    if (!haveBefore || !(state == before))
+        writeRefreshState(state);
+    keptRefreshWritten(state);
+    table.text = std::move(log);
+    if (known != nullptr && known->wanted) {
+        known->hash = state.logHash;
+        noteUnreadable(known->hash, table);
+    }
+    return RefreshFailure::None;
+}
+
+RefreshFailure refresh(ReservationIndex& reservations, ClientLeases& leases, bool wantRecords,
+                       KnownLog* known = nullptr)
 {
     leases.now = leaseNow();
     const bool stamped = known != nullptr && known->wanted;
@@ -199,8 +245,20 @@ RefreshFailure refresh(ReservationIndex& reservations, ClientLeases& leases, Kno
         return RefreshFailure::None;
     }
 
+    // dnsmasq changed its file since the refresh that this process keeps.
+    const LeaseRefreshState* keptState = keptRefreshState();
+    if (keptState != nullptr) {
+        const uint64_t logHash = contentHash(log);
+        KeptUpdate update;
+        if (keptRefreshHolds(keptState, logHash, leases.now) &&
+            updateFromKept(leaseFile, log, leases.now, wantRecords ? &leases.table.records : nullptr, update))
+            return finishKeptUpdate(before, haveBefore, leasesHash, logHash, log, update, leases, known);
+        forgetRefresh();
+    }
+
     LeaseTable& table = leases.table;
-    updateLeaseText(leaseFile, log, table);
+    LeaseFileJoin join;
+    updateLeaseText(leaseFile, log, table, &join);
     logUnreadableLines(table);
     const ExpiryPlan plan = planExpiry(table, reservations, leases.now);
     const bool updateChanged = table.text != log;
@@ -227,7 +285,9 @@ RefreshFailure refresh(ReservationIndex& reservations, ClientLeases& leases, Kno
     if (plan.removals.removedCount > 0)
         leases.removed = plan.removals.removed;
     const uint64_t writtenHash = contentHash(written);
-    keepState(before, haveBefore, leasesHash, writtenHash, changed, leases, plan, reservations);
+    LeaseRefreshState state;
+    if (keepState(before, haveBefore, leasesHash, writtenHash, changed, leases, plan, reservations, state))
+        keepRefresh(leaseFile, join, written, table.records, leases.removed, state);
     // The lines that stay: the update's unreadable lines are kept.
     if (stamped) {
         known->hash = writtenHash;
@@ -257,7 +317,7 @@ RefreshFailure refreshClientLeases(const char* logUnit, ReservationIndex& reserv
     const LeaseLogLock lock(logUnit);
     if (!lock.held())
         return RefreshFailure::Lock;
-    return refresh(reservations, leases);
+    return refresh(reservations, leases, true);
 }
 
 RefreshFailure refreshLeaseLogSince(const char* logUnit, const uint64_t* knownHash, RefreshedLog& out)
@@ -270,7 +330,7 @@ RefreshFailure refreshLeaseLogSince(const char* logUnit, const uint64_t* knownHa
     KnownLog known;
     known.knownHash = knownHash;
     known.wanted = true;
-    const RefreshFailure failure = refresh(reservations, leases, &known);
+    const RefreshFailure failure = refresh(reservations, leases, false, &known);
     if (failure != RefreshFailure::None)
         return failure;
     out.hash = known.hash;
@@ -283,9 +343,12 @@ RefreshFailure refreshLeaseLogSince(const char* logUnit, const uint64_t* knownHa
 
 RefreshFailure refreshLeaseLog(const char* logUnit, std::string& log)
 {
+    const LeaseLogLock lock(logUnit);
+    if (!lock.held())
+        return RefreshFailure::Lock;
     ReservationIndex reservations;
     ClientLeases leases;
-    const RefreshFailure failure = refreshClientLeases(logUnit, reservations, leases);
+    const RefreshFailure failure = refresh(reservations, leases, false);
     if (failure != RefreshFailure::None)
         return failure;
     textOfLeases(leases, log);

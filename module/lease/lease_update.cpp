@@ -20,8 +20,7 @@ static constexpr const char* kLogUnit = "orvadhcp_update_lease";
 
 namespace {
 
-// A record is composed in a buffer of 1024 bytes.
-constexpr size_t kRecordMaxChars = 1023;
+constexpr size_t kRecordMaxChars = orva::kLeaseRecordMaxChars;
 // Log lines quote at most this much of a damaged line.
 constexpr int kQuotedLineChars = 1023;
 
@@ -50,6 +49,7 @@ struct LeaseMapEntry {
 // kept as they are, after the records.
 struct LeaseMap {
     std::vector<LeaseMapEntry> entries;
+    std::vector<uint32_t> leaseLines; // per entry, when a join is asked for: dnsmasq's lines that set it
     std::string texts;
     std::vector<std::string_view> unreadable;
     size_t firstUnreadableLine = 0;
@@ -266,27 +266,32 @@ void setExpiry(LeaseMap& map, LeaseMapEntry& entry, int64_t expiry, std::string&
     entry.expiry = expiry;
 }
 
-// Takes dnsmasq's expiry for every address that the map holds.
-void foldLeaseFile(std::string_view leases, LeaseMap& map)
+// Takes dnsmasq's expiry for every address that the map holds; with a
+// join, counts the lines that set each entry and notes the other lines.
+void foldLeaseFile(std::string_view leases, LeaseMap& map, orva::LeaseFileJoin* join)
 {
     std::vector<std::string_view> lines;
     orva::splitLines(leases, lines);
     orva::LeaseFields fields;
     std::string scratch;
     const AddressTable addresses(map);
+    if (join != nullptr)
+        map.leaseLines.assign(map.entries.size(), 0);
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = orva::cText(lines[i]);
         orva::splitAtSpaces(line, fields);
         if (fields.count != 5) {
-            const std::string_view shown = orva::firstBytes(orva::withoutLineEnd(line), kQuotedLineChars);
-            LOG_WARN("Spliting failed on %s line %d, skip [buf=%.*s]", DHCPD_LEASE_FILE, static_cast<int>(i + 1),
-                     static_cast<int>(shown.size()), shown.data());
+            orva::warnUnsplitLeaseLine(line, i + 1);
+            if (join != nullptr)
+                join->otherLines.push_back({i + 1, static_cast<size_t>(lines[i].data() - leases.data())});
             continue;
         }
         const size_t at = addresses.find(fields.field[2]);
         if (at == std::string_view::npos || map.entries[at].recordLength == 0)
             continue;
         setExpiry(map, map.entries[at], orva::parseExpiryNumber(fields.field[0]), scratch);
+        if (join != nullptr)
+            ++map.leaseLines[at];
     }
 }
 
@@ -294,7 +299,7 @@ void foldLeaseFile(std::string_view leases, LeaseMap& map)
 // ended by a line end so that a record appended later starts a line of
 // its own. Each record is read as it is written: a record that was not cut
 // is its expiry and its four fields as loaded.
-void renderLeaseMap(const LeaseMap& map, orva::LeaseTable& table)
+void renderLeaseMap(const LeaseMap& map, orva::LeaseTable& table, orva::LeaseFileJoin* join)
 {
     size_t size = 0;
     size_t lines = map.unreadable.size();
@@ -310,9 +315,14 @@ void renderLeaseMap(const LeaseMap& map, orva::LeaseTable& table)
     table.records.clear();
     table.records.reserve(lines);
     table.cutRecords = map.cuts;
-    for (const LeaseMapEntry& entry : map.entries) {
+    if (join != nullptr)
+        join->linesOfRecord.reserve(lines);
+    for (size_t e = 0; e < map.entries.size(); ++e) {
+        const LeaseMapEntry& entry = map.entries[e];
         if (entry.recordLength == 0)
             continue;
+        if (join != nullptr)
+            join->linesOfRecord.push_back(map.leaseLines[e]);
         const std::string_view record = recordOf(map, entry);
         const size_t at = out.size();
         if (!entry.cut)
@@ -348,6 +358,8 @@ void renderLeaseMap(const LeaseMap& map, orva::LeaseTable& table)
             out += '\n';
         table.records.emplace_back();
         orva::readLeaseLine(out, at, out.size() - at, table.records.back());
+        if (join != nullptr)
+            join->linesOfRecord.push_back(0);
     }
 }
 
@@ -416,12 +428,19 @@ bool loadLeaseLog(std::string& log)
     return true;
 }
 
-void updateLeaseText(std::string_view leases, std::string_view log, LeaseTable& updated)
+void updateLeaseText(std::string_view leases, std::string_view log, LeaseTable& updated, LeaseFileJoin* join)
 {
     LeaseMap map;
     loadLeaseMap(log, map);
-    foldLeaseFile(leases, map);
-    renderLeaseMap(map, updated);
+    foldLeaseFile(leases, map, join);
+    renderLeaseMap(map, updated, join);
+}
+
+void warnUnsplitLeaseLine(std::string_view line, size_t number)
+{
+    const std::string_view shown = firstBytes(withoutLineEnd(line), kQuotedLineChars);
+    LOG_WARN("Spliting failed on %s line %d, skip [buf=%.*s]", DHCPD_LEASE_FILE, static_cast<int>(number),
+             static_cast<int>(shown.size()), shown.data());
 }
 
 void logUnreadableLines(const LeaseTable& table)
