@@ -4,6 +4,7 @@
 #include "child_report.h"
 #include "dir_snapshot.h"
 #include "file_mode.h"
+#include "file_size_limit.h"
 
 #include "util/file_io.h"
 
@@ -19,6 +20,7 @@
 
 namespace {
 
+using orva_test::FileSizeLimit;
 using orva_test::ModuleTest;
 using orva_test::snapshot;
 using orva_test::snapshotDiff;
@@ -26,31 +28,6 @@ using orva_test::snapshotDiff;
 constexpr const char* kFile = "/etc/dhcpd/dhcpd-eth0-eth00.conf";
 const std::string kOld = "interface=eth0\n";
 const std::string kNew(8192, 'x');
-
-// The file size limit lowered while it lives, as a full quota would stop a
-// write half-way; SIGXFSZ ignored so that write() fails with EFBIG instead.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        savedHandler_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit lower = saved_;
-        lower.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, savedHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    sighandler_t savedHandler_ = SIG_DFL;
-};
 
 } // namespace
 

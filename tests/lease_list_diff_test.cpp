@@ -4,6 +4,7 @@
 // refresh on generated roots whose log and reservations change between
 // rounds, so that what a long-lived process keeps between calls is checked
 // too.
+#include "file_size_limit.h"
 #include "lease_actions_fixture.h"
 
 #include "lease/kept_refresh.h"
@@ -601,8 +602,6 @@ TEST_F(LeaseListRootDifferential, RefreshAfterEachChangeAsAProcessThatKeepsNothi
     FakeLeaseClock clock(9999995000);
     std::mt19937 rng(23);
     std::string log = generatedLog(rng, 800, clock.now());
-    // A line that cannot be read stays at the log's end.
-    log += std::string("\0damaged", 8) + "\n";
     std::string hosts = generatedHosts(rng, orva::parseLeaseRecords(log));
     std::vector<std::string> lines = dnsmasqLinesOf(rng, log, clock.now());
     root.write(kLog, log);
@@ -619,6 +618,17 @@ TEST_F(LeaseListRootDifferential, RefreshAfterEachChangeAsAProcessThatKeepsNothi
         static const int kKinds[] = {0, 0, 0, 1, 2, 0, 3, 0, 1, 2, 4, 5, 0, 6, 7, 8, 9};
         const int kind = kKinds[round % 17];
         log = root.read(kLog);
+        // A line that cannot be read, from round 90 on: it stays at the
+        // log's end, and the pass's removals go the full way. It holds the
+        // texts of the records that end next, so the pass removes it too.
+        if (round == 90) {
+            std::string damaged(1, '\0');
+            for (const LeaseRecord& r : orva::parseLeaseRecords(log))
+                if (r.expiry + 3600 > clock.now() && r.expiry + 3600 <= clock.now() + 400)
+                    damaged += std::to_string(r.expiry) + " " + r.client + " " + r.ip + " " + r.hostname + " " +
+                               r.ifname + "|";
+            log += damaged + "\n";
+        }
         const std::string what = changeFiles(rng, kind, lines, log, hosts, clock.now());
         clock.set(clock.now() + (round % 40 == 39 ? 2000 : 5));
         std::string leases;
@@ -663,15 +673,16 @@ TEST_F(LeaseListRootDifferential, RefreshAfterEachChangeAsAProcessThatKeepsNothi
         const bool wasKept = orva::keptUpdateCount() > keptBefore;
         kept += wasKept ? 1 : 0;
         // dnsmasq's own changes, on a log that the last refresh left (and
-        // kept), before any lease of it reaches the end of its grace hour,
-        // go the kept way.
+        // kept), go the kept way, the leases that end included while no
+        // line of the log is unreadable.
         const bool logAsLeft = kind != 4 && !(kind == 1 && log != lastLeft);
         // (Those that ended before stayed, reserved.)
         const bool noneEnds = std::none_of(lastRecords.begin(), lastRecords.end(), [&](const LeaseRecord& r) {
             return r.expiry + 3600 > lastNow && r.expiry + 3600 <= clock.now();
         });
         lastNow = clock.now();
-        const bool plain = (kind == 0 || kind == 1 || kind == 2) && logAsLeft && keptAfterLast && noneEnds;
+        const bool plain = (kind == 0 || kind == 1 || kind == 2) && logAsLeft && keptAfterLast && round != 90 &&
+                           (round < 90 || noneEnds);
         lastLeft = root.read(kLog);
         lastRecords = orva::parseLeaseRecords(lastLeft);
         keptAfterLast = orva::keptRefreshState() != nullptr;
@@ -682,6 +693,70 @@ TEST_F(LeaseListRootDifferential, RefreshAfterEachChangeAsAProcessThatKeepsNothi
     }
     EXPECT_GT(followable, 30);
     EXPECT_GE(kept, followable);
+
+    // Files left as they are while leases end: the state names the first
+    // end, so the call after it refreshes again.
+    const std::string leases = root.read(kLeases);
+    const std::string last = root.read(kLog);
+    for (int step = 0; step < 8; ++step) {
+        clock.set(clock.now() + 600);
+        SCOPED_TRACE("unchanged, " + std::to_string(step));
+        const std::string want = fullRefreshOf(leases, root.read(kLog), clock.now());
+        std::string text;
+        ASSERT_EQ(orva::refreshLeaseLog("test", text), orva::RefreshFailure::None);
+        EXPECT_EQ(root.read(kLog), want);
+    }
+    EXPECT_NE(root.read(kLog), last);
+}
+
+// A refresh worked from the kept one whose log cannot be written fails as
+// the full refresh fails: the same result and messages, the log as it was;
+// the next refresh that can write leaves the full way's log. Once for a
+// renewal (the update's failure), once for a lease that ended (the pass's).
+TEST_F(LeaseListRootDifferential, AKeptRefreshThatCannotWriteFailsAsTheFullOne)
+{
+    FakeLeaseClock clock(2200000000);
+    root.write(kStatic, "dhcp-host=02:00:00:00:00:03,h,10.0.0.3,86400\n");
+    root.write(kLog, clock.at(600) + " 02:00:00:00:00:01 10.0.0.1 a eth0\n" + clock.at(-3000) +
+                         " 02:00:00:00:00:02 10.0.0.2 b eth0\n" + clock.at(-9000) +
+                         " 02:00:00:00:00:03 10.0.0.3 c eth0\n");
+    const std::string renewedLine = " 02:00:00:00:00:01 10.0.0.1 a 01:02:00:00:00:00:01\n";
+    for (const bool renewal : {true, false}) {
+        SCOPED_TRACE(renewal ? "renewal" : "ended lease");
+        root.write(kLeases, clock.at(600) + renewedLine);
+        std::string text;
+        ASSERT_EQ(orva::refreshLeaseLog("test", text), orva::RefreshFailure::None);
+        ASSERT_NE(orva::keptRefreshState(), nullptr);
+        const std::string log = root.read(kLog);
+        if (renewal)
+            root.write(kLeases, clock.at(1200) + renewedLine);
+        else
+            clock.set(clock.now() + 700); // b's grace hour is over
+        const auto failedRefresh = [&](orva::RefreshFailure& failure) {
+            clearLog();
+            const FileSizeLimit full(1);
+            failure = orva::refreshLeaseLog("test", text);
+            return loggedMessages();
+        };
+        const uint64_t keptBefore = orva::keptUpdateCount();
+        orva::RefreshFailure kept = orva::RefreshFailure::None;
+        const std::vector<std::string> keptMessages = failedRefresh(kept);
+        EXPECT_EQ(orva::keptUpdateCount(), keptBefore + 1);
+        EXPECT_EQ(root.read(kLog), log);
+        orva::RefreshFailure fresh = orva::RefreshFailure::None;
+        const std::vector<std::string> freshMessages = failedRefresh(fresh);
+        EXPECT_EQ(orva::keptUpdateCount(), keptBefore + 1);
+        EXPECT_EQ(kept, renewal ? orva::RefreshFailure::Update : orva::RefreshFailure::Expiry);
+        EXPECT_EQ(kept, fresh);
+        EXPECT_EQ(keptMessages, freshMessages);
+        EXPECT_FALSE(keptMessages.empty());
+        EXPECT_EQ(root.read(kLog), log);
+
+        const std::string want = fullRefreshOf(root.read(kLeases), log, clock.now());
+        ASSERT_EQ(orva::refreshLeaseLog("test", text), orva::RefreshFailure::None);
+        EXPECT_EQ(root.read(kLog), want);
+        EXPECT_NE(want, log);
+    }
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 // leaves that pair as it is.
 #include "api_reply.h"
 #include "dir_snapshot.h"
+#include "dnsmasq_check.h"
 #include "module_test.h"
 
 #include <map>
+#include <vector>
 #include <string>
 
 namespace {
@@ -123,5 +125,50 @@ TEST_F(ServerSettingsV2Test, DryRunsNameEverySharedMember)
         EXPECT_EQ(found, expected) << body;
         EXPECT_EQ(body["problems"].size(), expected.size()) << body;
     }
+    EXPECT_FALSE(root.exists(kServerConf));
+}
+
+// "Serve only reserved clients": its line in the interface's own pair, which
+// dnsmasq takes beside the subnet; read back by version 2 only; kept by a
+// version 1 set; gone with a version 2 set that leaves it off; its revision
+// part moves with it.
+TEST_F(ServerSettingsV2Test, DenyUnknownIsStoredReadBackAndKept)
+{
+    ORVA_SKIP_WITHOUT_DNSMASQ();
+    const Json::Value eth0 = parseJson(R"({"ifname": "eth0"})");
+    const Json::Value revisionBefore = callApi(kApi + std::string(".Revision"), 1, "get", eth0).body["settings"];
+    ASSERT_FALSE(call(2, "set", request(R"(, "denyUnknown": true)")).error);
+    EXPECT_EQ(root.read(kServerConf),
+              "# The server settings of eth0 beyond its subnets' own.\ndhcp-ignore=tag:!known,tag:eth0\n");
+    EXPECT_EQ(root.read(kServerInfo), "enable=\"yes\"\n");
+    EXPECT_EQ(orva_test::dnsmasqRefusal(orva_test::dhcpdFragments(root)), "");
+    EXPECT_EQ(call(2, "get", eth0).body["denyUnknown"], true);
+    EXPECT_FALSE(call(1, "get", eth0).body.isMember("denyUnknown"));
+    EXPECT_NE(callApi(kApi + std::string(".Revision"), 1, "get", eth0).body["settings"], revisionBefore);
+
+    ASSERT_FALSE(call(1, "set", request()).error);
+    EXPECT_EQ(call(2, "get", eth0).body["denyUnknown"], true);
+    ASSERT_FALSE(call(2, "set", request(R"(, "denyUnknown": false)")).error);
+    EXPECT_FALSE(root.exists(kServerConf));
+    EXPECT_EQ(call(2, "get", eth0).body["denyUnknown"], false);
+}
+
+// A value that is no boolean is refused by the set, with nothing written,
+// and named at its member by the dry run; version 1 passes it over.
+TEST_F(ServerSettingsV2Test, DenyUnknownOfAnotherTypeIsRefusedAtItsMember)
+{
+    const Json::Value bad = request(R"(, "denyUnknown": "yes")");
+    const orva_test::ApiReply refused = call(2, "set", bad);
+    EXPECT_EQ(refused.code, 4302);
+    EXPECT_EQ(refused.body["desc"], "denyUnknown is not a boolean");
+    EXPECT_FALSE(root.exists(kServerConf));
+    EXPECT_FALSE(root.exists("/etc/dhcpd/dhcpd-eth0-eth00.conf"));
+    std::vector<std::string> errors;
+    const Json::Value checked = call(2, "check", bad).body;
+    for (const Json::Value& p : checked["problems"])
+        if (p["severity"].asString() == "error")
+            errors.push_back(p["path"].asString() + ": " + p["desc"].asString());
+    EXPECT_EQ(errors, std::vector<std::string>{"denyUnknown: denyUnknown is not a boolean"});
+    EXPECT_FALSE(call(1, "set", bad).error);
     EXPECT_FALSE(root.exists(kServerConf));
 }

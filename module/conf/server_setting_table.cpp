@@ -4,6 +4,7 @@
 #include "subnet_files.h"
 #include "util/file_io.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace orva {
@@ -126,6 +127,33 @@ const SettingTable<ServerSettings, ServerFragment> kTable = {
         [](const ServerFragment& f, ServerSettings& s) { s.domain = f.conf.szDomain; },
         "Domain",
         "The domain that clients are given; empty for none."},
+    // dnsmasq sets the tag "known" for a client that a reservation names,
+    // and the interface's name for a request that came in on it.
+    Row{"denyUnknown",
+        SettingType::Flag,
+        &ServerSettings::denyUnknown,
+        "false",
+        {},
+        0,
+        0,
+        nullptr,
+        [](const ServerSettings& s, ServerFragment& f) {
+            if (s.denyUnknown)
+                f.lines.push_back("dhcp-ignore=tag:!known,tag:" + f.ifname);
+        },
+        [](const ServerFragment& f, ServerSettings& s) {
+            const std::string line = "dhcp-ignore=tag:!known,tag:" + f.ifname;
+            s.denyUnknown = std::find(f.lines.begin(), f.lines.end(), line) != f.lines.end();
+        },
+        "Serve only reserved clients",
+        "Clients without a reservation get no address on this interface, network boot included; reserved "
+        "clients get theirs as before.",
+        "",
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        2},
 };
 
 } // namespace

@@ -30,6 +30,7 @@ struct ServerSettings {
     std::string sdns;
     std::string domain;
     int leaseMinutes = 0; // checked to fit the stored seconds
+    bool denyUnknown = false;
     std::vector<SubnetEntry> subnets;
     std::optional<std::string> revision; // refused unless it is the stored one
     // The version of the call that read it: the members added since version

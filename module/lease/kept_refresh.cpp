@@ -5,6 +5,7 @@
 #include "lease_expiry.h"
 #include "lease_file_diff.h"
 #include "lease_text.h"
+#include "reservation_index.h"
 #include "util/file_io.h"
 
 #include <algorithm>
@@ -14,6 +15,9 @@
 namespace orva {
 
 namespace {
+
+// The pass's messages quote at most this much of a record.
+constexpr size_t kQuotedLineChars = 1023;
 
 // An address as long as the record's cut keeps it may have been longer:
 // such a log is not kept (no lease has one).
@@ -208,11 +212,14 @@ void moveRecord(LeaseLine& r, int64_t delta, int64_t fieldsDelta)
     r.hostAt = moved(r.hostAt, delta + fieldsDelta);
 }
 
-// Writes the new expiries into the log, in place when no record changes
-// its length.
-void patchExpiries(Kept& k, std::string& log, const std::vector<std::pair<uint32_t, int64_t>>& renewed)
+// Writes the new expiries into the log and leaves out the lines of the
+// records that go (gone, per record; empty when none does), in place when
+// no line changes its length. The records that stay move to their new
+// places.
+void rewriteLog(Kept& k, std::string& log, const std::vector<std::pair<uint32_t, int64_t>>& renewed,
+                const std::vector<uint8_t>& gone)
 {
-    bool sameLengths = true;
+    bool sameLengths = gone.empty();
     for (const auto& [at, expiry] : renewed)
         sameLengths = sameLengths && digitsOf(expiry) == expiryDigits(k.records[at]);
     if (sameLengths) {
@@ -221,7 +228,6 @@ void patchExpiries(Kept& k, std::string& log, const std::vector<std::pair<uint32
             digits.clear();
             appendDecimal(digits, expiry);
             log.replace(k.records[at].lineAt, digits.size(), digits);
-            k.records[at].expiry = expiry;
         }
         return;
     }
@@ -230,38 +236,82 @@ void patchExpiries(Kept& k, std::string& log, const std::vector<std::pair<uint32
     size_t copied = 0;
     int64_t delta = 0;
     size_t next = 0;
+    size_t stay = 0;
     for (size_t i = 0; i < k.records.size(); ++i) {
-        LeaseLine& r = k.records[i];
-        if (next < renewed.size() && renewed[next].first == i) {
-            const int64_t expiry = renewed[next++].second;
+        LeaseLine r = k.records[i];
+        const bool isRenewed = next < renewed.size() && renewed[next].first == i;
+        next += isRenewed ? 1 : 0;
+        if (!gone.empty() && gone[i] != 0) {
+            out.append(log, copied, r.lineAt - copied);
+            copied = r.lineAt + r.lineLength;
+            delta -= r.lineLength;
+            continue;
+        }
+        if (isRenewed) {
             out.append(log, copied, r.lineAt - copied);
             const size_t before = expiryDigits(r);
-            appendDecimal(out, expiry);
+            appendDecimal(out, r.expiry);
             copied = r.lineAt + before;
             const int64_t grew = static_cast<int64_t>(out.size() - r.lineAt) - static_cast<int64_t>(before) - delta;
             moveRecord(r, delta, grew);
-            r.expiry = expiry;
             delta += grew;
-            continue;
-        }
-        if (delta != 0)
+        } else if (delta != 0) {
             moveRecord(r, delta, 0);
+        }
+        k.leaseLines[stay] = k.leaseLines[i];
+        k.records[stay++] = r;
     }
     out.append(log, copied, std::string::npos);
+    k.records.resize(stay);
+    k.leaseLines.resize(stay);
     log = std::move(out);
 }
 
-// The earliest time at which a record that is not reserved reaches the
-// end of its grace hour, as the full refresh works it out. A record not
-// checked counts as not reserved: the limit may come early, never late.
-int64_t nextLimitOf(const std::vector<LeaseLine>& records)
+// Whether the expiry pass, removing every line that holds the record's
+// stripped text, removes only the record's own line: so when the text has
+// all five fields (their four spaces stand where those of any line that
+// holds it stand, so its address is that line's), every other line is a
+// record of another address, and no line is unreadable.
+bool removesOnlyItsLine(const Kept& k, std::string_view log, const LeaseLine& r)
 {
-    int64_t limit = std::numeric_limits<int64_t>::max();
-    for (const LeaseLine& r : records) {
-        if (r.readable && (r.reserved == 0 || r.reserved == LeaseLine::kUnchecked))
-            limit = std::min(limit, addSeconds(r.expiry, kExpiryGraceSeconds));
+    const std::string_view pattern = trimSpace(cText(lineOf(log, r)));
+    return k.unreadable == 0 && std::count(pattern.begin(), pattern.end(), ' ') == 4;
+}
+
+// The expiry pass on the kept records, whose expiries are the update's, as
+// the full pass decides (only a record past its grace hour is checked for
+// a reservation): gone receives the records that end (left empty when
+// none does), limit the next time at which one may. False when a check
+// fails or the pass would remove more than a record's own line: the full
+// pass then reports and decides.
+bool decideExpiries(Kept& k, std::string_view log, int64_t now, ReservationIndex& reservations,
+                    std::vector<uint8_t>& gone, int64_t& limit, std::string& firstExpired)
+{
+    limit = std::numeric_limits<int64_t>::max();
+    for (size_t i = 0; i < k.records.size(); ++i) {
+        LeaseLine& r = k.records[i];
+        if (!r.readable || r.reserved == 1)
+            continue;
+        const int64_t end = addSeconds(r.expiry, kExpiryGraceSeconds);
+        if (end > now) {
+            limit = std::min(limit, end);
+            continue;
+        }
+        const int reserved = reservationOf(log, r, reservations);
+        if (reserved < 0)
+            return false;
+        if (reserved == 1)
+            continue;
+        if (!removesOnlyItsLine(k, log, r))
+            return false;
+        if (gone.empty()) {
+            gone.assign(k.records.size(), 0);
+            firstExpired = firstBytes(trimSpace(cText(lineOf(log, r))), kQuotedLineChars);
+        }
+        gone[i] = 1;
     }
-    return limit;
+    // The answers hold for the static-host file the caller found unchanged.
+    return !reservations.built || (reservations.readable && contentHash(reservations.content) == k.state.hostsHash);
 }
 
 } // namespace
@@ -278,7 +328,7 @@ void forgetRefresh()
     k = Kept();
 }
 
-void keepRefresh(std::string_view leaseFile, const LeaseFileJoin& join, std::string_view log,
+void keepRefresh(std::string&& leaseFile, const LeaseFileJoin& join, std::string_view log,
                  const std::vector<LeaseLine>& records, const std::vector<bool>& removed,
                  const LeaseRefreshState& state)
 {
@@ -312,7 +362,7 @@ void keepRefresh(std::string_view leaseFile, const LeaseFileJoin& join, std::str
     countUnreadable(k);
     k.logPath = logPath();
     k.state = state;
-    k.leaseFile.assign(leaseFile);
+    k.leaseFile = std::move(leaseFile);
     k.otherLines = join.otherLines;
     k.valid = !k.logPath.empty();
 }
@@ -327,8 +377,8 @@ void keptRefreshWritten(const LeaseRefreshState& state)
     kept().state = state;
 }
 
-bool updateFromKept(std::string_view leaseFile, std::string& log, int64_t now, std::vector<LeaseLine>* records,
-                    KeptUpdate& update)
+bool updateFromKept(std::string& leaseFile, std::string& log, int64_t now, ReservationIndex& reservations,
+                    std::vector<LeaseLine>* records, KeptUpdate& update)
 {
     Kept& k = kept();
     LeaseFileDiff diff;
@@ -336,41 +386,50 @@ bool updateFromKept(std::string_view leaseFile, std::string& log, int64_t now, s
     Changes changes;
     noteLines(k, log, diff.removed, false, changes);
     noteLines(k, log, diff.added, true, changes);
+    // From here on a change that is not followed forgets what was kept
+    // (which is changed on the way); log stays as it was until the end.
     std::vector<std::pair<uint32_t, int64_t>> renewed;
     for (const auto& [at, change] : changes) {
         const int64_t lines = static_cast<int64_t>(k.leaseLines[at]) + change.lines;
+        LeaseLine& r = k.records[at];
         // Two lines of one address: the later one wins, which the window
         // alone does not tell. One line left that was not added: likewise.
-        if (lines < 0 || lines > 1 || (lines == 1 && !change.set)) {
+        // A record that the new expiry makes too long is cut by the update.
+        if (lines < 0 || lines > 1 || (lines == 1 && !change.set) ||
+            (lines == 1 && digitsOf(change.expiry) + r.lineLength - expiryDigits(r) > kLeaseRecordMaxChars)) {
             forgetRefresh();
             return false;
         }
-        const LeaseLine& r = k.records[at];
+        k.leaseLines[at] = static_cast<uint32_t>(lines);
         if (lines == 0 || change.expiry == r.expiry)
             continue;
-        // A record whose grace hour ended is the expiry pass's to decide;
-        // one that the new expiry makes too long is cut by the update.
-        const int64_t end = addSeconds(change.expiry, kExpiryGraceSeconds);
-        const size_t fields = r.lineLength - expiryDigits(r);
-        if (end <= now || digitsOf(change.expiry) + fields > kLeaseRecordMaxChars) {
-            forgetRefresh();
-            return false;
-        }
+        r.expiry = change.expiry;
         renewed.emplace_back(at, change.expiry);
     }
-    for (const auto& [at, change] : changes)
-        k.leaseLines[at] = static_cast<uint32_t>(static_cast<int64_t>(k.leaseLines[at]) + change.lines);
+    std::vector<uint8_t> gone;
+    int64_t limit = 0;
+    if (!decideExpiries(k, log, now, reservations, gone, limit, update.firstExpired)) {
+        forgetRefresh();
+        return false;
+    }
     k.otherLines = otherLinesAfter(k, leaseFile, diff);
     warnOtherLines(leaseFile, k.otherLines);
     std::sort(renewed.begin(), renewed.end());
-    if (!renewed.empty())
-        patchExpiries(k, log, renewed);
-    k.leaseFile.assign(leaseFile);
+    if (!renewed.empty() || !gone.empty())
+        rewriteLog(k, log, renewed, gone);
+    // The records that went leave the address index.
+    if (!gone.empty() && !buildSlots(k, log))
+        k.valid = false;
+    // Taken, not copied: the caller is done with it.
+    k.leaseFile.swap(leaseFile);
     if (records != nullptr)
         *records = k.records;
     ++updatesFromKept();
-    update.changed = !renewed.empty();
-    update.nextLimit = nextLimitOf(k.records);
+    update.changed = !renewed.empty() || !gone.empty();
+    update.renewed = !renewed.empty();
+    update.nextLimit = limit;
+    update.hostsUsed = k.state.hostsUsed;
+    update.hostsHash = k.state.hostsHash;
     update.unreadable = k.unreadable;
     update.firstUnreadableLine = k.firstUnreadableLine;
     return true;

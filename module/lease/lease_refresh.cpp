@@ -164,18 +164,17 @@ bool knownAndSame(KnownLog* known, uint64_t logHash)
 }
 
 // Whether the kept refresh holds for a log of this hash at now: the
-// static-host file as it was, now before its limit.
+// static-host file as it was, and a clock to decide the expiries by.
 bool keptRefreshHolds(const LeaseRefreshState* kept, uint64_t logHash, int64_t now)
 {
-    if (kept == nullptr || now == -1 || now >= kept->nextLimit || kept->logHash != logHash)
+    if (kept == nullptr || now == -1 || kept->logHash != logHash)
         return false;
     uint64_t hosts = 0;
     return !kept->hostsUsed || (hostsHash(&hosts) && hosts == kept->hostsHash);
 }
 
-// The rest of a refresh whose update was worked from the kept one: it
-// removes nothing (the kept refresh holds only before any record ends), so
-// the log is written only when the update changed it.
+// The rest of a refresh whose update and expiry pass were worked from the
+// kept one: the log written once, when they changed it.
 RefreshFailure finishKeptUpdate(const LeaseRefreshState& before, bool haveBefore, uint64_t leasesHash,
                                 uint64_t logHash, std::string& log, const KeptUpdate& update, ClientLeases& leases,
                                 KnownLog* known)
@@ -184,15 +183,28 @@ RefreshFailure finishKeptUpdate(const LeaseRefreshState& before, bool haveBefore
     table.unreadable = update.unreadable;
     table.firstUnreadableLine = update.firstUnreadableLine;
     logUnreadableLines(table);
+    // A write that fails fails as the step that first changed the log
+    // would have failed, as in the full refresh.
     if (update.changed && !replaceFile(DHCPD_LEASE_LOG, log)) {
         forgetRefresh();
-        logSaveFailure();
-        return RefreshFailure::Update;
+        if (update.renewed) {
+            logSaveFailure();
+            return RefreshFailure::Update;
+        }
+        ExpiryPlan notWritten;
+        notWritten.expiredLine.push_back(0);
+        notWritten.firstExpired = update.firstExpired;
+        notWritten.lineCount = 1;
+        reportExpiry(notWritten, false);
+        removeLeftoverCopy();
+        return RefreshFailure::Expiry;
     }
     removeLeftoverCopy();
-    LeaseRefreshState state = *keptRefreshState();
+    LeaseRefreshState state;
     state.leasesHash = leasesHash;
     state.logHash = update.changed ? contentHash(log) : logHash;
+    state.hostsUsed = update.hostsUsed;
+    state.hostsHash = update.hostsHash;
     state.nextLimit = update.nextLimit;
     if (!haveBefore || !(state == before))
         writeRefreshState(state);
@@ -251,7 +263,8 @@ RefreshFailure refresh(ReservationIndex& reservations, ClientLeases& leases, boo
         const uint64_t logHash = contentHash(log);
         KeptUpdate update;
         if (keptRefreshHolds(keptState, logHash, leases.now) &&
-            updateFromKept(leaseFile, log, leases.now, wantRecords ? &leases.table.records : nullptr, update))
+            updateFromKept(leaseFile, log, leases.now, reservations, wantRecords ? &leases.table.records : nullptr,
+                           update))
             return finishKeptUpdate(before, haveBefore, leasesHash, logHash, log, update, leases, known);
         forgetRefresh();
     }
@@ -287,7 +300,7 @@ RefreshFailure refresh(ReservationIndex& reservations, ClientLeases& leases, boo
     const uint64_t writtenHash = contentHash(written);
     LeaseRefreshState state;
     if (keepState(before, haveBefore, leasesHash, writtenHash, changed, leases, plan, reservations, state))
-        keepRefresh(leaseFile, join, written, table.records, leases.removed, state);
+        keepRefresh(std::move(leaseFile), join, written, table.records, leases.removed, state);
     // The lines that stay: the update's unreadable lines are kept.
     if (stamped) {
         known->hash = writtenHash;

@@ -30,26 +30,40 @@ bool operator==(const LeaseRefreshState& a, const LeaseRefreshState& b)
 
 // Eight bytes at a time, each step invertible in the word it takes and in
 // the state before it: two contents that differ in one word never hash
-// alike, and any other change almost never does. A few megabytes take about
-// a millisecond, against tens for parsing them.
+// alike, and any other change almost never does. The words go round four
+// lanes, folded into one at the end in steps of the same kind: one chain
+// waited for each multiply (about 1.4 ms for the 6 MiB of a log of 100,000
+// leases), four overlap. A few megabytes take well under a millisecond,
+// against tens for parsing them.
 uint64_t contentHash(std::string_view content)
 {
     constexpr uint64_t kOdd = 0x9e3779b97f4a7c15ull;
-    uint64_t h = content.size() * kOdd;
-    size_t i = 0;
-    const auto mix = [&](uint64_t word) {
+    const auto mix = [](uint64_t& h, uint64_t word) {
         h = (h ^ word) * kOdd;
         h ^= h >> 32;
     };
+    const uint64_t seed = content.size() * kOdd;
+    uint64_t lanes[4] = {seed, seed + 1, seed + 2, seed + 3};
+    const char* const data = content.data();
+    size_t i = 0;
+    for (; i + 32 <= content.size(); i += 32) {
+        uint64_t words[4];
+        memcpy(words, data + i, 32);
+        for (int lane = 0; lane < 4; ++lane)
+            mix(lanes[lane], words[lane]);
+    }
     for (; i + 8 <= content.size(); i += 8) {
         uint64_t word;
-        memcpy(&word, content.data() + i, 8);
-        mix(word);
+        memcpy(&word, data + i, 8);
+        mix(lanes[0], word);
     }
     uint64_t tail = 0;
     if (i < content.size())
-        memcpy(&tail, content.data() + i, content.size() - i);
-    mix(tail);
+        memcpy(&tail, data + i, content.size() - i);
+    mix(lanes[0], tail);
+    uint64_t h = lanes[0];
+    for (int lane = 1; lane < 4; ++lane)
+        mix(h, lanes[lane]);
     return h;
 }
 

@@ -112,6 +112,27 @@ class SettingsTest(PageCase):
         self.assertNotIn('10.213.0.10', read(self.root, 'etc/dhcpd/dhcpd-eth0-eth01.conf'))
         self.assertIn('enable="no"', read(self.root, 'etc/dhcpd/dhcpd-eth0-eth00.info'))
 
+    # A setting that the module declares (its describe) shows as a field of
+    # its own: "Serve only reserved clients" reaches the interface's own
+    # fragment, comes back after a reload, and goes again when switched off.
+    def test_declared_setting_reaches_its_fragment(self):
+        serve_subnet(self.server)
+        p = self.page
+        p.sign_in()
+        field = p.by_label('Serve only reserved clients')
+        self.assertFalse(field.is_selected())
+        self.assertIn('without a reservation', p.d.find_element(By.ID, f'{field.get_attribute("id")}-hint').text)
+        p.press(field)
+        self.save_settings()
+        self.assertIn('dhcp-ignore=tag:!known,tag:eth0', read(self.root, 'etc/dhcpd/server-eth0.conf'))
+        p.d.refresh()
+        p.visible('#app')
+        field = p.by_label('Serve only reserved clients')
+        self.assertTrue(field.is_selected())
+        p.press(field)
+        self.save_settings()
+        self.assertEqual(read(self.root, 'etc/dhcpd/server-eth0.conf'), '')
+
     # A value the server refuses is shown at its field, and nothing changes.
     def test_refused_value_is_shown_at_its_field(self):
         p = self.page

@@ -664,6 +664,10 @@ netboot_checks
 . "$here/reservation_lease.sh"
 reservation_lease_checks
 
+# shellcheck source=tests/e2e/deny_unknown.sh
+. "$here/deny_unknown.sh"
+deny_unknown_checks
+
 # --- a restart that fails leaves the previous configuration serving ------
 # (run in the DNS part below, which starts and stops "named")
 

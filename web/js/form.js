@@ -7,6 +7,16 @@
 // save): nobody is told off while still typing.
 import { h, uid, setText } from './dom.js';
 
+// The field of a setting as a module's describe declares it (name, type,
+// label, help, unit, minimum).
+export function fieldOfSetting(setting) {
+  const spec = { key: setting.name, label: setting.label, hint: setting.help, unit: setting.unit };
+  if (setting.type === 'boolean') spec.type = 'switch';
+  else if (setting.type === 'integer') Object.assign(spec, { type: 'number', min: setting.minimum, inputmode: 'numeric' });
+  else if (setting.type === 'array') Object.assign(spec, { placeholder: 'comma-separated', wide: true });
+  return spec;
+}
+
 export class Form {
   constructor({ onLeave } = {}) {
     this.fields = new Map();

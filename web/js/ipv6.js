@@ -5,7 +5,7 @@
 // It saves on its own, after the dry run has found nothing that stops it.
 import { call, DHCP } from './api.js';
 import { h, clear, workChanged } from './dom.js';
-import { Form } from './form.js';
+import { Form, fieldOfSetting } from './form.js';
 import { sectionSave } from './section_save.js';
 
 const API = `${DHCP}.IPv6`;
@@ -19,14 +19,6 @@ let described = null; // the describe reply's settings, asked once
 async function settingsDeclared() {
   if (!described) described = (await call(API, 1, 'describe')).settings;
   return described;
-}
-
-function fieldSpec(setting) {
-  const spec = { key: setting.name, label: setting.label, hint: setting.help, unit: setting.unit };
-  if (setting.type === 'boolean') spec.type = 'switch';
-  else if (setting.type === 'integer') Object.assign(spec, { type: 'number', min: setting.minimum, inputmode: 'numeric' });
-  else if (setting.type === 'array') Object.assign(spec, { placeholder: 'comma-separated', wide: true });
-  return spec;
 }
 
 // The value of a list field: the addresses between commas or blanks.
@@ -101,7 +93,7 @@ function draw(card, ifname, settings, stored, revision, section) {
   const fields = new Map();
   for (const s of settings) {
     const value = s.type === 'array' ? stored[s.name].join(', ') : stored[s.name];
-    fields.set(s.name, s.choices ? choiceGroup(s) : form.field(fieldSpec(s), s.name, value));
+    fields.set(s.name, s.choices ? choiceGroup(s) : form.field(fieldOfSetting(s), s.name, value));
   }
   const group = (names) => names.filter((n) => fields.has(n)).map((n) => fields.get(n));
   const others = [...fields.keys()].filter((n) => n !== 'mode' && !RANGE.includes(n) && !ADVANCED.includes(n));

@@ -10,6 +10,12 @@ const KEYS = {
   bootloader: 'boot file', url: 'WPAD address', mac: 'MAC address', clid: 'client id', ip: 'address',
   hostname: 'host name', reservationData: 'reservations',
 };
+// The words of members that a module declares with their label (its
+// describe), for those the list above does not name.
+export function learnLabels(settings) {
+  for (const s of settings) if (!KEYS[s.name]) KEYS[s.name] = s.label.charAt(0).toLowerCase() + s.label.slice(1);
+}
+
 // Bare member names that are no English word, replaced wherever they stand.
 const BARE = ['startip', 'endip', 'pdns', 'sdns', 'leasetime', 'bootloader', 'clid', 'hostname', 'subnetData',
   'reservationData'];

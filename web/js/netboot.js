@@ -6,7 +6,7 @@
 // after the dry run has found nothing that stops it.
 import { call, DHCP } from './api.js';
 import { h, clear, workChanged } from './dom.js';
-import { Form } from './form.js';
+import { Form, fieldOfSetting } from './form.js';
 import { atField, problemPath } from './labels.js';
 import { sectionSave } from './section_save.js';
 
@@ -58,10 +58,8 @@ function draw(card, ifname, settings, stored, revision, section) {
   const form = new Form({ onLeave: () => actions.dryRun() });
   const statusLine = h('p', { class: 'status', role: 'status', 'aria-live': 'polite' });
   const problems = h('ul', { class: 'problems', 'aria-live': 'polite' });
-  const fields = new Map(settings.map((s) => [s.name, form.field({
-    key: s.name, label: s.label, hint: s.help, type: s.type === 'boolean' ? 'switch' : undefined,
-    wide: HTTP.includes(s.name), inputmode: s.name === 'nextServer' ? 'decimal' : 'url',
-  }, s.name, stored[s.name])]));
+  const fields = new Map(settings.map((s) => [s.name, form.field({ ...fieldOfSetting(s),
+    wide: HTTP.includes(s.name), inputmode: s.name === 'nextServer' ? 'decimal' : 'url' }, s.name, stored[s.name])]));
   const placed = [...TFTP, ...HTTP, 'enable'];
   const group = (names) => names.filter((n) => fields.has(n)).map((n) => fields.get(n));
 

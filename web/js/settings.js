@@ -8,25 +8,42 @@
 // settings is refused and the administrator chooses what to keep.
 import { call, DHCP } from './api.js';
 import { h, clear, fill, status, workChanged } from './dom.js';
-import { Form } from './form.js';
+import { Form, fieldOfSetting } from './form.js';
 import { ask } from './dialog.js';
 import { announce } from './changes.js';
 import { minutesInWords } from './format.js';
-import { atField, inList, labelOf, pathInDesc, problemPath, withoutRepeats } from './labels.js';
+import { atField, inList, labelOf, learnLabels, pathInDesc, problemPath, withoutRepeats } from './labels.js';
 import { check, getRevisions, getSwitchedOff, isStale, withRevision } from './sources.js';
 import { ipv6Section } from './ipv6.js';
 import { optionsSection } from './options.js';
 import { netbootSection } from './netboot.js';
 
-const SERVER = [
-  { key: 'enable', label: 'DHCP server on this interface', type: 'switch' },
-  { key: 'leasetime', label: 'Lease time', type: 'number', unit: 'minutes', inputmode: 'numeric',
-    hint: (v) => (Number.isInteger(v) && v > 0 ? `Clients keep an address for ${minutesInWords(v)} before they must renew.`
-      : 'A whole number of minutes.') },
-  { key: 'pdns', label: 'Primary DNS server', placeholder: '192.168.1.1', inputmode: 'decimal' },
-  { key: 'sdns', label: 'Secondary DNS server', placeholder: 'optional', inputmode: 'decimal' },
-  { key: 'domain', label: 'Domain', placeholder: 'lan' },
-];
+// The interface-wide fields are made from the module's declaration of the
+// settings (the server settings' describe: name, type, label, help, unit),
+// so a setting added there shows here without an edit. The page adds its
+// own touches to some and puts these first, in this order.
+const SERVER_ORDER = ['enable', 'leasetime', 'pdns', 'sdns', 'domain'];
+const SERVER_TOUCHES = {
+  enable: { hint: null },
+  leasetime: { hint: (v) => (Number.isInteger(v) && v > 0 ? `Clients keep an address for ${minutesInWords(v)} before they must renew.`
+    : 'A whole number of minutes.') },
+  pdns: { placeholder: '192.168.1.1', inputmode: 'decimal', hint: null },
+  sdns: { placeholder: 'optional', inputmode: 'decimal', hint: null },
+  domain: { placeholder: 'lan', hint: null },
+};
+const SERVER_VERSION = 2; // of the server settings' get, set and check
+let SERVER = []; // the fields, once the declaration is read
+let serverDeclared = null;
+
+async function serverFields() {
+  if (!serverDeclared) {
+    serverDeclared = (await call(DHCP, SERVER_VERSION, 'describe')).settings;
+    learnLabels(serverDeclared);
+  }
+  const rank = (s) => (SERVER_ORDER.includes(s.name) ? SERVER_ORDER.indexOf(s.name) : SERVER_ORDER.length);
+  return [...serverDeclared].sort((a, b) => rank(a) - rank(b))
+    .map((s) => ({ ...fieldOfSetting(s), ...SERVER_TOUCHES[s.name] }));
+}
 const SUBNET = [
   { key: 'activated', label: 'Serve this subnet', type: 'switch' },
   { key: 'startip', label: 'First address', placeholder: '192.168.1.100', inputmode: 'decimal' },
@@ -50,7 +67,7 @@ const WPAD = [
 ];
 // Each part: its call, the prefix of its fields, and its revision's name.
 const PARTS = {
-  server: { api: DHCP, prefix: '', revision: 'settings', section: null },
+  server: { api: DHCP, version: SERVER_VERSION, prefix: '', revision: 'settings', section: null },
   pxe: { api: `${DHCP}.PXE`, prefix: 'pxe.', revision: 'pxe', section: 'Network boot', dryRun: true },
   wpad: { api: `${DHCP}.WPAD`, prefix: 'wpad.', revision: 'wpad', section: 'Web proxy' },
 };
@@ -63,10 +80,11 @@ const sameRange = (a, b) => a.startip === b.startip && a.endip === b.endip && a.
 // What the server holds, read in one go: the revisions first.
 async function fetchAll(ifname) {
   const revisions = await getRevisions(ifname);
-  const [server, pxe, wpad, switchedOff] = await Promise.all([
-    call(DHCP, 1, 'get', { ifname }), call(`${DHCP}.PXE`, 1, 'get', { ifname }), call(`${DHCP}.WPAD`, 1, 'get', { ifname }),
-    getSwitchedOff(ifname),
+  const [server, pxe, wpad, switchedOff, fields] = await Promise.all([
+    call(DHCP, SERVER_VERSION, 'get', { ifname }), call(`${DHCP}.PXE`, 1, 'get', { ifname }),
+    call(`${DHCP}.WPAD`, 1, 'get', { ifname }), getSwitchedOff(ifname), serverFields(),
   ]);
+  SERVER = fields;
   delete pxe.ifname;
   return { server, pxe, wpad, switchedOff, revisions };
 }
@@ -226,9 +244,11 @@ export function settingsPanel(root, { onSaved }) {
       onkeydown: enterInField },
     conflictBox,
     section('Server', null,
-      form.field(SERVER[0], 'enable', server.enable),
+      form.field(SERVER[0], SERVER[0].key, server[SERVER[0].key]),
       restoreNote,
-      h('div', { class: 'grid' }, ...SERVER.slice(1).map((spec) => form.field(spec, spec.key, server[spec.key])))),
+      h('div', { class: 'grid' }, ...SERVER.slice(1).filter((spec) => spec.type !== 'switch')
+        .map((spec) => form.field(spec, spec.key, server[spec.key]))),
+      ...SERVER.slice(1).filter((spec) => spec.type === 'switch').map((spec) => form.field(spec, spec.key, server[spec.key]))),
     section('Subnets', 'The address ranges handed out on this interface.',
       subnetList,
       h('button', { type: 'button', class: 'button', id: 'add-subnet', text: 'Add subnet',
@@ -289,7 +309,7 @@ export function settingsPanel(root, { onSaved }) {
     const results = [];
     for (const part of Object.keys(PARTS).filter((p) => PARTS[p].dryRun)) {
       if (part === 'pxe' && !all && !changed('pxe', requests.pxe)) continue;
-      const result = await check(PARTS[part].api, requests[part]);
+      const result = await check(PARTS[part].api, requests[part], PARTS[part].version);
       if (result) results.push({ part, problems: result.problems, valid: result.valid });
     }
     return results;
@@ -388,7 +408,7 @@ export function settingsPanel(root, { onSaved }) {
     for (const part of parts) {
       try {
         const revision = current ? current[PARTS[part].revision] : undefined;
-        await call(PARTS[part].api, 1, 'set', withRevision(requests[part], revision));
+        await call(PARTS[part].api, PARTS[part].version || 1, 'set', withRevision(requests[part], revision));
         saved++;
         // A set may move another part's revision too (the PXE set writes
         // its DNS server into the subnets); ours, read again.

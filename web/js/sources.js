@@ -164,9 +164,9 @@ export async function getSwitchedOff(ifname) {
 
 // The dry run of a set: {valid, problems: [{severity, path, desc}]}, or null
 // when the server has no dry run.
-export async function check(api, params) {
+export async function check(api, params, version = 1) {
   try {
-    return await call(api, 1, 'check', params);
+    return await call(api, version, 'check', params);
   } catch (e) {
     if (e.missing) return null;
     throw e;
