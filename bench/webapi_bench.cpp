@@ -281,7 +281,8 @@ void pollOneConnection(benchmark::State& state, const Server& server, const std:
 }
 
 // The client list of range(0) leases. range(1): 1 when the client accepts
-// a compressed reply as browsers do, 0 when it does not (as curl).
+// a compressed reply as browsers do, 0 when it does not (as curl). The
+// counter gives the server's peak memory at the end.
 void BM_ServeClientList(benchmark::State& state)
 {
     const std::string root = copiedRoot(state, "-serve");
@@ -290,6 +291,7 @@ void BM_ServeClientList(benchmark::State& state)
                       std::string(R"({"api":")") + kClientListV1 +
                           R"(","version":1,"method":"list","params":{"ifname":"eth0"}})",
                       state.range(1) == 1);
+    state.counters["peakMiB"] = static_cast<double>(server.statusKiB("VmHWM")) / 1024;
 }
 
 // The host's own share: the same requests to the tests' echo module, whose
@@ -665,7 +667,13 @@ void BM_ReplyBefore(benchmark::State& state)
 BENCHMARK(BM_ReplyWriter)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReplyBefore)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CallStartup)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ServeClientList)->Args({250, 0})->Args({250, 1})->Unit(benchmark::kMicrosecond)->UseRealTime();
+// 100,000 leases: beside Kea's lease4-get-all (bench/kea/run.sh).
+BENCHMARK(BM_ServeClientList)
+    ->Args({250, 0})
+    ->Args({250, 1})
+    ->Args({100000, 0})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK(BM_ServeEcho)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ServeLeasePage)
     ->ArgsProduct({{100000}, {0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1}})
