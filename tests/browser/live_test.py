@@ -98,17 +98,20 @@ class LiveClientsTest(unittest.TestCase):
         self.assertRegex(choices[1], r'Warning: .*dynamic range')
         self.assertEqual(dialog.find_element(By.XPATH, './/label[normalize-space()="Host name"]/following::input[1]')
                          .get_attribute('value'), 'laptop')
+        p.type(p.by_label('Note', dialog), 'desk 4')
         p.screenshot('page-reserve-dialog.png', full=False)
         p.click('Reserve', dialog)
         p.text_appears('#panel-clients .status', f'{suggested} is now reserved for laptop')
         self.assertEqual(p.d.switch_to.active_element.get_attribute('role'), 'status')
         v1 = self.server.call(f'{DHCP}.Reservation', 1, 'get')['data']['reservationList']
         self.assertEqual([(r['mac'], r['ip']) for r in v1], [('02:13:00:00:00:10', suggested)])
+        v3 = self.server.call(f'{DHCP}.Reservation', 3, 'get')['data']['reservationList']['ipv4']
+        self.assertEqual(v3[0]['comment'], 'desk 4')
         self.assertEqual(dhcp_client('-x', 'hostname:laptop'), suggested)
         p.wait(lambda d: self.row('laptop', suggested) is not None and 'reserved' in self.row('laptop', suggested).text, 20)
 
         p.tab('Reservations')
-        p.text_appears('#panel-reservations .conflict', f'Added: 02:13:00:00:00:10 {suggested} laptop')
+        p.text_appears('#panel-reservations .conflict', f'Added: 02:13:00:00:00:10 {suggested} laptop “desk 4”')
         p.click('Put my changes on the new list')
         p.click('Save list')
         p.text_appears('#panel-reservations .status', 'Saved 2 reservations')

@@ -453,11 +453,11 @@ class ReservationsTest(PageCase):
         p.wait(lambda d: os.path.exists(path) and os.path.getsize(path) > 0)
         with open(path, newline='') as f:
             exported = f.read()
-        self.assertEqual(exported, 'client,ip,hostname\r\naa:bb:cc:dd:ee:01,192.168.7.10,printer\r\n')
+        self.assertEqual(exported, 'client,ip,hostname,comment,leasetime\r\naa:bb:cc:dd:ee:01,192.168.7.10,printer,,180\r\n')
 
         incoming = os.path.join(downloads, 'import.csv')
         with open(incoming, 'w', newline='') as f:
-            f.write(exported + 'aa:bb:cc:dd:ee:02,192.168.7.11,nas\r\n'
+            f.write(exported + 'aa:bb:cc:dd:ee:02,192.168.7.11,nas,backups every night\r\n'
                     'aa:bb:cc:dd:ee:03,192.168.7.999,bad\r\n'
                     '"00:01:00:01:aa:bb",2001:db8::10,"v6-host"\r\n'
                     'aa:bb:cc:dd:ee:04,192.168.7.13,bad_name!\r\n')

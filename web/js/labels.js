@@ -8,7 +8,7 @@ const KEYS = {
   domain: 'domain', ifname: 'interface', subnetData: 'subnets', activated: 'serve this subnet',
   startip: 'first address', endip: 'last address', netmask: 'netmask', gateway: 'gateway', dns: 'DNS server',
   bootloader: 'boot file', url: 'WPAD address', mac: 'MAC address', clid: 'client id', ip: 'address',
-  hostname: 'host name', reservationData: 'reservations',
+  hostname: 'host name', reservationData: 'reservations', comment: 'note',
 };
 // The words of members that a module declares with their label (its
 // describe), for those the list above does not name.

@@ -1,24 +1,40 @@
 // Address reservations (for every interface): a table with search; rows
-// added, edited and deleted here and saved as one list; CSV import with a
-// report of which rows were taken and which refused, and CSV export.
+// added, edited and deleted here and saved as one list, each with an
+// optional note and lease time (without one a new entry gets its
+// interface's); CSV import with a report of which rows were taken and which
+// refused, and CSV export.
 //
 // The list is saved with the revision it was read at: a save over a list
 // that changed meanwhile (a Reserve on the client list, another tab) is
 // refused, and the administrator sees what changed and chooses.
-import { DHCP } from './api.js';
 import { h, clear, fill, status, setText, workChanged } from './dom.js';
 import { parseCsv, toCsv } from './csv.js';
 import { ask } from './dialog.js';
 import { announce, listen } from './changes.js';
-import { compareIp, count, isIPv4 } from './format.js';
+import { compareIp, count, isIPv4, minutesInWords } from './format.js';
 import { atField, capitalize, entryIndex, inWords, labelOf, problemPath } from './labels.js';
-import { check, getReservations, getRevisions, isMac, isStale, normalMac, reservationRequest, setReservations } from './sources.js';
+import { checkReservations, getReservations, getRevisions, isMac, isStale, leaseTimeFor, normalMac, setReservations,
+  subnetLeaseTimes } from './sources.js';
 
 const CLIENT_ID = /^[0-9a-f]{2}(:[0-9a-f]{2})*$/i;
 const HOSTNAME = /^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$/;
 const IPV6 = /^[0-9a-f:.]+$/i;
-const FIELDS = ['client', 'ip', 'hostname'];
-const FIELD_LABELS = { client: 'Client', ip: 'Address', hostname: 'Host name' };
+const FIELDS = ['client', 'ip', 'hostname', 'comment', 'leasetime'];
+const FIELD_LABELS = { client: 'Client', ip: 'Address', hostname: 'Host name', comment: 'Note', leasetime: 'Lease time (minutes)' };
+// The longest lease time in minutes whose seconds the host line holds.
+const MAX_LEASE_MINUTES = 35791394;
+// Where the server's problems are shown, by the member they name.
+const FIELD_OF_MEMBER = { mac: 'client', clid: 'client', ip: 'ip', hostname: 'hostname', comment: 'comment', leasetime: 'leasetime' };
+
+// A lease time as typed: empty is none (null), digits a number of minutes,
+// anything else stays text for the checks to refuse.
+export function leaseTimeOfText(text) {
+  const t = String(text ?? '').trim();
+  if (t === '') return null;
+  return /^\d+$/.test(t) ? Number(t) : t;
+}
+
+const noteIsOneLine = (text) => [...text].every((c) => c.charCodeAt(0) >= 32 && c.charCodeAt(0) !== 127);
 
 // What the page can tell before asking the server; the dry run has the last
 // word. {field, text} or null.
@@ -29,33 +45,46 @@ export function localProblem(r) {
   if (!r.ip) return { field: 'ip', text: 'The address is missing.' };
   if (!isIPv4(r.ip) && !(r.ip.includes(':') && IPV6.test(r.ip))) return { field: 'ip', text: `"${r.ip}" is not an IP address.` };
   if (r.hostname && !HOSTNAME.test(r.hostname)) return { field: 'hostname', text: `"${r.hostname}" is not a host name.` };
+  if (r.comment && (new TextEncoder().encode(r.comment).length > 255 || !noteIsOneLine(r.comment))) {
+    return { field: 'comment', text: 'A note is at most 255 characters, on one line.' };
+  }
+  if (r.leasetime !== null && r.leasetime !== undefined &&
+      !(Number.isInteger(r.leasetime) && r.leasetime >= 2 && r.leasetime <= MAX_LEASE_MINUTES)) {
+    return { field: 'leasetime', text: `The lease time is a whole number of minutes from 2 to ${MAX_LEASE_MINUTES}, or empty for the interface's.` };
+  }
   return null;
 }
 
-const CSV_HEADER = ['client', 'ip', 'hostname'];
+const CSV_HEADER = ['client', 'ip', 'hostname', 'comment', 'leasetime'];
 // The names a header row may give each column, in any letter case.
 const HEADER_NAMES = {
   client: ['client', 'mac', 'mac address', 'macaddress', 'hardware address', 'clid', 'client id', 'client identifier'],
   ip: ['ip', 'ip address', 'ipaddress', 'address', 'ipv4', 'ipv6'],
   hostname: ['hostname', 'host name', 'host', 'name', 'description'],
+  comment: ['comment', 'note', 'notes', 'remark', 'remarks'],
+  leasetime: ['leasetime', 'lease time', 'lease', 'lease time (minutes)', 'lease minutes', 'minutes'],
 };
 // A cell that export guarded against formula injection gets its text back.
 const unguard = (cell) => (/^'[=+\-@]/.test(cell) ? cell.slice(1) : cell).trim();
-const strip = ({ client, ip, hostname }) => ({ client, ip, hostname });
-const keyOf = (r) => `${r.client.toLowerCase()}|${r.ip}|${r.hostname}`;
+const strip = ({ client, ip, hostname, comment, leasetime }) =>
+  ({ client, ip, hostname, comment: comment || '', leasetime: leasetime ?? null });
+const keyOf = (r) => `${r.client.toLowerCase()}|${r.ip}|${r.hostname}|${r.comment || ''}|${r.leasetime ?? ''}`;
+const describe = (r) => [r.client, r.ip, r.hostname, r.comment && `“${r.comment}”`].filter(Boolean).join(' ');
 
 // The columns of a header row, or null when the row is data.
 function headerColumns(cells) {
   const names = cells.map((c) => c.trim().toLowerCase());
   const col = (field) => names.findIndex((n) => HEADER_NAMES[field].includes(n));
-  const columns = { client: col('client'), ip: col('ip'), hostname: col('hostname') };
+  const columns = { client: col('client'), ip: col('ip'), hostname: col('hostname'), comment: col('comment'),
+    leasetime: col('leasetime') };
   return columns.client >= 0 && columns.ip >= 0 ? columns : null;
 }
 
 export function reservationsPanel(root) {
   let stored = [];
   let revision = '';
-  let rows = [];      // the list being edited: {client, ip, hostname, problem: {field, text}, warning}
+  let rows = [];      // the list being edited: {client, ip, hostname, comment, leasetime, problem: {field, text}, warning}
+  let subnets = [];   // the lease time of each interface's subnets (subnetLeaseTimes)
   let editing = -1;
   let search = '';
 
@@ -70,7 +99,11 @@ export function reservationsPanel(root) {
     client: h('input', { id: 'new-client', placeholder: 'aa:bb:cc:dd:ee:ff', autocomplete: 'off', spellcheck: 'false' }),
     ip: h('input', { id: 'new-ip', placeholder: '192.168.1.10', inputmode: 'decimal', autocomplete: 'off' }),
     hostname: h('input', { id: 'new-hostname', placeholder: 'optional', autocomplete: 'off', spellcheck: 'false' }),
+    comment: h('input', { id: 'new-comment', placeholder: 'optional', autocomplete: 'off', maxlength: 255 }),
+    leasetime: h('input', { id: 'new-leasetime', inputmode: 'numeric', autocomplete: 'off', 'aria-describedby': 'new-leasetime-hint' }),
   };
+  const leaseHint = h('p', { class: 'hint', id: 'new-leasetime-hint' });
+  for (const input of [addForm.ip, addForm.leasetime]) input.addEventListener('input', () => drawLeaseHint());
   const addMessage = h('p', { class: 'field-message', id: 'new-message', 'aria-live': 'polite' });
   const fileInput = h('input', { type: 'file', accept: '.csv,text/csv', id: 'csv-file', class: 'visually-hidden',
     onchange: (e) => { const f = e.target.files[0]; if (f) importFile(f); e.target.value = ''; } });
@@ -88,10 +121,10 @@ export function reservationsPanel(root) {
   function drawRows() {
     clear(tbody);
     const shown = rows.map((r, i) => [r, i]).filter(([r]) => !search ||
-      [r.client, r.ip, r.hostname].some((v) => v.toLowerCase().includes(search)));
+      [r.client, r.ip, r.hostname, r.comment].some((v) => v.toLowerCase().includes(search)));
     for (const [r, i] of shown) tbody.append(i === editing ? editRow(r, i) : viewRow(r, i));
     if (shown.length === 0) {
-      tbody.append(h('tr', {}, h('td', { colspan: 4, class: 'empty', text: rows.length ? 'No reservation matches.' : 'No reservations yet.' })));
+      tbody.append(h('tr', {}, h('td', { colspan: 6, class: 'empty', text: rows.length ? 'No reservation matches.' : 'No reservations yet.' })));
     }
     drawPending();
   }
@@ -110,11 +143,27 @@ export function reservationsPanel(root) {
       h('td', { class: 'mono', 'data-label': 'Address' }, h('span', { text: r.ip }), cellNote(r, 'ip')),
       h('td', { 'data-label': 'Host name' }, r.hostname ? h('span', { text: r.hostname }) : h('span', { class: 'muted', text: '—' }),
         cellNote(r, 'hostname')),
+      h('td', { 'data-label': 'Note' }, r.comment ? h('span', { text: r.comment }) : h('span', { class: 'muted', text: '—' }),
+        cellNote(r, 'comment')),
+      h('td', { 'data-label': 'Lease time' }, leaseCell(r), cellNote(r, 'leasetime')),
       h('td', { class: 'row-actions' },
         h('button', { type: 'button', class: 'button small', text: 'Edit', 'aria-label': `Edit ${r.ip}`,
           onclick: () => { editing = i; drawRows(); tbody.querySelector('input')?.focus(); } }),
         h('button', { type: 'button', class: 'button small danger', text: 'Delete', 'aria-label': `Delete ${r.ip}`,
           onclick: () => remove(i) })));
+  }
+
+  // The lease time an entry without one gets: {minutes, words}.
+  function defaultLease(ip) {
+    const subnet = leaseTimeFor(subnets, ip);
+    if (subnet) return { minutes: subnet.leasetime, words: `${minutesInWords(subnet.leasetime)} (the interface's)` };
+    // The server's day: IPv6 entries, and addresses no subnet holds.
+    return { minutes: 1440, words: isIPv4(ip) ? '1 day (outside every subnet)' : '1 day' };
+  }
+
+  function leaseCell(r) {
+    if (r.leasetime === null) return h('span', { class: 'muted', text: defaultLease(r.ip).words });
+    return h('span', { text: minutesInWords(r.leasetime) || String(r.leasetime) });
   }
 
   function remove(i) {
@@ -133,13 +182,15 @@ export function reservationsPanel(root) {
 
   function editRow(r, i) {
     const inputs = FIELDS.map((key) =>
-      h('input', { value: r[key], 'aria-label': FIELD_LABELS[key], spellcheck: 'false', autocomplete: 'off' }));
+      h('input', { value: r[key] ?? '', 'aria-label': FIELD_LABELS[key], spellcheck: 'false', autocomplete: 'off',
+        ...(key === 'leasetime' ? { inputmode: 'numeric', placeholder: String(defaultLease(r.ip).minutes) } : {}) }));
     const stop = () => { editing = -1; drawRows(); focusRow(i, 'Edit'); };
     const done = () => {
-      const [client, ip, hostname] = inputs.map((x) => x.value.trim());
-      const edited = { client: normalMac(client), ip, hostname };
+      const [client, ip, hostname, comment, leasetime] = inputs.map((x) => x.value.trim());
+      const edited = { client: normalMac(client), ip, hostname, comment, leasetime: leaseTimeOfText(leasetime) };
       rows[i] = { ...edited, problem: localProblem(edited), warning: null };
       stop();
+      if (!rows[i].problem) checkRow(rows[i]);
     };
     inputs.forEach((x) => x.addEventListener('keydown', (e) => {
       if (e.key === 'Enter') { e.preventDefault(); done(); }
@@ -153,34 +204,95 @@ export function reservationsPanel(root) {
 
   function add(event) {
     event.preventDefault();
-    const r = { client: normalMac(addForm.client.value), ip: addForm.ip.value.trim(), hostname: addForm.hostname.value.trim() };
+    const r = newEntry();
     const problem = localProblem(r) || (rows.some((x) => x.ip === r.ip) ? { field: 'ip', text: `${r.ip} is reserved already.` } : null);
-    const formNode = addForm.client.closest('form');
-    setText(addMessage, problem ? problem.text : '');
-    formNode.classList.toggle('has-error', Boolean(problem));
-    for (const [key, input] of Object.entries(addForm)) input.toggleAttribute('aria-invalid', Boolean(problem && problem.field === key));
+    showAddProblem(problem);
     if (problem) { addForm[problem.field].focus(); return; }
     rows.push({ ...r, problem: null, warning: null });
     for (const x of Object.values(addForm)) x.value = '';
+    drawLeaseHint();
     addForm.client.focus();
     drawRows();
     status(statusLine, '', `Added ${r.ip}; save the list to keep it.`);
   }
 
+  // What the add form holds, as an entry.
+  function newEntry() {
+    return { client: normalMac(addForm.client.value), ip: addForm.ip.value.trim(), hostname: addForm.hostname.value.trim(),
+      comment: addForm.comment.value.trim(), leasetime: leaseTimeOfText(addForm.leasetime.value) };
+  }
+
+  // A problem ({field, text, severity}) of the add form at its field, or none.
+  function showAddProblem(problem) {
+    const formNode = addForm.client.closest('form');
+    const warning = Boolean(problem) && problem.severity === 'warning';
+    setText(addMessage, problem ? `${warning ? 'Warning: ' : ''}${problem.text}` : '');
+    formNode.classList.toggle('has-error', Boolean(problem) && !warning);
+    formNode.classList.toggle('has-warning', warning);
+    for (const [key, input] of Object.entries(addForm)) input.toggleAttribute('aria-invalid', Boolean(problem && !warning && problem.field === key));
+  }
+
+  // The add form's lease time: empty takes the interface's of the address.
+  function drawLeaseHint() {
+    const ip = addForm.ip.value.trim();
+    const fallback = ip ? defaultLease(ip) : { minutes: '', words: "the interface's lease time" };
+    addForm.leasetime.placeholder = String(fallback.minutes);
+    setText(leaseHint, addForm.leasetime.value.trim() === '' ? `Empty: ${fallback.words}`
+      : minutesInWords(Number(addForm.leasetime.value)) || 'In minutes');
+  }
+
+  // The dry run of the entry being added once a field of it is left: its
+  // problems at their field before it is added.
+  async function checkNewEntry() {
+    const r = newEntry();
+    if (!r.client || !r.ip) { showAddProblem(null); return; }
+    const local = localProblem(r);
+    if (local) { showAddProblem(local); return; }
+    try {
+      const result = await dryRun([...rows, r]);
+      if (JSON.stringify(newEntry()) !== JSON.stringify(r)) return; // typed on, or added meanwhile
+      const own = (result ? result.problems : []).filter((p) => entryIndex(problemPath(p), 'reservationData') === rows.length);
+      const p = own.find((x) => x.severity !== 'warning') || own[0];
+      showAddProblem(p ? { ...noteOf(p), severity: p.severity } : null);
+    } catch (e) { /* the save's own checks still run */ }
+  }
+
+  // The dry run of the list after an edit of row r: its problems at its cells.
+  async function checkRow(r) {
+    try {
+      const list = rows;
+      const result = await dryRun(list.map(strip));
+      const i = list.indexOf(r);
+      if (!result || list !== rows || i < 0) return;
+      const own = result.problems.filter((p) => entryIndex(problemPath(p), 'reservationData') === i);
+      if (own.length === 0) return;
+      markRows(own, list);
+      if (editing >= 0) return;
+      // Redrawn with its messages; focus stays on the row's Edit button.
+      const focused = tbody.contains(document.activeElement);
+      drawRows();
+      if (focused) focusRow(i, 'Edit');
+    } catch (e) { /* the save's own checks still run */ }
+  }
+
   // The server's dry run of saving list: {valid, problems}, or null.
   function dryRun(list) {
-    return check(`${DHCP}.Reservation`, reservationRequest(list));
+    return checkReservations(list);
+  }
+
+  // A problem of the dry run as {field, text} of the page.
+  function noteOf(p) {
+    const path = problemPath(p);
+    const member = path.split('.')[1] || '';
+    return { field: FIELD_OF_MEMBER[member] || 'client', text: atField(p, path, { entryName }) };
   }
 
   // The dry run's problems of each row, at the cell of the member they name.
   function markRows(problems, list = rows) {
     const general = [];
     for (const p of problems) {
-      const path = problemPath(p);
-      const i = entryIndex(path, 'reservationData');
-      const member = path.split('.')[1] || '';
-      const field = { mac: 'client', clid: 'client', ip: 'ip', hostname: 'hostname' }[member] || 'client';
-      const note = { field, text: atField(p, path, { entryName }) };
+      const i = entryIndex(problemPath(p), 'reservationData');
+      const note = noteOf(p);
       if (i >= 0 && list[i]) {
         if (p.severity === 'warning') list[i].warning = list[i].warning || note;
         else list[i].problem = list[i].problem || note;
@@ -253,7 +365,7 @@ export function reservationsPanel(root) {
     const after = new Set(fresh.map(keyOf));
     const added = fresh.filter((r) => !before.has(keyOf(r)));
     const removed = stored.filter((r) => !after.has(keyOf(r)));
-    const line = (r) => [r.client, r.ip, r.hostname].filter(Boolean).join(' ');
+    const line = describe;
     fill(conflictBox,
       h('h2', { text: 'The reservations were changed meanwhile', tabindex: '-1' }),
       h('p', { text: why }),
@@ -282,6 +394,7 @@ export function reservationsPanel(root) {
   }
 
   function take(fresh, freshRevision, list) {
+    drawLeaseHint();
     stored = fresh.map(strip);
     revision = freshRevision ? freshRevision.reservations : '';
     rows = list.map((r) => ({ ...strip(r), problem: null, warning: null }));
@@ -303,7 +416,7 @@ export function reservationsPanel(root) {
   }
 
   function exportCsv() {
-    const text = toCsv([CSV_HEADER, ...rows.map((r) => [r.client, r.ip, r.hostname])]);
+    const text = toCsv([CSV_HEADER, ...rows.map((r) => [r.client, r.ip, r.hostname, r.comment, r.leasetime ?? ''])]);
     const url = URL.createObjectURL(new Blob([text], { type: 'text/csv' }));
     const a = h('a', { href: url, download: 'reservations.csv' });
     document.body.append(a);
@@ -320,14 +433,17 @@ export function reservationsPanel(root) {
     const table = parseCsv(await file.text()).filter((r) => r.cells.some((c) => c.trim() !== ''));
     const columns = table.length ? headerColumns(table[0].cells) : null;
     const data = columns ? table.slice(1) : table;
-    const col = columns || { client: 0, ip: 1, hostname: 2 };
+    // Without a header, the columns of the export; the note and the lease
+    // time may be missing (files of before they were kept).
+    const col = columns || { client: 0, ip: 1, hostname: 2, comment: 3, leasetime: 4 };
     const outcome = [];
     const taken = [];
     const inList = new Set(rows.map((r) => r.ip));
     const fileIps = new Map(), fileClients = new Map(); // -> line
     for (const { line, cells } of data) {
       const cell = (k) => (col[k] >= 0 ? unguard(cells[col[k]] ?? '') : '');
-      const r = { client: normalMac(cell('client')), ip: cell('ip'), hostname: cell('hostname') };
+      const r = { client: normalMac(cell('client')), ip: cell('ip'), hostname: cell('hostname'), comment: cell('comment'),
+        leasetime: leaseTimeOfText(cell('leasetime')) };
       const local = localProblem(r);
       let problem = local ? local.text : '';
       if (!problem && fileIps.has(r.ip)) problem = `${r.ip} is on line ${fileIps.get(r.ip)} of the file already.`;
@@ -367,7 +483,7 @@ export function reservationsPanel(root) {
         h('thead', {}, h('tr', {}, h('th', { text: 'Line' }), h('th', { text: 'Reservation' }), h('th', { text: 'Result' }))),
         h('tbody', {}, ...outcome.map((o) => h('tr', { class: o.problem ? 'refused' : 'taken' },
           h('td', { 'data-label': 'Line', text: String(o.line) }),
-          h('td', { class: 'mono', 'data-label': 'Reservation', text: [o.r.client, o.r.ip, o.r.hostname].filter(Boolean).join(' ') }),
+          h('td', { class: 'mono', 'data-label': 'Reservation', text: describe(o.r) }),
           h('td', { 'data-label': 'Result' }, h('span', { class: `badge ${o.problem ? 'error' : 'on'}`, text: o.problem ? 'Refused' : 'Taken' }),
             o.problem ? ` ${o.problem}` : ''))))),
       h('button', { type: 'button', class: 'button ghost small', text: 'Close report', onclick: () => {
@@ -389,10 +505,14 @@ export function reservationsPanel(root) {
             h('button', { type: 'button', class: 'button', text: 'Export CSV', onclick: exportCsv }),
             fileInput)),
         conflictBox,
-        h('form', { class: 'add-row', onsubmit: add, novalidate: true, 'aria-label': 'Add a reservation' },
+        h('form', { class: 'add-row reservation-add', onsubmit: add, novalidate: true, 'aria-label': 'Add a reservation',
+          onfocusout: (e) => { if (e.target.tagName === 'INPUT') checkNewEntry(); } },
           h('div', { class: 'field' }, h('label', { for: 'new-client', text: 'Client (MAC or client id)' }), addForm.client),
           h('div', { class: 'field' }, h('label', { for: 'new-ip', text: 'Address' }), addForm.ip),
           h('div', { class: 'field' }, h('label', { for: 'new-hostname', text: 'Host name' }), addForm.hostname),
+          h('div', { class: 'field' }, h('label', { for: 'new-comment', text: 'Note' }), addForm.comment),
+          h('div', { class: 'field' }, h('label', { for: 'new-leasetime', text: 'Lease time' }),
+            h('div', { class: 'with-unit' }, addForm.leasetime, h('span', { class: 'unit', text: 'min' })), leaseHint),
           h('button', { type: 'submit', class: 'button', text: 'Add' }),
           addMessage),
         report,
@@ -401,7 +521,9 @@ export function reservationsPanel(root) {
           h('table', { class: 'table responsive', id: 'reservation-table' },
             h('caption', { class: 'visually-hidden', text: 'Reservations' }),
             h('thead', {}, h('tr', {}, h('th', { scope: 'col', text: 'Client' }), h('th', { scope: 'col', text: 'Address' }),
-              h('th', { scope: 'col', text: 'Host name' }), h('th', { scope: 'col' }, h('span', { class: 'visually-hidden', text: 'Actions' })))),
+              h('th', { scope: 'col', text: 'Host name' }), h('th', { scope: 'col', text: 'Note' }),
+              h('th', { scope: 'col', text: 'Lease time' }),
+              h('th', { scope: 'col' }, h('span', { class: 'visually-hidden', text: 'Actions' })))),
             tbody)),
         h('div', { class: 'actions' }, pending, statusLine,
           h('button', { type: 'button', class: 'button ghost', text: 'Revert', onclick: async () => {
@@ -415,6 +537,8 @@ export function reservationsPanel(root) {
     try {
       const revisions = await getRevisions('');
       const list = (await getReservations()).sort((a, b) => compareIp(a.ip, b.ip));
+      // Without the interfaces' lease times the page says less, no more.
+      subnets = await subnetLeaseTimes().catch(() => []);
       if (!built) build();
       take(list, revisions, list);
     } catch (e) {

@@ -1,13 +1,13 @@
 // Reserve asks before it reserves: which address the client is to keep (a
 // suggested one outside the dynamic ranges, its current one with what the
-// server warns about it, or another) and under which host name. Each choice
-// goes through the reservation dry run first.
+// server warns about it, or another), under which host name and with which
+// note. Each choice goes through the reservation dry run first.
 import { call, DHCP } from './api.js';
 import { h, setText, uid } from './dom.js';
 import { openDialog } from './dialog.js';
 import { atField, problemPath, entryIndex } from './labels.js';
 import { ipv4ToNumber, isIPv4 } from './format.js';
-import { check, getReservations, listInterfaces, listPools, reservationRequest } from './sources.js';
+import { checkReservations, getReservations, listInterfaces, listPools } from './sources.js';
 
 const numberToIp = (n) => [24, 16, 8, 0].map((s) => (n >>> s) & 255).join('.');
 
@@ -35,7 +35,8 @@ function localSuggestion(pools, pool, taken) {
   return '';
 }
 
-// Resolves to {ip, hostname, canChoose} to reserve, or null when cancelled.
+// Resolves to {ip, hostname, comment, canChoose} to reserve, or null when
+// cancelled.
 // known: addresses this page sees leased.
 export async function askReservation(lease, known) {
   const [pools, reservations] = await Promise.all([
@@ -65,6 +66,8 @@ export async function askReservation(lease, known) {
   const otherInput = h('input', { type: 'text', 'aria-label': 'Another address', inputmode: 'decimal', autocomplete: 'off',
     spellcheck: 'false', placeholder: suggested || lease.ip });
   const hostInput = h('input', { type: 'text', id: uid('host'), value: lease.hostname, autocomplete: 'off', spellcheck: 'false' });
+  const noteInput = h('input', { type: 'text', id: uid('note'), autocomplete: 'off', maxlength: 255, placeholder: 'optional' });
+  const noteMessage = h('p', { class: 'field-message', 'aria-live': 'polite' });
   const message = h('p', { class: 'field-message', role: 'alert' });
   const submit = h('button', { type: 'submit', class: 'button primary', text: 'Reserve' });
   const cancel = h('button', { type: 'button', class: 'button', text: 'Cancel' });
@@ -78,6 +81,7 @@ export async function askReservation(lease, known) {
     h('p', {}, 'Client ', h('span', { class: 'mono', text: lease.client }), ` now holds ${lease.ip}.`),
     choices,
     h('div', { class: 'field' }, h('label', { for: hostInput.id, text: 'Host name' }), hostInput),
+    h('div', { class: 'field' }, h('label', { for: noteInput.id, text: 'Note' }), noteInput, noteMessage),
     message,
     h('p', { class: 'hint', text: 'Its lease then ends, so that the client asks again and gets the reserved address.' }),
     h('div', { class: 'actions' }, cancel, submit));
@@ -86,30 +90,40 @@ export async function askReservation(lease, known) {
 
   const chosen = () => options.find((o) => o.radio.checked) || options[0];
   const ipOf = (o) => (o.value === 'suggested' ? suggested : o.value === 'current' ? lease.ip : otherInput.value.trim());
-  const results = new Map(); // ip|hostname -> problems of the new entry
+  const results = new Map(); // ip|hostname|note -> problems of the new entry
 
-  // The dry run of the list with the new entry: its own problems.
+  // The dry run of the list with the new entry: its own problems, each
+  // with the member it is about.
   async function problemsOf(ip) {
-    const key = `${ip}|${hostInput.value.trim()}`;
+    const comment = noteInput.value.trim();
+    const key = `${ip}|${hostInput.value.trim()}|${comment}`;
     if (!results.has(key)) {
       const list = [...reservations.filter((r) => r.client.toLowerCase() !== lease.client.toLowerCase()),
-        { client: lease.client, ip, hostname: hostInput.value.trim() }];
-      const result = await check(`${DHCP}.Reservation`, reservationRequest(list));
+        { client: lease.client, ip, hostname: hostInput.value.trim(), comment, leasetime: null }];
+      const result = await checkReservations(list);
       results.set(key, (result ? result.problems : [])
         .filter((p) => entryIndex(problemPath(p), 'reservationData') === list.length - 1)
-        .map((p) => ({ severity: p.severity, text: atField(p, problemPath(p)) })));
+        .map((p) => ({ severity: p.severity, text: atField(p, problemPath(p)), member: problemPath(p).split('.')[1] || '' })));
     }
     return results.get(key);
   }
 
+  const sentences = (list) => list.map((p) => `${p.severity === 'warning' ? 'Warning: ' : ''}${p.text}${/[.!?]$/.test(p.text) ? '' : '.'}`).join(' ');
+
+  // The note's problems stand at the note; the others at the address chosen.
   async function showProblems(o) {
     const ip = ipOf(o);
     if (!ip) { setText(o.note, ''); return []; }
     const problems = await problemsOf(ip);
-    const words = problems.map((p) => `${p.severity === 'warning' ? 'Warning: ' : ''}${p.text}${/[.!?]$/.test(p.text) ? '' : '.'}`);
-    setText(o.note, words.join(' '));
-    o.note.parentElement.classList.toggle('has-warning', problems.some((p) => p.severity === 'warning'));
-    o.note.parentElement.classList.toggle('has-error', problems.some((p) => p.severity !== 'warning'));
+    const atAddress = problems.filter((p) => p.member !== 'comment');
+    setText(o.note, sentences(atAddress));
+    o.note.parentElement.classList.toggle('has-warning', atAddress.some((p) => p.severity === 'warning'));
+    o.note.parentElement.classList.toggle('has-error', atAddress.some((p) => p.severity !== 'warning'));
+    if (o === chosen()) {
+      const atNote = problems.filter((p) => p.member === 'comment');
+      setText(noteMessage, sentences(atNote));
+      noteMessage.parentElement.classList.toggle('has-error', atNote.length > 0);
+    }
     return problems;
   }
 
@@ -126,6 +140,7 @@ export async function askReservation(lease, known) {
   for (const o of options) o.radio.addEventListener('change', () => { refresh(); if (o.value === 'other') otherInput.focus(); });
   otherInput.addEventListener('blur', refresh);
   hostInput.addEventListener('blur', () => { results.clear(); refresh(); });
+  noteInput.addEventListener('blur', () => refresh());
   // The other choices' warnings show beside them from the start.
   Promise.all(options.filter((o) => o.value !== 'other').map((o) => showProblems(o).catch(() => [])));
   refresh();
@@ -140,10 +155,11 @@ export async function askReservation(lease, known) {
     try {
       const problems = await showProblems(o);
       const error = problems.find((p) => p.severity !== 'warning');
+      if (error && error.member === 'comment') { setText(message, 'Not reserved: the note cannot be taken as it is.'); noteInput.focus(); return; }
       if (error) { setText(message, 'Not reserved: the address cannot be taken as it is.'); (o.value === 'other' ? otherInput : o.radio).focus(); return; }
       if (problems.length && submit.textContent !== 'Reserve anyway') { setText(submit, 'Reserve anyway'); return; }
     } catch (e) { setText(message, e.message); return; }
-    answer = { ip, hostname: hostInput.value.trim(), canChoose };
+    answer = { ip, hostname: hostInput.value.trim(), comment: noteInput.value.trim(), canChoose };
     close();
   });
   dialog.addEventListener('cancel', () => { answer = null; });

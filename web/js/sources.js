@@ -98,10 +98,15 @@ export function listLeases(ifname, query) {
     });
 }
 
-// Reservations as one list: [{client, ip, hostname}] (IPv4 and IPv6).
+// The reservation rows with a note and a lease time per entry.
+const RESERVATION_VERSION = 3;
+
+// Reservations as one list: [{client, ip, hostname, comment, leasetime}]
+// (IPv4 and IPv6; leasetime in minutes).
 export async function getReservations() {
-  const list = (await call(`${DHCP}.Reservation`, 2, 'get')).reservationList;
-  return [...list.ipv4, ...list.ipv6].map((r) => ({ client: r.clid, ip: r.ip, hostname: r.hostname || '' }));
+  const list = (await call(`${DHCP}.Reservation`, RESERVATION_VERSION, 'get')).reservationList;
+  return [...list.ipv4, ...list.ipv6].map((r) => ({ client: r.mac ?? r.clid, ip: r.ip, hostname: r.hostname || '',
+    comment: r.comment || '', leasetime: r.leasetime ?? null }));
 }
 
 export function isMac(text) { return /^([0-9a-f]{2}:){5}[0-9a-f]{2}$/i.test(text); }
@@ -115,10 +120,14 @@ export function normalMac(text) {
 
 // The reservation set's request for a list: a MAC address of an IPv4
 // reservation goes as "mac", any other client id as "clid".
+// An entry without a lease time (null) goes without one: the server keeps
+// the stored entry's, and gives a new one its interface's.
 export function reservationRequest(list) {
   return {
     reservationData: list.map((r) => ({
       [isMac(r.client) && !r.ip.includes(':') ? 'mac' : 'clid']: r.client, ip: r.ip, hostname: r.hostname,
+      ...(r.comment ? { comment: r.comment } : {}),
+      ...(r.leasetime === null || r.leasetime === undefined || r.leasetime === '' ? {} : { leasetime: r.leasetime }),
     })),
   };
 }
@@ -126,7 +135,31 @@ export function reservationRequest(list) {
 // revision: what Revision get said when the list was read; a set over a
 // list that changed since is then refused, and nothing is lost.
 export function setReservations(list, revision) {
-  return call(`${DHCP}.Reservation`, 1, 'set', withRevision(reservationRequest(list), revision));
+  return call(`${DHCP}.Reservation`, RESERVATION_VERSION, 'set', withRevision(reservationRequest(list), revision));
+}
+
+// The dry run of a reservation list: {valid, problems}, or null.
+export function checkReservations(list) {
+  return check(`${DHCP}.Reservation`, reservationRequest(list), RESERVATION_VERSION);
+}
+
+// The lease time (minutes) that a new reservation of ip gets: the server
+// settings' of the interface whose subnet holds it. {ifname, leasetime}
+// per subnet, for leaseTimeFor.
+export async function subnetLeaseTimes() {
+  const interfaces = await listInterfaces();
+  const settings = await Promise.all(interfaces.map((i) => call(DHCP, 1, 'get', { ifname: i.ifname })
+    .then((s) => ({ ifname: i.ifname, s }), () => null)));
+  return settings.filter(Boolean).flatMap(({ ifname, s }) => s.subnetList.filter((n) => !n.pxe)
+    .map((n) => ({ ifname, leasetime: s.leasetime, net: ipv4ToNumber(n.startip), mask: ipv4ToNumber(n.netmask) })));
+}
+
+// {ifname, leasetime} of the subnet holding ip, or null (no subnet holds it:
+// the server gives a day).
+export function leaseTimeFor(subnets, ip) {
+  const n = ipv4ToNumber(ip);
+  if (Number.isNaN(n)) return null;
+  return subnets.find((s) => !Number.isNaN(s.net) && ((s.net & s.mask) >>> 0) === ((n & s.mask) >>> 0)) || null;
 }
 
 export function withRevision(params, revision) { return revision ? { ...params, revision } : params; }
@@ -177,19 +210,19 @@ export async function check(api, params, version = 1) {
 // reservation, and its lease ends so that it asks again. A server whose
 // reserve takes no other address (its pool list has no suggestion either)
 // gets the reservation through the list, then the release.
-export function reserveLease(lease, { ip = lease.ip, hostname = lease.hostname, canChoose = true } = {}) {
+export function reserveLease(lease, { ip = lease.ip, hostname = lease.hostname, comment = '', canChoose = true } = {}) {
   // The lease is released before the list is set: the set's restart of
   // dnsmasq then finds no lease of the old address to report back.
   const throughList = async () => {
     const list = await getReservations();
     if (list.some((r) => r.ip === ip)) throw new Error(`${ip} is reserved already.`);
     if (!missing.has('Lease.list')) await releaseLease(lease);
-    await setReservations([...list, { client: lease.client, ip, hostname }]);
+    await setReservations([...list, { client: lease.client, ip, hostname, comment, leasetime: null }]);
   };
   if (ip !== lease.ip && !canChoose) return throughList();
   return withFallback('Lease.reserve',
     () => call(`${DHCP}.Lease`, 1, 'reserve', { ifname: lease.ifname, ip: lease.ip, hostname,
-      ...(ip !== lease.ip ? { reservedIp: ip } : {}) }),
+      ...(ip !== lease.ip ? { reservedIp: ip } : {}), ...(comment ? { comment } : {}) }),
     throughList);
 }
 
