@@ -3,6 +3,7 @@
 // list call through the table on a root of that size (lease-log update and
 // expiry pass included), as a page polling every few seconds makes it.
 #include "api/api_table.h"
+#include "lease/lease_clock.h"
 #include "lease/lease_list.h"
 #include "lease/lease_refresh.h"
 #include "lease/lease_text.h"
@@ -12,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -230,6 +232,36 @@ void BM_LeaseRefreshAfterChange(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LeaseRefreshAfterChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The lease clock, held where the benchmark sets it.
+std::atomic<int64_t>& benchNow()
+{
+    static std::atomic<int64_t> now{0};
+    return now;
+}
+
+// The refresh alone as leases end: the clock a second on each time, when
+// the next lease (one a second) reaches the end of its grace hour, and the
+// expiry pass removes it unless it is reserved; dnsmasq's file unchanged.
+void BM_LeaseRefreshAfterEnd(benchmark::State& state)
+{
+    LeaseRoot root(static_cast<int>(state.range(0)));
+    if (!root.made() || !callLeaseList(leaseListRow(), "ip")) {
+        state.SkipWithError("the first call failed");
+        return;
+    }
+    // Lease i ends at now + 3600 + i, its grace hour an hour later.
+    benchNow() = static_cast<int64_t>(time(nullptr)) + 7200;
+    const orva::LeaseClock before = orva::setLeaseClock([] { return benchNow().load(); });
+    for (auto _ : state) {
+        ++benchNow();
+        std::string log;
+        if (orva::refreshLeaseLog("bench", log) != orva::RefreshFailure::None)
+            state.SkipWithError("the refresh failed");
+    }
+    orva::setLeaseClock(before);
+}
+BENCHMARK(BM_LeaseRefreshAfterEnd)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The floor of a refresh after a change: dnsmasq's file and the log read
 // once each, and the log written once (in a temporary file, flushed to

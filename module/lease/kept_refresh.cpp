@@ -69,6 +69,25 @@ size_t slotOf(const Kept& k, std::string_view text, std::string_view address)
     }
 }
 
+// Takes the record of the slot out of the index, moving later records of
+// its run back so that every lookup still finds them (the index is read
+// against text, where the records stand).
+void eraseSlot(Kept& k, std::string_view text, size_t hole)
+{
+    const size_t mask = k.slots.size() - 1;
+    for (size_t j = (hole + 1) & mask; k.slots[j] != kEmpty; j = (j + 1) & mask) {
+        const size_t home = firstSlot(addressOf(text, k.records[k.slots[j]]), mask);
+        // The record at j may fill the hole unless its first slot lies
+        // after the hole, up to j, going round.
+        const bool homeBetween = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+        if (!homeBetween) {
+            k.slots[hole] = k.slots[j];
+            hole = j;
+        }
+    }
+    k.slots[hole] = kEmpty;
+}
+
 // False when two records share an address or one may have been cut.
 bool buildSlots(Kept& k, std::string_view text)
 {
@@ -217,7 +236,7 @@ void moveRecord(LeaseLine& r, int64_t delta, int64_t fieldsDelta)
 // no line changes its length. The records that stay move to their new
 // places.
 void rewriteLog(Kept& k, std::string& log, const std::vector<std::pair<uint32_t, int64_t>>& renewed,
-                const std::vector<uint8_t>& gone)
+                const std::vector<uint8_t>& gone, std::vector<uint32_t>& newIndex)
 {
     bool sameLengths = gone.empty();
     for (const auto& [at, expiry] : renewed)
@@ -231,6 +250,8 @@ void rewriteLog(Kept& k, std::string& log, const std::vector<std::pair<uint32_t,
         }
         return;
     }
+    if (!gone.empty())
+        newIndex.assign(k.records.size(), kEmpty);
     std::string out;
     out.reserve(log.size() + 20 * renewed.size());
     size_t copied = 0;
@@ -258,6 +279,8 @@ void rewriteLog(Kept& k, std::string& log, const std::vector<std::pair<uint32_t,
         } else if (delta != 0) {
             moveRecord(r, delta, 0);
         }
+        if (!gone.empty())
+            newIndex[i] = static_cast<uint32_t>(stay);
         k.leaseLines[stay] = k.leaseLines[i];
         k.records[stay++] = r;
     }
@@ -414,12 +437,18 @@ bool updateFromKept(std::string& leaseFile, std::string& log, int64_t now, Reser
     }
     k.otherLines = otherLinesAfter(k, leaseFile, diff);
     warnOtherLines(leaseFile, k.otherLines);
+    // The records that go leave the address index, which then names the
+    // records that stay by their new numbers.
+    for (size_t i = 0; i < gone.size(); ++i)
+        if (gone[i] != 0)
+            eraseSlot(k, log, slotOf(k, log, addressOf(log, k.records[i])));
     std::sort(renewed.begin(), renewed.end());
+    std::vector<uint32_t> newIndex;
     if (!renewed.empty() || !gone.empty())
-        rewriteLog(k, log, renewed, gone);
-    // The records that went leave the address index.
-    if (!gone.empty() && !buildSlots(k, log))
-        k.valid = false;
+        rewriteLog(k, log, renewed, gone, newIndex);
+    if (!gone.empty())
+        for (uint32_t& slot : k.slots)
+            slot = slot == kEmpty ? kEmpty : newIndex[slot];
     // Taken, not copied: the caller is done with it.
     k.leaseFile.swap(leaseFile);
     if (records != nullptr)
