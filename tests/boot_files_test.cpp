@@ -166,7 +166,7 @@ TEST_F(BootFilesTest, PxeSubnetThatComesFirstIsWarnedOf)
     EXPECT_EQ(warning["severity"], "warning");
     EXPECT_EQ(warning["code"], "pxe-subnet-first");
     EXPECT_EQ(warning["member"], parseJson(R"(["enable"])"));
-    EXPECT_EQ(warning["desc"], "enable: the PXE subnet of eth0 is on and comes first: its clients, and every client "
+    EXPECT_EQ(warning["desc"], "the PXE subnet of eth0 is on and comes first: its clients, and every client "
                                "of vendor class PXEClient, get its boot loader pxelinux.0; switch it off to boot by "
                                "architecture");
     EXPECT_TRUE(check.body["valid"].asBool());
@@ -191,6 +191,24 @@ TEST_F(BootFilesTest, StaleRevisionIsRefused)
     expectErrorReply(callApi(kApi, 1, "set", set), 4300,
                      "the network boot files changed since they were loaded; reload them");
     EXPECT_EQ(getBootFiles()["biosFile"], "pxelinux.0");
+}
+
+// The pair is one of the module's settings files: a backup holds it as
+// stored, and a restore of a backup without it removes it.
+TEST_F(BootFilesTest, ThePairIsInTheBackup)
+{
+    ASSERT_FALSE(callApi(kApi, 1, "set", request(R"("enable": true, "biosFile": "pxelinux.0")")).error);
+    Json::Value document = callApi("ORVA.Core.Network.DHCPServer.Backup", 1, "get", parseJson("{}")).body;
+    EXPECT_EQ(document["files"]["netboot-eth0.conf"], root.read(kConf));
+    EXPECT_EQ(document["files"]["netboot-eth0.info"], kEnabledInfo);
+    document["files"].removeMember("netboot-eth0.conf");
+    document["files"].removeMember("netboot-eth0.info");
+    Json::Value restore(Json::objectValue);
+    restore["document"] = document;
+    const ApiReply restored = callApi("ORVA.Core.Network.DHCPServer.Backup", 1, "restore", restore);
+    ASSERT_FALSE(restored.error) << restored.body.toStyledString() << logText();
+    EXPECT_FALSE(root.exists(kConf));
+    EXPECT_FALSE(root.exists(kInfo));
 }
 
 } // namespace
