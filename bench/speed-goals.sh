@@ -12,9 +12,10 @@
 #
 # --before COMMIT   default d031592 (main before the lease list's speed work);
 #                   built in /tmp/orva-speed-before-COMMIT with the current
-#                   in-process benchmarks copied in, so both sides run the
-#                   same benchmark code (the serve benchmarks are the
-#                   current webapi_bench talking to each side's `webapi`)
+#                   in-process benchmarks copied in (again at each run), so
+#                   that both sides run the same benchmark code (the serve
+#                   benchmarks are the current webapi_bench talking to each
+#                   side's `webapi`)
 # --before-build DIR  a build of the before tree (a folder inside that tree)
 #                   to take as it is
 # --quick           one round, two columns, three page runs (about 2 min)
@@ -77,7 +78,7 @@ build_tree() { # source dir, build dir, targets; the output in the build dir
     mkdir -p "$2"
     [ -f "$2/build.ninja" ] || cmake -S "$1" -B "$2" -G Ninja >"$2/speed-goals.log" 2>&1 || return 1
     # shellcheck disable=SC2046 # one word per target
-    cmake --build "$2" -j 6 --target $(existing_targets "$2" "$3") >>"$2/speed-goals.log" 2>&1
+    cmake --build "$2" -j 6 --target $(existing_targets "$2" "$3") -- -k 0 >>"$2/speed-goals.log" 2>&1
 }
 
 say "building the current tree in $build"
@@ -87,24 +88,38 @@ build=$(cd "$build" && pwd)
 if [ -z "$before_build" ]; then
     tree=/tmp/orva-speed-before-$before
     before_build=$tree/build
-    if [ ! -x "$before_build/webapi" ]; then
-        say "building $before in $tree"
+    if [ ! -f "$tree/.speed-goals" ]; then
+        say "unpacking $before in $tree"
         rm -rf "$tree"
         mkdir -p "$tree"
         git -C "$repo" archive "$before" | tar -x -C "$tree"
-        for f in $copied; do
-            mkdir -p "$(dirname "$tree/$f")"
-            cp "$repo/$f" "$tree/$f"
-        done
-        if ! build_tree "$tree" "$before_build" "$side_targets"; then
-            # The current benchmarks need what the before tree lacks: its own.
-            say "the current in-process benchmarks do not build at $before; taking its own"
-            rm -rf "$tree/bench" "$before_build"
-            git -C "$repo" archive "$before" bench | tar -x -C "$tree"
-            build_tree "$tree" "$before_build" "$side_targets" ||
-                { echo "speed-goals.sh: the before build failed; see $before_build/speed-goals.log" >&2; exit 1; }
-        fi
+        touch "$tree/.speed-goals"
     fi
+    # The current benchmark sources, each run (copied only when they
+    # differ, so that an unchanged tree is not built again).
+    for f in $copied; do
+        mkdir -p "$(dirname "$tree/$f")"
+        cmp -s "$repo/$f" "$tree/$f" || cp "$repo/$f" "$tree/$f"
+    done
+    say "building $before in $before_build"
+    if ! build_tree "$tree" "$before_build" "$side_targets"; then
+        # An in-process benchmark of now that needs what the before tree
+        # lacks: the commit's own, or none (its rows stay empty).
+        for t in lease_list_bench config_write_bench; do
+            cmake --build "$before_build" --target "$t" >>"$before_build/speed-goals.log" 2>&1 && continue
+            rm -f "$before_build/$t"
+            if git -C "$repo" cat-file -e "$before:bench/$t.cpp" 2>/dev/null; then
+                say "bench/$t.cpp does not build at $before: taking its own"
+                git -C "$repo" show "$before:bench/$t.cpp" >"$tree/bench/$t.cpp"
+                cmake --build "$before_build" --target "$t" >>"$before_build/speed-goals.log" 2>&1 ||
+                    say "$t does not build at $before either: its rows stay empty"
+            else
+                say "$t does not build at $before: its rows stay empty"
+            fi
+        done
+    fi
+    [ -x "$before_build/webapi" ] ||
+        { echo "speed-goals.sh: the before build failed; see $before_build/speed-goals.log" >&2; exit 1; }
 fi
 before_build=$(cd "$before_build" && pwd)
 before_tree=$(cd "$before_build/.." && pwd)

@@ -149,6 +149,8 @@ class Goals:
                      self.one('BM_LeaseRefreshAfterChange/100000', 'ms'), f'<= 3 x floor = {3 * floor:.1f}'),
             self.row('4', "the floor: dnsmasq's file and the log read, the log replaced once "
                      '(`BM_ReadBothWriteLog/100000`, ms)', self.one('BM_ReadBothWriteLog/100000', 'ms'), ''),
+            self.row('4', 'the refresh as leases end, one a second, dnsmasq\'s file unchanged '
+                     '(`BM_LeaseRefreshAfterEnd/100000`, ms)', self.one('BM_LeaseRefreshAfterEnd/100000', 'ms'), ''),
             self.page_row('5', 'the page at 100,000 leases: opening Clients until the first 100 rows are drawn '
                           '(`client_table_bench.py`, median ms)', 'open', '<= 150'),
             self.page_row('5', "the table's polls while nothing changed: median reply body (bytes)", 'poll',
@@ -190,7 +192,8 @@ def main(out):
     print(f'| goal | what | before ({run["before"]}) | now | limit |')
     print('|---|---|---:|---:|---:|')
     for row in goals.rows():
-        print('| ' + ' | '.join(row) + ' |')
+        if row[2:4] != ('-', '-'):  # a benchmark that neither side has
+            print('| ' + ' | '.join(row) + ' |')
     kea_dirs = [os.path.join(r.folder, 'kea') for r in rounds if os.path.exists(os.path.join(r.folder, 'kea',
                                                                                               'kea.json'))]
     if kea_dirs:

@@ -166,7 +166,7 @@ TEST_F(BootFilesTest, PxeSubnetThatComesFirstIsWarnedOf)
     EXPECT_EQ(warning["severity"], "warning");
     EXPECT_EQ(warning["code"], "pxe-subnet-first");
     EXPECT_EQ(warning["member"], parseJson(R"(["enable"])"));
-    EXPECT_EQ(warning["desc"], "enable: the PXE subnet of eth0 is on and comes first: its clients, and every client "
+    EXPECT_EQ(warning["desc"], "the PXE subnet of eth0 is on and comes first: its clients, and every client "
                                "of vendor class PXEClient, get its boot loader pxelinux.0; switch it off to boot by "
                                "architecture");
     EXPECT_TRUE(check.body["valid"].asBool());

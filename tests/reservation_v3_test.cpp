@@ -135,6 +135,15 @@ TEST_F(ReservationV3Test, BadNoteOrLeaseTimeIsRefused)
     const ApiReply twice = callApi(kApi, 3, "check", data(R"([{"mac": "02:13:00:00:00:20", "ip": "10.213.0.20"},
         {"mac": "02:13:00:00:00:21", "ip": "10.213.0.20", "leasetime": 60}])"));
     EXPECT_FALSE(twice.body["valid"].asBool()) << twice.body.toStyledString();
+    // A bad lease time does not hide the other entries' problems.
+    const ApiReply both = callApi(kApi, 3, "check", data(R"([
+        {"mac": "02:13:00:00:00:20", "ip": "10.213.0.20", "leasetime": 1},
+        {"mac": "02:13:00:00:00:21", "ip": "10.213.0.300"}])"));
+    std::vector<std::string> paths;
+    for (const Json::Value& p : both.body["problems"])
+        paths.push_back(p["path"].asString());
+    EXPECT_EQ(paths, (std::vector<std::string>{"reservationData[0].leasetime", "reservationData[1].ip"}))
+        << both.body.toStyledString();
 }
 
 } // namespace

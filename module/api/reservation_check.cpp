@@ -25,13 +25,15 @@ std::string memberPath(const std::string& entry, const char* member)
     return member == nullptr || member[0] == '\0' ? entry : entry + "." + member;
 }
 
-orva::Reply serveReservationCheck(const Json::Value& params)
+} // namespace
+
+std::vector<orva::Problem> orva::reservationListProblems(const Json::Value& params)
 {
     std::vector<orva::Problem> problems;
     const Json::Value* data = orva::findMember(params, "reservationData");
     if (data == nullptr || !data->isArray()) {
         problems.push_back(orva::Problem{true, "reservationData", "reservationData is not an array", "refused"});
-        return orva::problemsBody(problems);
+        return problems;
     }
     if (data->size() > orva::kMaxReservations)
         problems.push_back(orva::Problem{true, "reservationData",
@@ -63,13 +65,12 @@ orva::Reply serveReservationCheck(const Json::Value& params)
     }
     for (const orva::Problem& w : orva::reservationListWarnings(taken, entries, orva::platformInterfaceNames()))
         problems.push_back(w);
-    return orva::problemsBody(problems);
+    return problems;
 }
-
-} // namespace
 
 void DHCPCheckAddressReservation(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
-    orva::runGuarded(response, "internal error",
-                     [&] { return serveReservationCheck(request->GetParam("", Json::Value())); });
+    orva::runGuarded(response, "internal error", [&] {
+        return orva::Reply(orva::problemsBody(orva::reservationListProblems(request->GetParam("", Json::Value()))));
+    });
 }

@@ -3,10 +3,13 @@
 #ifndef ORVA_API_RESERVATION_REQUEST_H
 #define ORVA_API_RESERVATION_REQUEST_H
 
+#include "conf/dry_run.h"
 #include "conf/reservation_rules.h"
 #include "util/error_reply.h"
 
 #include <json/json.h>
+
+#include <vector>
 
 namespace orva {
 
@@ -16,6 +19,12 @@ namespace orva {
 // reader splits host lines there. Only the client member's refusal is
 // logged. failedMember, when given, receives the key of the refused member.
 Outcome readReservationElement(const Json::Value& element, Reservation& out, const char** failedMember = nullptr);
+
+// The dry run of a reservation set's parameters: what set refuses, each at
+// its member, and what it would take but dnsmasq serves otherwise than
+// meant (warnings). Members the version 1 entries do not have are passed
+// over.
+std::vector<Problem> reservationListProblems(const Json::Value& params);
 
 } // namespace orva
 

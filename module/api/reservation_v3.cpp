@@ -132,16 +132,16 @@ void DHCPSetReservationV3(ORVA::APIRequest* request, ORVA::APIResponse* response
     orva::runGuarded(response, "internal error", [&] { return serveSet(request->GetParam("", Json::Value())); });
 }
 
-// The entries' own members first; then the dry run of version 1, whose
-// members these entries share.
+// The entries' own members, then the dry run of version 1, whose members
+// these entries share: every problem of the list in one reply.
 void DHCPCheckReservationV3(ORVA::APIRequest* request, ORVA::APIResponse* response)
 {
-    const Json::Value params = request->GetParam("", Json::Value());
-    const std::vector<orva::Problem> extra = extraProblems(
-        params.isObject() ? params.get("reservationData", Json::Value()) : Json::Value());
-    if (extra.empty()) {
-        DHCPCheckAddressReservation(request, response);
-        return;
-    }
-    orva::runGuarded(response, "internal error", [&] { return orva::Reply(orva::problemsBody(extra)); });
+    orva::runGuarded(response, "internal error", [&] {
+        const Json::Value params = request->GetParam("", Json::Value());
+        std::vector<orva::Problem> problems = extraProblems(
+            params.isObject() ? params.get("reservationData", Json::Value()) : Json::Value());
+        for (const orva::Problem& p : orva::reservationListProblems(params))
+            problems.push_back(p);
+        return orva::Reply(orva::problemsBody(problems));
+    });
 }

@@ -121,8 +121,8 @@ const SettingTable<BootFileSettings, BootFragment> kTable = {
         [](const BootFileSettings& s, BootFragment& f) { f.enabled = s.enable; },
         [](const BootFragment& f, BootFileSettings& s) { s.enable = f.enabled; },
         "Network boot by architecture",
-        "Hands each network-boot client of this interface's subnets the boot file for its architecture. A TFTP "
-        "server (an HTTP server for the URLs) must serve the files: the appliance does not."},
+        "Hands each network-boot client of this interface's subnets the boot file for its architecture; off "
+        "keeps the files stored. The appliance serves none of them: a TFTP server must (an HTTP server the URLs)."},
     Row{"nextServer",
         SettingType::Text,
         &BootFileSettings::nextServer,
@@ -216,7 +216,7 @@ std::vector<Problem> bootFileWarnings(const std::string& /*ifname: any interface
             pxe.stConf.iEnable == 0 || pxe.szBootLoader[0] == '\0')
             continue;
         out.push_back(Problem{false, "enable",
-                              "enable: the PXE subnet of " + ifname +
+                              "the PXE subnet of " + ifname +
                                   " is on and comes first: its clients, and every "
                                   "client of vendor class PXEClient, get its boot loader " +
                                   memberText(pxe.szBootLoader) + "; switch it off to boot by architecture",

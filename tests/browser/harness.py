@@ -8,6 +8,7 @@ import ssl
 import subprocess
 import tempfile
 import time
+import unittest
 import urllib.error
 import urllib.request
 
@@ -234,3 +235,34 @@ class Page:
     def session_secret(self):
         """The secret that this tab keeps for its session."""
         return self.d.execute_script("return sessionStorage.getItem('orva.sessionSecret')")
+
+
+def read_file(root, path):
+    """The text of a file under the root; '' when it is not there."""
+    try:
+        with open(os.path.join(root, path)) as f:
+            return f.read()
+    except FileNotFoundError:
+        return ''
+
+
+class SettingsPageTest(unittest.TestCase):
+    """The page against a real server on a fresh root whose eth0 serves one
+    subnet; a test that leaves errors in the browser's console fails."""
+
+    def setUp(self):
+        self.root = make_root()
+        self.server = Server(self.root)
+        self.server.call('ORVA.Core.Network.DHCPServer', 1, 'set', {
+            'ifname': 'eth0', 'enable': True, 'pdns': '10.213.0.1', 'leasetime': 90,
+            'subnetData': [{'activated': True, 'pxe': False, 'startip': '10.213.0.100', 'endip': '10.213.0.149',
+                            'netmask': '255.255.255.0', 'gateway': '10.213.0.1'}]})
+        self.driver = browser()
+        self.page = Page(self.driver, self.server)
+
+    def tearDown(self):
+        errors = [e for e in self.page.console_errors() if 'Failed to load resource' not in e['message']]
+        self.driver.quit()
+        self.server.stop()
+        remove_root(self.root)
+        self.assertEqual(errors, [], 'the page logged errors')

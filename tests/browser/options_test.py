@@ -18,32 +18,7 @@ DHCP = 'ORVA.Core.Network.DHCPServer'
 CONF = 'etc/dhcpd/options-eth0.conf'
 
 
-def read(root, path):
-    try:
-        with open(os.path.join(root, path)) as f:
-            return f.read()
-    except FileNotFoundError:
-        return ''
-
-
-class OptionsTest(unittest.TestCase):
-    def setUp(self):
-        self.root = H.make_root()
-        self.server = H.Server(self.root)
-        self.server.call(DHCP, 1, 'set', {
-            'ifname': 'eth0', 'enable': True, 'pdns': '10.213.0.1', 'leasetime': 90,
-            'subnetData': [{'activated': True, 'pxe': False, 'startip': '10.213.0.100', 'endip': '10.213.0.149',
-                            'netmask': '255.255.255.0', 'gateway': '10.213.0.1'}]})
-        self.driver = H.browser()
-        self.page = H.Page(self.driver, self.server)
-
-    def tearDown(self):
-        errors = [e for e in self.page.console_errors() if 'Failed to load resource' not in e['message']]
-        self.driver.quit()
-        self.server.stop()
-        H.remove_root(self.root)
-        self.assertEqual(errors, [], 'the page logged errors')
-
+class OptionsTest(H.SettingsPageTest):
     def section(self):
         return self.page.wait(lambda d: d.find_element(By.XPATH, '//section[h2="DHCP options"][.//table]'))
 
@@ -80,12 +55,12 @@ class OptionsTest(unittest.TestCase):
         p.click('Save options', section)
         p.text_appears('.dhcp-options .field-message', 'Router (3) is set by subnetData gateway; change it there')
         p.text_appears('.dhcp-options .status', 'Nothing was saved')
-        self.assertEqual(read(self.root, CONF), '')
+        self.assertEqual(H.read_file(self.root, CONF), '')
 
         p.type(other.find_element(By.CSS_SELECTOR, 'input[aria-label="Option number"]'), '224')
         p.click('Save options', section)
         p.text_appears('.dhcp-options .status', 'Saved.')
-        self.assertEqual(read(self.root, CONF), 'dhcp-option=tag:eth0,42,10.213.0.1,10.213.0.2\n'
+        self.assertEqual(H.read_file(self.root, CONF), 'dhcp-option=tag:eth0,42,10.213.0.1,10.213.0.2\n'
                                                 'dhcp-option=tag:eth0,tag:eth00,26,1400\n'
                                                 'dhcp-option=tag:eth0,224,0a:0b\n')
 
@@ -102,7 +77,7 @@ class OptionsTest(unittest.TestCase):
         p.press(rows[1].find_element(By.XPATH, './/button[normalize-space()="Remove"]'))
         p.click('Save options', section)
         p.text_appears('.dhcp-options .status', 'Saved.')
-        self.assertNotIn(',224,', read(self.root, CONF))
+        self.assertNotIn(',224,', H.read_file(self.root, CONF))
 
 
     # With a gap in the subnets' numbers (the second one's files gone) and
@@ -141,7 +116,7 @@ class OptionsTest(unittest.TestCase):
         p.type(row.find_element(By.CSS_SELECTOR, 'input[aria-label="Value"]'), '1300')
         p.click('Save options', section)
         p.text_appears('.dhcp-options .status', 'Saved.')
-        self.assertEqual(read(self.root, CONF), 'dhcp-option=tag:eth0,tag:eth02,26,1400\n'
+        self.assertEqual(H.read_file(self.root, CONF), 'dhcp-option=tag:eth0,tag:eth02,26,1400\n'
                                                 'dhcp-option=tag:eth0,tag:eth00,26,1300\n')
 
     # Options typed and not saved mark the Settings tab and make the page

@@ -5,6 +5,7 @@
 #   session_test.py  sessions, sign-in and the Host and Origin rules, likewise
 #   token_test.py  named tokens and their scopes, likewise
 #   options_test.py  the DHCP options in the settings, likewise
+#   netboot_test.py  network boot by architecture in the settings, likewise
 #   reservations_test.py  reservations' notes and lease times, likewise
 #   live_test.py  inside the simulator's namespaces, with real dnsmasq and
 #                 udhcpc (root only; run it, like the end-to-end test, under
@@ -47,6 +48,7 @@ status=0
 "$python" "$here/session_test.py" || status=1
 "$python" "$here/token_test.py" || status=1
 "$python" "$here/options_test.py" || status=1
+"$python" "$here/netboot_test.py" || status=1
 "$python" "$here/reservations_test.py" || status=1
 
 if [ "$(id -u)" -eq 0 ] && ip netns list >/dev/null 2>&1; then

@@ -4,9 +4,9 @@
 // a sentence per mode), so a setting added there shows here without an edit.
 // It saves on its own, after the dry run has found nothing that stops it.
 import { call, DHCP } from './api.js';
-import { h, clear, status, workChanged } from './dom.js';
+import { h, clear, workChanged } from './dom.js';
 import { Form, fieldOfSetting } from './form.js';
-import { check } from './sources.js';
+import { sectionSave } from './section_save.js';
 
 const API = `${DHCP}.IPv6`;
 // Members that only the stateful mode uses (and that are kept while off).
@@ -65,9 +65,8 @@ async function load(card, ifname, section) {
 }
 
 function draw(card, ifname, settings, stored, revision, section) {
-  let tried = false; // a save was tried: every problem shows
-  let checking = 0; // the newest dry run; older answers are dropped
-  const form = new Form({ onLeave: () => dryRun() });
+  let actions = null; // the dry run and the save, made once request() and show() are
+  const form = new Form({ onLeave: () => actions.dryRun() });
   const byName = new Map(settings.map((s) => [s.name, s]));
   const modeSetting = byName.get('mode');
   const statusLine = h('p', { class: 'status', role: 'status', 'aria-live': 'polite' });
@@ -84,7 +83,7 @@ function draw(card, ifname, settings, stored, revision, section) {
       const id = `ipv6-${setting.name}-${c.value}`;
       const input = h('input', { id, type: 'radio', name: `ipv6-${setting.name}`, value: c.value,
         checked: c.value === chosen[setting.name], 'aria-describedby': `${id}-hint`,
-        onchange: () => { chosen[setting.name] = c.value; form.touched.add(setting.name); showRange(); dryRun(); } });
+        onchange: () => { chosen[setting.name] = c.value; form.touched.add(setting.name); showRange(); actions.dryRun(); } });
       return h('div', { class: 'field switch-field' }, input, h('label', { for: id, text: c.value }),
         h('p', { id: `${id}-hint`, class: 'hint', text: c.help }));
     });
@@ -134,32 +133,9 @@ function draw(card, ifname, settings, stored, revision, section) {
     }
   }
 
-  async function dryRun() {
-    const mine = ++checking;
-    const result = await check(API, request());
-    if (!result) return true;
-    if (mine === checking) show(result.problems, tried);
-    return result.valid;
-  }
-
-  async function save() {
-    tried = true;
-    status(statusLine, 'busy', 'Checking…');
-    try {
-      if (!(await dryRun())) {
-        status(statusLine, 'error', 'Nothing was saved: correct the marked fields.');
-        form.focusFirstError();
-        return;
-      }
-      status(statusLine, 'busy', 'Saving…');
-      await call(API, 1, 'set', request());
-      await load(card, ifname, section);
-      status(card.querySelector('.status'), 'ok', 'Saved.');
-    } catch (e) {
-      show([{ severity: 'error', path: '', desc: e.desc || e.message }], true);
-      status(statusLine, 'error', 'Nothing was saved: the server refused the settings.');
-    }
-  }
+  actions = sectionSave({ api: API, request, show, form, statusLine,
+    reload: async () => { await load(card, ifname, section); return card.querySelector('.status'); },
+    refused: 'Nothing was saved: the server refused the settings.' });
 
   clear(card).append(
     h('h2', { id: 'ipv6-title', text: 'IPv6' }),
@@ -171,7 +147,7 @@ function draw(card, ifname, settings, stored, revision, section) {
       h('details', {}, h('summary', { text: 'Router advertisement' }), h('div', { class: 'grid' }, ...group(ADVANCED)))),
     h('div', { class: 'actions' }, problems, statusLine,
       h('button', { type: 'button', class: 'button ghost', text: 'Revert IPv6', onclick: () => load(card, ifname, section) }),
-      h('button', { type: 'button', class: 'button primary', text: 'Save IPv6 settings', onclick: () => save() })));
+      h('button', { type: 'button', class: 'button primary', text: 'Save IPv6 settings', onclick: () => actions.save() })));
   showRange();
   const drawn = JSON.stringify(request());
   section.unsaved = () => JSON.stringify(request()) !== drawn;

@@ -16,6 +16,7 @@ import { atField, inList, labelOf, learnLabels, pathInDesc, problemPath, without
 import { check, getRevisions, getSwitchedOff, isStale, withRevision } from './sources.js';
 import { ipv6Section } from './ipv6.js';
 import { optionsSection } from './options.js';
+import { netbootSection } from './netboot.js';
 
 // The interface-wide fields are made from the module's declaration of the
 // settings (the server settings' describe: name, type, label, help, unit),
@@ -261,9 +262,10 @@ export function settingsPanel(root, { onSaved }) {
     h('div', { class: 'actions sticky' }, formProblems, statusLine,
       h('button', { type: 'button', class: 'button ghost', text: 'Revert', onclick: () => revert() }),
       saveButton));
-    // IPv6 and the DHCP options save on their own, so they stand outside the
-    // form; their unsaved edits outlive a reload of the form (its save or Revert).
-    sections = [ipv6Section, optionsSection].map((make, i) => (sections[i]?.ifname === ifname && sections[i].unsaved()
+    // IPv6, network boot by architecture and the DHCP options save on their
+    // own, so they stand outside the form; their unsaved edits outlive a
+    // reload of the form (its save or Revert).
+    sections = [netbootSection, ipv6Section, optionsSection].map((make, i) => (sections[i]?.ifname === ifname && sections[i].unsaved()
       ? sections[i] : make(ifname)));
     root.append(formNode, ...sections.map((s) => s.node));
     drawSubnets();
