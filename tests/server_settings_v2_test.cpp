@@ -172,3 +172,35 @@ TEST_F(ServerSettingsV2Test, DenyUnknownOfAnotherTypeIsRefusedAtItsMember)
     EXPECT_FALSE(call(1, "set", bad).error);
     EXPECT_FALSE(root.exists(kServerConf));
 }
+
+// With only reserved clients served, the dry run warns at the member while
+// no reservation lies in a subnet that the request switches on.
+TEST_F(ServerSettingsV2Test, DenyUnknownWarnsWithoutAServedReservation)
+{
+    const struct {
+        int line;
+        const char* hosts;
+        bool activated;
+        bool warned;
+    } cases[] = {
+        {__LINE__, "", true, true},
+        {__LINE__, "dhcp-host=02:13:00:00:00:30,,10.9.0.22,86400\n", true, true},
+        {__LINE__, "dhcp-host=02:13:00:00:00:30,,10.213.0.22,86400\n", false, true},
+        {__LINE__, "dhcp-host=02:13:00:00:00:30,,10.213.0.22,86400\n", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        root.write("/etc/dhcpd/dhcpdStatic.ori", c.hosts);
+        Json::Value params = request(R"(, "denyUnknown": true)");
+        params["subnetData"][0]["activated"] = c.activated;
+        const Json::Value checked = call(2, "check", params).body;
+        std::vector<std::string> warnings;
+        for (const Json::Value& p : checked["problems"])
+            if (p["path"].asString() == "denyUnknown")
+                warnings.push_back(p["severity"].asString() + " " + p["code"].asString());
+        EXPECT_EQ(warnings,
+                  c.warned ? std::vector<std::string>{"warning setting-warning"} : std::vector<std::string>{})
+            << checked;
+        EXPECT_TRUE(checked["valid"].asBool()) << checked;
+    }
+}

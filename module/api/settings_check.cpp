@@ -42,6 +42,14 @@ std::optional<orva::Problem> readAsSet(const Json::Value& params, int version, c
     return std::nullopt;
 }
 
+// The rows' warnings over a request that the set takes.
+void settingWarnings(const orva::ServerSettings& settings, std::vector<orva::Problem>& problems)
+{
+    for (const auto& row : orva::serverSettingRows(settings.version))
+        if (std::optional<orva::Problem> w = orva::settingWarningProblem(row, settings))
+            orva::addProblem(problems, *w);
+}
+
 // The interface-wide members' problems, the first of each member in the
 // order in which the set meets them (the set stops at its first), then the
 // first refusal of the rest of the request; returns the request whose
@@ -66,6 +74,8 @@ Json::Value sharedProblems(const Json::Value& params, int version, std::vector<o
     orva::ServerSettings whole;
     if (std::optional<orva::Problem> p = readAsSet(rest, version, "", whole))
         orva::addProblem(problems, *p);
+    else if (named.empty())
+        settingWarnings(whole, problems);
     return rest;
 }
 

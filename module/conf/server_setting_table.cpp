@@ -1,6 +1,7 @@
 #include "server_setting_table.h"
 
 #include "dnsmasq_values.h"
+#include "reservation_rules.h"
 #include "subnet_files.h"
 #include "util/file_io.h"
 
@@ -37,6 +38,25 @@ template <std::string ServerSettings::*Member, char (DHCP_SERVER_CONF::*Text)[DH
 void readText(const ServerFragment& f, ServerSettings& s)
 {
     s.*Member = f.conf.*Text;
+}
+
+// Whether a reservation of the static-host file lies in one of the
+// switched-on ordinary subnets of the settings.
+bool anyReservationServed(const ServerSettings& s)
+{
+    const std::vector<Reservation> reservations = storedReservations();
+    for (const SubnetEntry& e : s.subnets) {
+        uint32_t start = 0;
+        uint32_t mask = 0;
+        if (e.pxe || !e.activated || !parseIPv4(e.startip, start) || !parseNetmask(e.netmask, mask))
+            continue;
+        for (const Reservation& r : reservations) {
+            uint32_t address = 0;
+            if (r.byMac && parseIPv4(r.address, address) && (address & mask) == (start & mask))
+                return true;
+        }
+    }
+    return false;
 }
 
 const SettingTable<ServerSettings, ServerFragment> kTable = {
@@ -153,7 +173,13 @@ const SettingTable<ServerSettings, ServerFragment> kTable = {
         nullptr,
         nullptr,
         nullptr,
-        2},
+        2,
+        [](const ServerSettings& s) -> std::optional<std::string> {
+            if (!s.denyUnknown || anyReservationServed(s))
+                return std::nullopt;
+            return std::string("is on, but no reservation lies in a subnet that this interface serves: no client "
+                               "gets an address");
+        }},
 };
 
 } // namespace

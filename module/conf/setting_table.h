@@ -80,6 +80,10 @@ struct Setting {
     // The first version of the API's call that carries the member: a call
     // keeps the members it had when a later version adds some.
     int since = 1;
+    // What the set takes but what will not work as meant, seen with the
+    // whole record (and what is stored): the dry run's warning, as the
+    // words after the member's name; nullopt when there is none.
+    std::optional<std::string> (*warn)(const Record&) = nullptr;
 };
 
 template <typename Record, typename Fragment>
@@ -285,6 +289,17 @@ std::optional<Problem> settingCheckProblem(const Setting<Record, Fragment>& row,
         return std::nullopt;
     if (std::optional<std::string> words = row.check(record))
         return detail::problemOf(row.name, *words);
+    return std::nullopt;
+}
+
+// The row's warning over the whole record, code "setting-warning".
+template <typename Record, typename Fragment>
+std::optional<Problem> settingWarningProblem(const Setting<Record, Fragment>& row, const Record& record)
+{
+    if (row.warn == nullptr)
+        return std::nullopt;
+    if (std::optional<std::string> words = row.warn(record))
+        return Problem{false, row.name, std::string(row.name) + " " + *words, "setting-warning"};
     return std::nullopt;
 }
 

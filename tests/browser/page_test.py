@@ -112,27 +112,6 @@ class SettingsTest(PageCase):
         self.assertNotIn('10.213.0.10', read(self.root, 'etc/dhcpd/dhcpd-eth0-eth01.conf'))
         self.assertIn('enable="no"', read(self.root, 'etc/dhcpd/dhcpd-eth0-eth00.info'))
 
-    # A setting that the module declares (its describe) shows as a field of
-    # its own: "Serve only reserved clients" reaches the interface's own
-    # fragment, comes back after a reload, and goes again when switched off.
-    def test_declared_setting_reaches_its_fragment(self):
-        serve_subnet(self.server)
-        p = self.page
-        p.sign_in()
-        field = p.by_label('Serve only reserved clients')
-        self.assertFalse(field.is_selected())
-        self.assertIn('without a reservation', p.d.find_element(By.ID, f'{field.get_attribute("id")}-hint').text)
-        p.press(field)
-        self.save_settings()
-        self.assertIn('dhcp-ignore=tag:!known,tag:eth0', read(self.root, 'etc/dhcpd/server-eth0.conf'))
-        p.d.refresh()
-        p.visible('#app')
-        field = p.by_label('Serve only reserved clients')
-        self.assertTrue(field.is_selected())
-        p.press(field)
-        self.save_settings()
-        self.assertEqual(read(self.root, 'etc/dhcpd/server-eth0.conf'), '')
-
     # A value the server refuses is shown at its field, and nothing changes.
     def test_refused_value_is_shown_at_its_field(self):
         p = self.page
@@ -218,6 +197,36 @@ class SettingsCheckTest(PageCase):
         self.assertIn("appliance's own address", message.text)
         self.assertIn('overlaps Subnet 1', message.text)
         self.assertEqual(read(self.root, 'etc/dhcpd/dhcpd-eth0-eth00.conf'), '')
+
+    # A setting that the module declares (its describe) shows as a field of
+    # its own, with the dry run's warning at it: "Serve only reserved
+    # clients" without any reservation asks before the save; saved anyway,
+    # it reaches the interface's own fragment, comes back after a reload and
+    # goes again when switched off.
+    def test_declared_setting_with_its_warning(self):
+        serve_subnet(self.server)
+        p = self.page
+        p.sign_in()
+        field = p.by_label('Serve only reserved clients')
+        self.assertFalse(field.is_selected())
+        self.assertIn('without a reservation', p.d.find_element(By.ID, f'{field.get_attribute("id")}-hint').text)
+        p.press(field)
+        message = self.message_of(field)
+        p.wait(lambda d: 'no reservation lies in a subnet' in message.text)
+        self.assertTrue(message.text.startswith('Warning: '), message.text)
+        p.click('Save settings')
+        dialog = self.dialog()
+        self.assertIn('Serve only reserved clients', dialog.text)
+        p.click('Save anyway', dialog)
+        p.text_appears('.settings .status', 'Saved.')
+        self.assertIn('dhcp-ignore=tag:!known,tag:eth0', read(self.root, 'etc/dhcpd/server-eth0.conf'))
+        p.d.refresh()
+        p.visible('#app')
+        field = p.by_label('Serve only reserved clients')
+        self.assertTrue(field.is_selected())
+        p.press(field)
+        self.save_settings()
+        self.assertEqual(read(self.root, 'etc/dhcpd/server-eth0.conf'), '')
 
     # A warning asks before the save; after "Save anyway" it stays at its
     # field and on the pool card.
