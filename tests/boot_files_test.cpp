@@ -193,4 +193,22 @@ TEST_F(BootFilesTest, StaleRevisionIsRefused)
     EXPECT_EQ(getBootFiles()["biosFile"], "pxelinux.0");
 }
 
+// The pair is one of the module's settings files: a backup holds it as
+// stored, and a restore of a backup without it removes it.
+TEST_F(BootFilesTest, ThePairIsInTheBackup)
+{
+    ASSERT_FALSE(callApi(kApi, 1, "set", request(R"("enable": true, "biosFile": "pxelinux.0")")).error);
+    Json::Value document = callApi("ORVA.Core.Network.DHCPServer.Backup", 1, "get", parseJson("{}")).body;
+    EXPECT_EQ(document["files"]["netboot-eth0.conf"], root.read(kConf));
+    EXPECT_EQ(document["files"]["netboot-eth0.info"], kEnabledInfo);
+    document["files"].removeMember("netboot-eth0.conf");
+    document["files"].removeMember("netboot-eth0.info");
+    Json::Value restore(Json::objectValue);
+    restore["document"] = document;
+    const ApiReply restored = callApi("ORVA.Core.Network.DHCPServer.Backup", 1, "restore", restore);
+    ASSERT_FALSE(restored.error) << restored.body.toStyledString() << logText();
+    EXPECT_FALSE(root.exists(kConf));
+    EXPECT_FALSE(root.exists(kInfo));
+}
+
 } // namespace

@@ -15,6 +15,7 @@ readonly ipxe_script_url=http://10.213.0.5/boot.ipxe
 netboot_checks() {
     call_ok "network boot by architecture set" "$netboot_api" 1 set "{\"ifname\": \"eth0\", \"enable\": true,
         \"nextServer\": \"10.213.0.5\", \"biosFile\": \"undionly.kpxe\", \"uefi64File\": \"ipxe.efi\",
+        \"arm64File\": \"grubaa64.efi\",
         \"httpBootUrl\": \"$http_boot_url\", \"ipxeScriptUrl\": \"$ipxe_script_url\"}"
     boot_exchange -V PXEClient -x 0x5d:0007
     check "while the PXE subnet is on, a PXE client of architecture 7 gets its boot loader" \
@@ -26,6 +27,8 @@ netboot_checks() {
         served_boot ipxe.efi 10.213.0.5
     boot_exchange -V PXEClient -x 0x5d:0000
     check "... one sending architecture 0 the BIOS boot file" served_boot undionly.kpxe 10.213.0.5
+    boot_exchange -V PXEClient -x 0x5d:000b
+    check "... one sending architecture 11 the UEFI ARM64 boot file" served_boot grubaa64.efi 10.213.0.5
     boot_exchange -V HTTPClient:Arch:00016 -x 0x5d:0010
     check "... one sending architecture 16 the HTTP boot URL and vendor class HTTPClient" http_boot_served
     # User class "iPXE" (option 77), as iPXE sends it.
