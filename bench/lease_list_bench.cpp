@@ -240,13 +240,15 @@ std::atomic<int64_t>& benchNow()
     return now;
 }
 
-// The refresh alone as leases end: the clock a second on each time, when
-// the next lease (one a second) reaches the end of its grace hour, and the
-// expiry pass removes it unless it is reserved; dnsmasq's file unchanged.
-void BM_LeaseRefreshAfterEnd(benchmark::State& state)
+// Times step as leases end: the clock a second on each time, when the next
+// lease (one a second) reaches the end of its grace hour, and the expiry
+// pass removes it unless it is reserved; dnsmasq's file unchanged.
+template <typename Step>
+void asLeasesEnd(benchmark::State& state, const char* firstSort, Step step)
 {
     LeaseRoot root(static_cast<int>(state.range(0)));
-    if (!root.made() || !callLeaseList(leaseListRow(), "ip")) {
+    const API_TABLE_ROW* row = leaseListRow();
+    if (!root.made() || !callLeaseList(row, firstSort)) {
         state.SkipWithError("the first call failed");
         return;
     }
@@ -255,13 +257,29 @@ void BM_LeaseRefreshAfterEnd(benchmark::State& state)
     const orva::LeaseClock before = orva::setLeaseClock([] { return benchNow().load(); });
     for (auto _ : state) {
         ++benchNow();
-        std::string log;
-        if (orva::refreshLeaseLog("bench", log) != orva::RefreshFailure::None)
-            state.SkipWithError("the refresh failed");
+        if (!step(row))
+            state.SkipWithError("the step failed");
     }
     orva::setLeaseClock(before);
 }
+
+// The refresh alone as leases end.
+void BM_LeaseRefreshAfterEnd(benchmark::State& state)
+{
+    asLeasesEnd(state, "ip", [](const API_TABLE_ROW*) {
+        std::string log;
+        return orva::refreshLeaseLog("bench", log) == orva::RefreshFailure::None;
+    });
+}
 BENCHMARK(BM_LeaseRefreshAfterEnd)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The lease list call (by host name) as leases end: the refresh, then the
+// lease view brought to the log without the lease that went.
+void BM_LeaseListCallAfterEnd(benchmark::State& state)
+{
+    asLeasesEnd(state, "hostname", [](const API_TABLE_ROW* row) { return callLeaseList(row, "hostname"); });
+}
+BENCHMARK(BM_LeaseListCallAfterEnd)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The floor of a refresh after a change: dnsmasq's file and the log read
 // once each, and the log written once (in a temporary file, flushed to

@@ -76,6 +76,7 @@ const Row kRows[] = {
     {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "set"},
     {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "check"},
     {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "describe"},
+    {"ORVA.Core.Network.DHCPServer.DNS", 1, "get"},
 };
 constexpr size_t kOriginalRows = 13;
 

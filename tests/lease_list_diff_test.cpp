@@ -670,6 +670,19 @@ TEST_F(LeaseListRootDifferential, RefreshAfterEachChangeAsAProcessThatKeepsNothi
         }
         EXPECT_EQ(root.read(kLog), want);
         EXPECT_EQ(updateMessages(), wantMessages);
+        // The lease view follows each round (renewals and ends taken in
+        // place), with its orders, matches and answers of the rounds before.
+        const std::vector<LeaseRecord> wantRecords = orva::parseLeaseRecords(want);
+        const std::vector<orva::ConfiguredRange> ranges = orva::configuredRanges(
+            std::vector<std::string>{"eth0", "eth1"});
+        for (const LeaseQuery& q : generatedQueries(rng, 9)) {
+            SCOPED_TRACE("sort " + q.sort + (q.descending ? " desc" : " asc") + " search '" + q.search + "'");
+            LeasePage page;
+            int64_t now = 0;
+            const char* failure = nullptr;
+            ASSERT_TRUE(orva::currentLeasePage({"eth0", "eth1"}, q, page, now, &failure));
+            expectSamePage(page, reference::leasePage(wantRecords, orva::storedReservations(), ranges, q, now));
+        }
         const bool wasKept = orva::keptUpdateCount() > keptBefore;
         kept += wasKept ? 1 : 0;
         // dnsmasq's own changes, on a log that the last refresh left (and

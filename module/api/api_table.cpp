@@ -55,6 +55,7 @@ API_TABLE_ROW gTable[] = {
     {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "set", Recorded<DHCPSetNetworkBoot>},
     {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "check", DHCPCheckNetworkBoot},
     {"ORVA.Core.Network.DHCPServer.NetworkBoot", 1, "describe", DHCPDescribeNetworkBoot},
+    {"ORVA.Core.Network.DHCPServer.DNS", 1, "get", DHCPGetDns},
     {nullptr, 0, nullptr, nullptr},
 };
 

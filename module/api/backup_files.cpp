@@ -108,9 +108,10 @@ std::map<std::string, std::string> backupFilesNow()
     return files;
 }
 
-bool isDnsPlaceholderPath(const std::string& path)
+bool isDerivedConfPath(const std::string& path)
 {
-    return startsWith(path, std::string(DHCPD_CONF_DIR "/") + kDnsPlaceholder);
+    const std::string dir = DHCPD_CONF_DIR "/";
+    return startsWith(path, dir + kDnsPlaceholder) || startsWith(path, dir + "dns-names-");
 }
 
 bool isModuleConfPath(const std::string& path)

@@ -32,8 +32,9 @@ std::string interfaceOfFileName(const std::string& name);
 // Every backup file in /etc/dhcpd now, by name, with its content.
 std::map<std::string, std::string> backupFilesNow();
 
-// The DNS placeholder pair, which every change decides anew.
-bool isDnsPlaceholderPath(const std::string& path);
+// The DNS placeholder pair and the client names pairs, which every change
+// decides anew.
+bool isDerivedConfPath(const std::string& path);
 
 // An appliance path that the module writes: a backup file or the DNS
 // placeholder pair in /etc/dhcpd, or /etc/orvainfo.conf.

@@ -40,6 +40,7 @@ void DHCPCheckAddressReservation(ORVA::APIRequest* request, ORVA::APIResponse* r
 void DHCPCheckPXEConfig(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPGetRevision(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPGetSwitchedOff(ORVA::APIRequest* request, ORVA::APIResponse* response);
+void DHCPGetDns(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPGetIPv6(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPSetIPv6(ORVA::APIRequest* request, ORVA::APIResponse* response);
 void DHCPCheckIPv6(ORVA::APIRequest* request, ORVA::APIResponse* response);

@@ -54,7 +54,7 @@ orva::Outcome revertChange(int64_t id)
         return orva::operationFailed(name + " is still running; nothing was reverted");
     orva::ConfChange change;
     for (const orva::ChangedFile& file : entry->files) {
-        if (orva::isDnsPlaceholderPath(file.path))
+        if (orva::isDerivedConfPath(file.path))
             continue; // decided anew by the commit
         if (!orva::isModuleConfPath(file.path))
             return orva::operationFailed(name + " names a file that is not the module's: " + file.path +

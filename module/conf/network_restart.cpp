@@ -1,6 +1,7 @@
 #include "network_restart.h"
 
 #include "activation.h"
+#include "dns_names.h"
 #include "placeholders.h"
 #include "dhcp_server_conf.h"
 #include "util/file_io.h"
@@ -49,6 +50,8 @@ Outcome commitAndRestart(const ConfChange& change, const WriteFailure& writeFail
     // "named" runs, so that it never takes port 53 from it.
     ConfChange withDns = change;
     planDnsPlaceholder(withDns);
+    // The client names in dnsmasq's DNS follow the subnets this change leaves.
+    planDnsNames(withDns);
     ConfChange previous;
     // The history records the change before its journal: a change that
     // cannot be recorded is not made.

@@ -42,7 +42,8 @@ ChangeWitness* changeWitness();
 void setChangeWitness(ChangeWitness* witness);
 
 // Commits the change with the DNS placeholder decided now
-// (planDnsPlaceholder), then restarts. A failed restart is answered with 4300
+// (planDnsPlaceholder) and the client names pairs derived from the subnets
+// it leaves (planDnsNames), then restarts. A failed restart is answered with 4300
 // and a "desc" that carries the script's message, after the previous files
 // have been put back and the service restarted with them.
 Outcome commitAndRestart(const ConfChange& change, const WriteFailure& writeFailure);

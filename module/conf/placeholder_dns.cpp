@@ -91,3 +91,8 @@ void orva::planDnsPlaceholder(ConfChange& change)
     change.write(kDnsConf, kDnsConfText);
     change.write(kDnsInfo, formatEnableInfo(true));
 }
+
+bool orva::dnsPlaceholderStored()
+{
+    return readConfFile(kDnsConf).has_value();
+}

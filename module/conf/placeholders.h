@@ -23,6 +23,9 @@ class ConfChange;
 // restart decides it (commitAndRestart).
 void planDnsPlaceholder(ConfChange& change);
 
+// True while the stored DNS placeholder switches dnsmasq's DNS side off.
+bool dnsPlaceholderStored();
+
 // The static-host placeholder pair carrying hostLines (the static-host
 // file's new content), planned into a change.
 void planStaticPlaceholder(ConfChange& change, const std::string& hostLines);

@@ -63,6 +63,7 @@ std::vector<int32_t> reservationsOf(const LeaseView& view, const std::vector<Res
 struct KeptAnswers {
     std::mutex lock;
     std::weak_ptr<const LeaseView> view;
+    uint64_t generation = 0; // of the view's record numbers
     uint64_t key = 0;
     std::shared_ptr<const std::vector<int32_t>> answers;
 };
@@ -71,14 +72,17 @@ std::shared_ptr<const std::vector<int32_t>> keptAnswers(const std::shared_ptr<co
                                                         const KeptReservations& reservations)
 {
     static KeptAnswers kept;
+    const uint64_t generation = view->generation;
     {
         const std::lock_guard<std::mutex> guard(kept.lock);
-        if (reservations.key != 0 && kept.key == reservations.key && kept.view.lock() == view && kept.answers)
+        if (reservations.key != 0 && kept.key == reservations.key && kept.view.lock() == view &&
+            kept.generation == generation && kept.answers)
             return kept.answers;
     }
     auto answers = std::make_shared<const std::vector<int32_t>>(reservationsOf(*view, *reservations.list));
     const std::lock_guard<std::mutex> guard(kept.lock);
     kept.view = view;
+    kept.generation = generation;
     kept.key = reservations.key;
     kept.answers = answers;
     return answers;

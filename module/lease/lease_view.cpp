@@ -310,41 +310,60 @@ std::shared_ptr<LeaseView> makeLeaseView(std::string log, uint64_t logHash)
     return view;
 }
 
-bool LeaseView::takeRenewals(std::string& later, uint64_t laterHash)
+bool LeaseView::takeRenewalsAndEnds(std::string& later, uint64_t laterHash)
 {
     std::vector<std::string_view> before;
     std::vector<std::string_view> after;
     splitLines(text, before);
     splitLines(later, after);
-    if (before.size() != after.size() || recordOfLine.size() != before.size())
+    if (recordOfLine.size() != before.size() || after.size() > before.size())
         return false;
+    // The two texts walked in step: a line of this one is the later's next
+    // line, or that line with another expiry, or it went.
     std::vector<std::pair<uint32_t, int64_t>> renewed;
-    for (size_t i = 0; i < after.size(); ++i) {
-        if (before[i] == after[i])
-            continue;
-        LeaseRecord r;
-        const bool readable = readLeaseRecord(after[i], r);
+    std::vector<uint8_t> gone;
+    std::vector<uint32_t> laterRecordOfLine(after.size(), kNoRecord);
+    size_t j = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
         const uint32_t at = recordOfLine[i];
-        if (!readable && at == kNoRecord)
+        if (j < after.size() && before[i] == after[j]) {
+            laterRecordOfLine[j++] = at;
             continue;
-        if (!readable || at == kNoRecord)
-            return false;
-        const LeaseRecord& was = records[at];
-        if (r.client != was.client || r.ip != was.ip || r.hostname != was.hostname || r.ifname != was.ifname ||
-            r.ipv4 != was.ipv4 || r.address != was.address)
-            return false;
-        renewed.emplace_back(at, r.expiry);
+        }
+        LeaseRecord r;
+        if (j < after.size() && at != kNoRecord && readLeaseRecord(after[j], r)) {
+            const LeaseRecord& was = records[at];
+            if (r.client == was.client && r.ip == was.ip && r.hostname == was.hostname && r.ifname == was.ifname &&
+                r.ipv4 == was.ipv4 && r.address == was.address) {
+                renewed.emplace_back(at, r.expiry);
+                laterRecordOfLine[j++] = at;
+                continue;
+            }
+        }
+        if (at != kNoRecord) {
+            if (gone.empty())
+                gone.assign(records.size(), 0);
+            gone[at] = 1;
+        }
     }
+    if (j != after.size())
+        return false;
     for (const auto& [at, expiry] : renewed)
         records[at].expiry = expiry;
+    recordOfLine = std::move(laterRecordOfLine);
+    if (!gone.empty())
+        leaveOut(gone);
     // The expiry orders kept: the renewed records taken out and merged back
     // in at their new places (a full sort of 100,000 took about 10 ms).
     std::vector<uint8_t> moved(records.size(), 0);
     std::vector<uint32_t> renewedRecords;
     for (const auto& change : renewed) {
-        if (moved[change.first] == 0)
-            renewedRecords.push_back(change.first);
-        moved[change.first] = 1;
+        const uint32_t at = gone.empty() ? change.first : renumbered_[change.first];
+        if (at == kNoRecord)
+            continue;
+        if (moved[at] == 0)
+            renewedRecords.push_back(at);
+        moved[at] = 1;
     }
     for (const bool descending : {false, true}) {
         const auto found = orders_.find({ViewOrder::Expires, descending});
@@ -366,9 +385,64 @@ bool LeaseView::takeRenewals(std::string& later, uint64_t laterHash)
         std::merge(stayed.begin(), stayed.end(), back.begin(), back.end(), std::back_inserter(found->second),
                    precedes);
     }
+    renumbered_.clear();
     text = std::move(later);
     logHash = laterHash;
     return true;
+}
+
+void LeaseView::leaveOut(const std::vector<uint8_t>& gone)
+{
+    // Every record number moves: what is kept per record goes by the new
+    // ones, and whoever keeps answers per record asks again.
+    renumbered_.assign(records.size(), kNoRecord);
+    size_t stay = 0;
+    std::string keptLowered;
+    keptLowered.reserve(lowered.size());
+    std::vector<uint32_t> keptLoweredAt;
+    keptLoweredAt.reserve(records.size() + 1);
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (gone[i] != 0)
+            continue;
+        renumbered_[i] = static_cast<uint32_t>(stay);
+        keptLoweredAt.push_back(static_cast<uint32_t>(keptLowered.size()));
+        keptLowered.append(lowered, loweredAt[i], loweredAt[i + 1] - loweredAt[i]);
+        if (stay != i)
+            records[stay] = std::move(records[i]);
+        ++stay;
+    }
+    keptLoweredAt.push_back(static_cast<uint32_t>(keptLowered.size()));
+    records.resize(stay);
+    lowered = std::move(keptLowered);
+    loweredAt = std::move(keptLoweredAt);
+    for (uint32_t& at : recordOfLine)
+        at = at == kNoRecord ? kNoRecord : renumbered_[at];
+    // An order less some records is the order of the rest.
+    const auto renumber = [&](std::vector<uint32_t>& order) {
+        size_t out = 0;
+        for (const uint32_t i : order)
+            if (renumbered_[i] != kNoRecord)
+                order[out++] = renumbered_[i];
+        order.resize(out);
+    };
+    renumber(byIp);
+    for (size_t i = 0; i < byIp.size(); ++i)
+        ipRank[byIp[i]] = static_cast<uint32_t>(i);
+    ipRank.resize(byIp.size());
+    for (auto& kept : orders_)
+        renumber(kept.second);
+    for (KeptMatches& k : kept_) {
+        size_t out = 0;
+        k.matches.count = 0;
+        for (size_t i = 0; i < gone.size(); ++i) {
+            if (gone[i] != 0)
+                continue;
+            k.matches.member[out] = k.matches.member[i];
+            k.matches.count += k.matches.member[out++];
+        }
+        k.matches.member.resize(out);
+    }
+    ++generation;
 }
 
 std::shared_ptr<LeaseView> makeLeaseView(std::vector<LeaseRecord> records, uint64_t logHash)
@@ -442,13 +516,14 @@ bool refreshedLeaseView(std::shared_ptr<const LeaseView>& out, const char** fail
         out = kept;
         return true;
     }
-    // dnsmasq renewed leases: the view takes the new expiries in place
-    // when no one else holds it (copies are made only under the lock).
+    // dnsmasq renewed leases, or the expiry pass removed ended ones: the
+    // view takes the new expiries and leaves the records out in place when
+    // no one else holds it (copies are made only under the lock).
     {
         const std::lock_guard<std::mutex> guard(last.lock);
         if (kept && last.view == kept && kept.use_count() == 2) {
             const std::lock_guard<std::mutex> viewGuard(kept->lock);
-            if (kept->takeRenewals(refreshed.text, refreshed.hash)) {
+            if (kept->takeRenewalsAndEnds(refreshed.text, refreshed.hash)) {
                 out = kept;
                 return true;
             }

@@ -53,17 +53,28 @@ struct LeaseView {
     const Matches& matches(const std::string& ifname, const std::string& needle) const;
 
     // Takes a later text of the log in which no line changed but for the
-    // expiry of a record (dnsmasq renewed leases): the records take the new
-    // expiries, and every kept order and match that does not follow the
-    // expiry stays. False, changing nothing, for any other change.
-    // Callers hold lock.
-    bool takeRenewals(std::string& later, uint64_t laterHash);
+    // expiry of a record (dnsmasq renewed leases) and some lines went (the
+    // expiry pass removed ended leases): the records take the new expiries,
+    // the ones that went are left out, and every kept order and match stays
+    // (less those records; the expiry orders take the new expiries). False,
+    // changing nothing, for any other change. Callers hold lock.
+    bool takeRenewalsAndEnds(std::string& later, uint64_t laterHash);
 
     static constexpr uint32_t kNoRecord = UINT32_MAX;
+
+    // Changes whenever the records are numbered anew (some left out), so
+    // that whoever keeps answers per record of this view asks again.
+    uint64_t generation = 0;
 
     mutable std::mutex lock;
 
 private:
+    // Leaves out the records flagged (per record), renumbering the rest
+    // everywhere; renumbered_ receives the new number of each (kNoRecord
+    // for the ones that went).
+    void leaveOut(const std::vector<uint8_t>& gone);
+    std::vector<uint32_t> renumbered_;
+
     mutable std::map<std::pair<ViewOrder, bool>, std::vector<uint32_t>> orders_;
     struct KeptMatches {
         std::string ifname;

@@ -50,6 +50,7 @@ status=0
 "$python" "$here/options_test.py" || status=1
 "$python" "$here/netboot_test.py" || status=1
 "$python" "$here/reservations_test.py" || status=1
+"$python" "$here/dns_test.py" || status=1
 
 if [ "$(id -u)" -eq 0 ] && ip netns list >/dev/null 2>&1; then
     app=orva-page-app cli=orva-page-cli port=8491

@@ -753,6 +753,9 @@ failed_restart_keeps_serving() {
 
 # --- the DNS side follows the appliance's own DNS server ------------------
 
+# shellcheck source=tests/e2e/dns_names.sh
+. "$here/dns_names.sh"
+
 # The unit tests that start a "named" of their own hold this lock meanwhile.
 exec 8>>"${TMPDIR:-/tmp}/orva-named-process.lock"
 flock -x -w 120 8 || printf 'note: the named-process lock stayed busy; going on without it\n'
@@ -765,6 +768,7 @@ else
     call_ok "server settings set while named runs" "$settings_api" 1 set "$(server_settings true)"
     detail="$(in_app ss -Hlnutp 'sport = :53')"
     check "with named running dnsmasq serves no DNS" dns_silent
+    dns_names_withheld_checks
     dhcp
     detail="got $(lease_summary)"
     check "... and still serves DHCP" [ "$(got ip)" = 10.213.0.50 ]
@@ -774,6 +778,7 @@ else
     call_ok "server settings set without named" "$settings_api" 1 set "$(server_settings true)"
     detail="bound to port 53 in $app: $(in_app ss -Hlnutp 'sport = :53')"
     check "without named dnsmasq serves DNS on port 53" dns_listening
+    dns_names_checks
 fi
 exec 8>&-
 

@@ -1,5 +1,6 @@
 // The clients of one interface: their leases with host name, client,
-// address, time left and state; search, sort by any column, paging. The
+// address, time left and state, and the name each resolves as in the
+// appliance's DNS; search, sort by any column, paging. The
 // table refreshes every few seconds by updating its rows in place, so that
 // nothing flickers and focus stays where it is.
 import { h, clear, status, setText } from './dom.js';
@@ -8,6 +9,7 @@ import { hasLeaseActions, listLeases, releaseLease, reserveLease } from './sourc
 import { askReservation } from './reserve-dialog.js';
 import { announce, listen } from './changes.js';
 import { historySection, lastSeenText, offlineSection, withLastSeen } from './lease_history.js';
+import { dnsNameOf, getPublishedNames, unpublishedReason } from './dns_names.js';
 
 const REFRESH_MS = 4000;
 const PAGE_SIZES = [25, 50, 100, 250];
@@ -45,6 +47,9 @@ export function clientsPanel(root) {
   // server answers "not modified" it sends no rows, and only the time left
   // moves on.
   let shown = null;
+  // What the appliance's DNS publishes, asked at every refresh: a settings
+  // change moves it without changing any lease.
+  let published = null;
   const busy = new Set(); // rows with an action under way
   const rowsByKey = new Map();
   const offline = offlineSection();
@@ -57,6 +62,7 @@ export function clientsPanel(root) {
   const prev = h('button', { type: 'button', class: 'button small', text: 'Previous', onclick: () => page(-1) });
   const next = h('button', { type: 'button', class: 'button small', text: 'Next', onclick: () => page(1) });
   const empty = h('p', { class: 'empty', hidden: true });
+  const dnsNote = h('p', { class: 'muted', id: 'client-dns-note', hidden: true });
   let searchTimer = 0;
   const searchBox = h('input', { type: 'search', id: 'client-search', placeholder: 'Search name, client or address',
     'aria-label': 'Search clients', oninput: (e) => {
@@ -135,10 +141,14 @@ export function clientsPanel(root) {
   // A row is made once per lease and then only its changed texts are set.
   function makeRow(lease) {
     const cells = COLUMNS.map((c) => h('td', { class: { client: 'mono', ip: 'mono', remaining: 'nowrap' }[c.key] || '', 'data-label': c.label }));
+    // The host name cell holds the name and, under it, the name it resolves as.
+    const hostname = h('span');
+    const dnsName = h('span', { class: 'dns-name' });
+    cells[0].append(hostname, dnsName);
     const reserveButton = h('button', { type: 'button', class: 'button small reserve', text: 'Reserve…' });
     const release = h('button', { type: 'button', class: 'button small danger', text: 'Release' });
     const tr = h('tr', {}, ...cells, h('td', { class: 'row-actions' }, reserveButton, release));
-    const row = { tr, cells, reserve: reserveButton, release, lease };
+    const row = { tr, cells, hostname, dnsName, reserve: reserveButton, release, lease };
     reserveButton.addEventListener('click', () => reserve(row.lease).catch((e) => status(statusLine, 'error', e.message)));
     release.addEventListener('click', () => act(row.lease, releaseLease, 'Releasing', `Released ${row.lease.ip}.`, ['leases']));
     return row;
@@ -146,10 +156,14 @@ export function clientsPanel(root) {
 
   function fillRow(row, lease) {
     row.lease = lease;
-    const texts = [lease.hostname || '—', lease.client, lease.ip, timeLeftText(lease), lease.state,
-      lastSeenText(lease.lastSeen)];
-    texts.forEach((t, i) => setText(row.cells[i], t));
-    row.cells[0].classList.toggle('muted', !lease.hostname);
+    const texts = [null, lease.client, lease.ip, timeLeftText(lease), lease.state, lastSeenText(lease.lastSeen)];
+    texts.forEach((t, i) => { if (t !== null) setText(row.cells[i], t); });
+    setText(row.hostname, lease.hostname || '—');
+    row.hostname.classList.toggle('muted', !lease.hostname);
+    const dnsName = dnsNameOf(lease, published);
+    setText(row.dnsName, dnsName);
+    row.dnsName.title = dnsName ? `Resolves as ${dnsName} in the appliance's DNS` : '';
+    row.dnsName.hidden = !dnsName;
     row.cells[4].dataset.state = lease.state;
     row.tr.dataset.ip = lease.ip;
     const key = rowKey(lease);
@@ -189,8 +203,14 @@ export function clientsPanel(root) {
     clearTimeout(timer);
     try {
       const held = shown && shown.revision ? shown.revision : '';
-      let reply = await listLeases(ifname, { ...query, ifNoneMatch: held });
+      const [leases, names] = await Promise.all([listLeases(ifname, { ...query, ifNoneMatch: held }),
+        getPublishedNames().catch(() => published)]);
+      let reply = leases;
       if (mine !== generation) return;
+      published = names;
+      const reason = unpublishedReason(published, ifname);
+      setText(dnsNote, reason);
+      dnsNote.hidden = !reason;
       if (reply.notModified) {
         // Not the page held (it cannot be, but then no rows came): ask again for all.
         if (!shown || reply.revision !== held) { shown = null; refresh(); return; }
@@ -223,6 +243,7 @@ export function clientsPanel(root) {
         updated),
       h('div', { class: 'toolbar search-bar' }, searchBox, sizeSelect),
       statusLine,
+      dnsNote,
       h('div', { class: 'table-wrap' },
         h('table', { class: 'table responsive', id: 'client-table' },
           h('caption', { class: 'visually-hidden', text: 'Clients and their leases' }),
