@@ -52,7 +52,8 @@ protected:
 TEST_F(BackupRestoreTest, ARestoreIntoAnEmptyConfigurationGivesTheSameFiles)
 {
     for (const ChangeKind& kind : changeKinds())
-        ASSERT_FALSE(callApi(kind.api, 1, kind.method, parseJson(kind.params)).error) << kind.name << logText();
+        ASSERT_FALSE(callApi(kind.api, kind.version, kind.method, parseJson(kind.params)).error)
+            << kind.name << logText();
     root.write("/etc/dhcpd/dhcpd-eth0-eth00.info", "enable=\"yes\"\r\n# odd bytes \xc3\xa9\t\n");
     const DirSnapshot saved = settings();
     const Json::Value document = backup();

@@ -18,6 +18,7 @@ struct ChangeKind {
     const char* api;
     const char* method;
     const char* params;
+    int version = 1;
 };
 
 inline std::vector<ChangeKind> changeKinds()
@@ -38,6 +39,11 @@ inline std::vector<ChangeKind> changeKinds()
         {"IPv6", "ORVA.Core.Network.DHCPServer.IPv6", "set", R"({"ifname": "eth0", "mode": "ra-only"})"},
         {"DHCP options", "ORVA.Core.Network.DHCPServer.Option", "set",
          R"({"ifname": "eth0", "options": [{"option": "mtu", "value": 1400}]})"},
+        {"server settings, version 2", "ORVA.Core.Network.DHCPServer", "set",
+         R"({"ifname": "eth0", "enable": true, "pdns": "10.213.0.1", "denyUnknown": true, "subnetData": [{
+             "activated": true, "startip": "10.213.0.100", "endip": "10.213.0.120", "netmask": "255.255.255.0",
+             "gateway": "10.213.0.1"}]})",
+         2},
     };
 }
 

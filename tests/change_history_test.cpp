@@ -48,7 +48,7 @@ TEST_F(ChangeHistoryTest, EachKindOfChangeIsRecordedWithItsCallerAndFiles)
         for (const std::string& name : root.list("/etc/dhcpd"))
             before["/etc/dhcpd/" + name] = root.read("/etc/dhcpd/" + name);
         ORVA::SetCallerName(std::string("helpdesk-") + kind.method);
-        const ApiReply reply = callApi(kind.api, 1, kind.method, parseJson(kind.params));
+        const ApiReply reply = callApi(kind.api, kind.version, kind.method, parseJson(kind.params));
         ASSERT_FALSE(reply.error) << reply.body.toStyledString() << logText();
         ORVA::SetCallerName("local");
 
@@ -126,7 +126,7 @@ TEST_F(ChangeHistoryTest, RefusalsAndReleasesAreRecordedWithoutFiles)
 TEST_F(ChangeHistoryTest, TheListFiltersAndPagesAndGetGivesTheLineDiff)
 {
     for (const ChangeKind& kind : changeKinds())
-        ASSERT_FALSE(callApi(kind.api, 1, kind.method, parseJson(kind.params)).error) << kind.name;
+        ASSERT_FALSE(callApi(kind.api, kind.version, kind.method, parseJson(kind.params)).error) << kind.name;
     const Json::Value all = historyList(R"({"limit": 2, "offset": 1})");
     EXPECT_EQ(all["total"].asInt(), static_cast<int>(changeKinds().size()));
     ASSERT_EQ(all["changeList"].size(), 2u);

@@ -38,7 +38,7 @@ protected:
 
     int64_t change(const ChangeKind& kind) const
     {
-        const ApiReply reply = callApi(kind.api, 1, kind.method, parseJson(kind.params));
+        const ApiReply reply = callApi(kind.api, kind.version, kind.method, parseJson(kind.params));
         EXPECT_FALSE(reply.error) << kind.name << " " << reply.body.toStyledString() << logText();
         return historyList()["changeList"][0]["id"].asInt64();
     }

@@ -253,7 +253,8 @@ export function settingsPanel(root, { onSaved }) {
       subnetList,
       h('button', { type: 'button', class: 'button', id: 'add-subnet', text: 'Add subnet',
         onclick: () => { readSubnets(); subnets.push(blankSubnet()); drawSubnets(); subnetList.querySelector('fieldset:last-of-type input[type=text]')?.focus(); } })),
-    section('Network boot', 'A subnet whose clients boot from the network, and the file they load.',
+    section('Network boot', 'A subnet whose clients boot from the network, and the file they load: one file '
+      + 'for every kind of machine. Network boot by architecture, below, gives BIOS and UEFI machines each their own.',
       form.field(PXE[0], 'pxe.enable', loaded.pxe.enable),
       h('div', { class: 'grid' }, ...PXE.slice(1).map((spec) => form.field(spec, `pxe.${spec.key}`, loaded.pxe[spec.key])))),
     section('Web proxy', null,
