@@ -140,7 +140,7 @@ else
 fi
 
 serve_filter="^BM_ServeLeasePage/100000/$columns/0/|^BM_ServeLeasePage/100000/$search_columns/1/|^BM_ServeLeasePageAfterChange/100000/|^BM_ServeMetrics/10000/"
-inprocess_filter='^BM_LeaseRefresh[A-Za-z]*/100000|^BM_ReadBothWriteLog/100000|^BM_LeaseListCallAfterChange/100000'
+inprocess_filter='^BM_LeaseRefresh[A-Za-z]*/100000|^BM_ReadBothWriteLog/100000|^BM_LeaseListCallAfter[A-Za-z]*/100000'
 config_filter='/1/'
 
 pinned() { taskset -c "$cpus" "$@"; }
