@@ -140,31 +140,41 @@ else
 fi
 
 serve_filter="^BM_ServeLeasePage/100000/$columns/0/|^BM_ServeLeasePage/100000/$search_columns/1/|^BM_ServeLeasePageAfterChange/100000/|^BM_ServeMetrics/10000/"
-inprocess_filter='^BM_LeaseRefresh[A-Za-z]*/100000|^BM_ReadBothWriteLog/100000|^BM_LeaseListCallAfterChange/100000'
+inprocess_filter='^BM_LeaseRefresh[A-Za-z]*/100000|^BM_ReadBothWriteLog/100000|^BM_LeaseListCallAfter[A-Za-z]*/100000'
 config_filter='/1/'
 
 pinned() { taskset -c "$cpus" "$@"; }
 
+# One benchmark program's run into the round's $side-$part.json and .txt;
+# a program that is missing or fails leaves its rows empty, not the run.
+bench_run() { # part, program, its arguments (round, side and to: the caller's)
+    local part=$1 program=$2
+    shift 2
+    if [ ! -x "$program" ]; then
+        echo "no $program" >"$to/$side-$part.txt"
+        return 0
+    fi
+    pinned "$program" "$@" --benchmark_out="$to/$side-$part.json" --benchmark_out_format=json \
+        >"$to/$side-$part.txt" 2>&1 || say "round $round: $side's $part failed; see $to/$side-$part.txt"
+}
+
 run_side() { # round, side (before|now), its build dir, its tree, round's folder
     local round=$1 side=$2 dir=$3 tree=$4 to=$5
     say "round $round: $side"
-    ORVA_BENCH_WEBAPI=$dir/webapi pinned "$build/webapi_bench" --benchmark_filter="$serve_filter" \
-        --benchmark_min_time="$min_time" --benchmark_out="$to/$side-serve.json" --benchmark_out_format=json \
-        >"$to/$side-serve.txt" 2>&1
+    ORVA_BENCH_WEBAPI=$dir/webapi bench_run serve "$build/webapi_bench" --benchmark_filter="$serve_filter" \
+        --benchmark_min_time="$min_time"
     # 64 connections of 40 requests, three times: 45 s for d031592, so the
     # before side runs it in the first round only (and not in a quick run).
     if [ "$side" = now ] || { [ "$round" = 1 ] && [ "$quick" = no ]; }; then
-        ORVA_BENCH_WEBAPI=$dir/webapi pinned "$build/webapi_bench" --benchmark_filter='^BM_ServeManyConnections/10000/64/' \
-            --benchmark_out="$to/$side-many.json" --benchmark_out_format=json >"$to/$side-many.txt" 2>&1
+        ORVA_BENCH_WEBAPI=$dir/webapi bench_run many "$build/webapi_bench" \
+            --benchmark_filter='^BM_ServeManyConnections/10000/64/'
     fi
-    pinned "$dir/lease_list_bench" --benchmark_filter="$inprocess_filter" --benchmark_min_time="$min_time" \
-        --benchmark_out="$to/$side-refresh.json" --benchmark_out_format=json >"$to/$side-refresh.txt" 2>&1
-    pinned "$dir/config_write_bench" --benchmark_filter="$config_filter" --benchmark_min_time="$min_time" \
-        --benchmark_out="$to/$side-config.json" --benchmark_out_format=json >"$to/$side-config.txt" 2>&1
+    bench_run refresh "$dir/lease_list_bench" --benchmark_filter="$inprocess_filter" --benchmark_min_time="$min_time"
+    bench_run config "$dir/config_write_bench" --benchmark_filter="$config_filter" --benchmark_min_time="$min_time"
     if [ "$page" = yes ]; then
         (cd "$tree" && ORVA_BUILD_DIR=$dir pinned /usr/bin/python3 bench/client_table_bench.py \
             --leases 100000 --runs "$page_runs") >"$to/$side-page.txt" 2>&1 ||
-            echo "page benchmark failed" >>"$to/$side-page.txt"
+            say "round $round: $side's page failed; see $to/$side-page.txt"
     fi
 }
 

@@ -129,6 +129,8 @@ class Goals:
             self.row('1', 'same, by the time left (`.../3`)', self.one('BM_ServeLeasePageAfterChange/100000/3'), '<= 60'),
             self.row('1', "the server's peak in those two runs (MiB)",
                      self.worst('BM_ServeLeasePageAfterChange/', 'peakMiB'), '<= 96'),
+            self.row('1', 'the lease list call by host name as leases end, one a second, in-process '
+                     '(`BM_LeaseListCallAfterEnd/100000`, ms)', self.one('BM_LeaseListCallAfterEnd/100000', 'ms'), ''),
             self.row('2', "server settings set, its own cost: the call minus the network script's run "
                      '(`BM_ServerSettingsSet/1` - `BM_NetworkScriptAlone/1`, ms)',
                      self.difference('BM_ServerSettingsSet/1', 'BM_NetworkScriptAlone/1'), '<= 30'),

@@ -204,3 +204,17 @@ TEST_F(ServerSettingsV2Test, DenyUnknownWarnsWithoutAServedReservation)
         EXPECT_TRUE(checked["valid"].asBool()) << checked;
     }
 }
+
+// A version 2 set that switches the interface off stores the later members
+// with the subnets it writes after the switch-off pass.
+TEST_F(ServerSettingsV2Test, SwitchingOffKeepsTheLaterMembers)
+{
+    ASSERT_FALSE(call(2, "set", request(R"(, "denyUnknown": true)")).error);
+    Json::Value off = request(R"(, "denyUnknown": true)");
+    off["enable"] = false;
+    ASSERT_FALSE(call(2, "set", off).error);
+    const Json::Value got = call(2, "get", parseJson(R"({"ifname": "eth0"})")).body;
+    EXPECT_EQ(got["enable"], false);
+    EXPECT_EQ(got["denyUnknown"], true);
+    EXPECT_TRUE(root.exists(kServerConf));
+}
