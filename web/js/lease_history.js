@@ -123,6 +123,7 @@ export function historySection() {
   const t = table('history-table', 'Lease events, newest first',
     ['Time', 'Event', 'Address', 'Client', 'Host name', 'Interface', 'Lease end']);
   const field = (label, input) => h('div', { class: 'field' }, h('label', { for: input.id, text: label }), input);
+  const pager = h('div', { class: 'pager', hidden: true }, pageInfo, h('span', { class: 'pager-buttons' }, prev, next));
   const form = h('form', { class: 'toolbar history-form', novalidate: true },
     field('Address or client', who), field('From', from), field('To', to),
     h('button', { type: 'submit', class: 'button primary', text: 'Search' }));
@@ -130,7 +131,7 @@ export function historySection() {
     h('div', { class: 'card-head' }, h('div', {}, h('h2', { text: 'Lease history' }),
       h('p', { class: 'muted', text: 'Every grant, renewal, release and expiry, newest first. The newest event at or '
         + 'before a time shows who held an address then.' }))),
-    form, line, t.element, h('div', { class: 'pager' }, pageInfo, h('span', { class: 'pager-buttons' }, prev, next)));
+    form, line, t.element, pager);
   let query = null;
   let generation = 0;
 
@@ -144,6 +145,7 @@ export function historySection() {
     }));
     const shownTo = reply.offset + reply.historyList.length;
     t.element.hidden = reply.historyList.length === 0; // no header over no rows
+    pager.hidden = reply.total === 0;
     setText(pageInfo, reply.total ? `${reply.offset + 1}–${shownTo} of ${count(reply.total, 'event', 'events')}` : '');
     prev.disabled = reply.offset === 0;
     next.disabled = shownTo >= reply.total;
