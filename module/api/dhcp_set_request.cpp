@@ -25,10 +25,10 @@ const MemberRule<SubnetEntry> kEntryMembers[] = {
 };
 
 const ValueRule<SubnetEntry> kEntryLineValues[] = {
-    {&SubnetEntry::startip, hasNoLineBreak, {".startip holds a line break or NUL"}},
-    {&SubnetEntry::endip, hasNoLineBreak, {".endip holds a line break or NUL"}},
-    {&SubnetEntry::netmask, hasNoLineBreak, {".netmask holds a line break or NUL"}},
-    {&SubnetEntry::gateway, hasNoLineBreak, {".gateway holds a line break or NUL"}},
+    {&SubnetEntry::startip, hasNoLineBreak, {".startip holds a line break or NUL"}, false, "startip"},
+    {&SubnetEntry::endip, hasNoLineBreak, {".endip holds a line break or NUL"}, false, "endip"},
+    {&SubnetEntry::netmask, hasNoLineBreak, {".netmask holds a line break or NUL"}, false, "netmask"},
+    {&SubnetEntry::gateway, hasNoLineBreak, {".gateway holds a line break or NUL"}, false, "gateway"},
 };
 
 bool isNotEmpty(const std::string& text)
@@ -48,10 +48,10 @@ const ValueRule<SubnetEntry> kEntryPresentValues[] = {
 // dnsmasq refuses its whole configuration, and so stops serving every
 // interface, for one line it cannot parse.
 const ValueRule<SubnetEntry> kEntryDnsmasqValues[] = {
-    {&SubnetEntry::startip, isIPv4Text, {".startip is not an IPv4 address"}},
-    {&SubnetEntry::endip, isIPv4Text, {".endip is not an IPv4 address"}},
-    {&SubnetEntry::netmask, isNetmaskText, {".netmask is not a netmask"}},
-    {&SubnetEntry::gateway, isIPv4Text, {".gateway is not an IPv4 address"}},
+    {&SubnetEntry::startip, isIPv4Text, {".startip is not an IPv4 address"}, false, "startip"},
+    {&SubnetEntry::endip, isIPv4Text, {".endip is not an IPv4 address"}, false, "endip"},
+    {&SubnetEntry::netmask, isNetmaskText, {".netmask is not a netmask"}, false, "netmask"},
+    {&SubnetEntry::gateway, isIPv4Text, {".gateway is not an IPv4 address"}, false, "gateway"},
 };
 
 std::string entryName(size_t index)
@@ -64,7 +64,7 @@ Outcome firstOf(const std::vector<Problem>& problems)
 {
     if (problems.empty())
         return std::nullopt;
-    return badRequest(problems.front().desc);
+    return refuseAt(problems.front().path, problems.front().desc);
 }
 
 Outcome readSubnetEntries(const Json::Value& params, ServerSettings& out)
@@ -74,14 +74,14 @@ Outcome readSubnetEntries(const Json::Value& params, ServerSettings& out)
     if (list == nullptr || list->isNull())
         return std::nullopt;
     if (!list->isArray())
-        return badRequest("subnetData is not an array");
+        return refuseAt("subnetData", "subnetData is not an array");
     if (list->size() > kMaxSubnetsPerInterface)
-        return badRequest("subnetData holds more than " + std::to_string(kMaxSubnetsPerInterface) +
-                          " subnets, the most one interface may have");
+        return refuseAt("subnetData", "subnetData holds more than " + std::to_string(kMaxSubnetsPerInterface) +
+                                          " subnets, the most one interface may have");
     for (Json::ArrayIndex i = 0; i < list->size(); ++i) {
         const Json::Value& value = (*list)[i];
         if (!value.isObject())
-            return badRequest(entryName(i) + " is not an object");
+            return refuseAt(entryName(i), entryName(i) + " is not an object");
         SubnetEntry entry;
         if (Outcome refused = readMembers(value, kEntryMembers, entry, entryName(i)))
             return refused;
@@ -140,7 +140,8 @@ Outcome checkDnsmasqValues(const ServerSettings& settings, bool shared)
         if (Outcome refused = checkValues(entry, kEntryDnsmasqValues, entryName(i)))
             return refused;
         if (!isRangeInOneSubnet(entry.startip, entry.endip, entry.netmask))
-            return badRequest(entryName(i) + ": startip to endip is no range within one subnet of netmask");
+            return refuseAt(entryName(i),
+                            entryName(i) + ": startip to endip is no range within one subnet of netmask");
     }
     return std::nullopt;
 }
@@ -213,7 +214,7 @@ Outcome readSetRequest(const Json::Value& params, ServerSettings& out, int versi
     // Whatever else a request for an unknown interface holds, that is its
     // refusal, so nothing more is checked.
     if (!isIfnameExist(out.ifname.c_str()))
-        return badRequest("ifname not exist");
+        return refuseAt("ifname", "ifname not exist");
     if (Outcome refused = readSubnetEntries(params, out))
         return refused;
     if (clashesWithApSubnet(out.subnets))

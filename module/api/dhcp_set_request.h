@@ -30,7 +30,9 @@ namespace orva {
 // Reads files but writes nothing: with "enable" false too, every refusal
 // comes before the switch-off pass. sharedChecked: the caller has reported
 // the interface-wide members' problems itself (the dry run); they are taken
-// as they come and refuse nothing.
+// as they come and refuse nothing. A refusal's path is the member its text
+// names ("subnetData[1].gateway"), "" when the text names none (an empty
+// member of an entry, the access-point clash).
 Outcome readSetRequest(const Json::Value& params, ServerSettings& out, int version = 1, bool sharedChecked = false);
 
 // The problems of the interface-wide members, each with its member, step by

@@ -13,8 +13,6 @@ void addProblem(std::vector<Problem>& problems, const Problem& p)
 std::string refusalPath(const std::string& desc, const std::vector<std::string>& members)
 {
     std::string first = desc.substr(0, desc.find_first_of(" :"));
-    if (first.rfind("subnetData[", 0) == 0 || first.rfind("reservationData[", 0) == 0)
-        return first;
     if (std::find(members.begin(), members.end(), first) != members.end())
         return first;
     const std::string no = "no ";

@@ -18,8 +18,9 @@ namespace orva {
 // the same refusal more than once).
 void addProblem(std::vector<Problem>& problems, const Problem& p);
 
-// The member that a refusal text names: its first word when that is
-// "subnetData[N]..." or one of members, the X of "no X parameter", else "".
+// The member that a refusal text names: its first word when that is one of
+// members, the X of "no X parameter", else "". For readers whose refusals
+// carry no path of their own.
 std::string refusalPath(const std::string& desc, const std::vector<std::string>& members);
 
 // The "desc" of an error body; fallback when it has none.

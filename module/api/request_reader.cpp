@@ -7,12 +7,22 @@
 
 namespace orva {
 
-ErrorReply refuse(const Refusal& refusal, const std::string& prefix)
+ErrorReply refuse(const Refusal& refusal, const std::string& prefix, const char* member)
 {
     const std::string desc = prefix + refusal.desc;
-    if (refusal.log == nullptr)
-        return badRequest(desc);
-    return badRequest(desc, refusal.log);
+    ErrorReply reply = refusal.log == nullptr ? badRequest(desc) : badRequest(desc, refusal.log);
+    if (member == nullptr)
+        reply.path = prefix;
+    else
+        reply.path = prefix.empty() ? std::string(member) : prefix + "." + member;
+    return reply;
+}
+
+ErrorReply refuseAt(const std::string& path, const std::string& desc)
+{
+    ErrorReply reply = badRequest(desc);
+    reply.path = path;
+    return reply;
 }
 
 bool hasNoLineBreak(const std::string& text)
@@ -27,13 +37,13 @@ Outcome readIfname(const Json::Value& params, const IfnamePolicy& policy, std::s
     switch (readString(params, "ifname", requested)) {
     case MemberRead::Absent:
         if (policy.required)
-            return refuse(kNoIfname);
+            return refuse(kNoIfname, std::string(), "ifname");
         break;
     case MemberRead::WrongType:
-        return refuse(kNoIfname);
+        return refuse(kNoIfname, std::string(), "ifname");
     case MemberRead::Read:
         if (policy.required && requested.empty())
-            return refuse(kNoIfname);
+            return refuse(kNoIfname, std::string(), "ifname");
         break;
     }
     return takeIfname(requested, policy, ifname);

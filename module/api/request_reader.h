@@ -26,8 +26,13 @@ struct Refusal {
 };
 
 // The reply of a refusal, logged as it says; prefix goes before the text
-// (an entry's name, "subnetData[1]").
-ErrorReply refuse(const Refusal& refusal, const std::string& prefix = std::string());
+// (an entry's name, "subnetData[1]"). member: the member the text names,
+// null for none; the reply's path is it after prefix and a dot, or prefix
+// alone when the text names no member.
+ErrorReply refuse(const Refusal& refusal, const std::string& prefix = std::string(), const char* member = nullptr);
+
+// badRequest(desc) about the member at path.
+ErrorReply refuseAt(const std::string& path, const std::string& desc);
 
 enum class Presence {
     Optional,         // absent: the field keeps its default
@@ -55,7 +60,8 @@ struct ValueRule {
     std::string Record::*field;
     bool (*accepts)(const std::string&);
     Refusal refusal;
-    bool emptyPasses = false; // an empty value is not tested
+    bool emptyPasses = false;     // an empty value is not tested
+    const char* member = nullptr; // the member the refusal names, null for none
 };
 
 namespace detail {
@@ -102,16 +108,17 @@ Outcome readMembers(const Json::Value& obj, const MemberRule<Record> (&rules)[N]
         switch (detail::readField(obj, rule.key, rule.field, out, text)) {
         case MemberRead::Absent:
             if (rule.presence != Presence::Optional)
-                return refuse(rule.absent, prefix);
+                return refuse(rule.absent, prefix, rule.key);
             break;
         case MemberRead::WrongType:
             // A required member's wrong type is no usable member either.
-            return refuse(rule.presence == Presence::RequiredNonEmpty ? rule.absent : rule.wrongType, prefix);
+            return refuse(rule.presence == Presence::RequiredNonEmpty ? rule.absent : rule.wrongType, prefix,
+                          rule.key);
         case MemberRead::Read:
             if (text != nullptr && text->empty() && rule.presence == Presence::RequiredNonEmpty)
-                return refuse(rule.absent, prefix);
+                return refuse(rule.absent, prefix, rule.key);
             if (text != nullptr && rule.accepts != nullptr && !rule.accepts(*text))
-                return refuse(rule.invalid, prefix);
+                return refuse(rule.invalid, prefix, rule.key);
             break;
         }
     }
@@ -128,7 +135,7 @@ Outcome checkValues(const Record& record, const ValueRule<Record> (&rules)[N],
         if (rule.emptyPasses && value.empty())
             continue;
         if (!rule.accepts(value))
-            return refuse(rule.refusal, prefix);
+            return refuse(rule.refusal, prefix, rule.member);
     }
     return std::nullopt;
 }

@@ -18,28 +18,23 @@
 #include "request_params.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The members that the set's refusals of the rest of a request name.
-const std::vector<std::string> kRestMembers = {"ifname", "subnetData"};
-
-orva::Problem errorOf(const std::string& desc, const std::string& fallbackPath)
-{
-    const std::string path = orva::refusalPath(desc, kRestMembers);
-    return orva::Problem{true, path.empty() ? fallbackPath : path, desc, "refused"};
-}
-
 // What the set's reader makes of params, its interface-wide members taken
-// as they come: the settings it takes, or its refusal as a problem.
+// as they come: the settings it takes, or its refusal as a problem at the
+// member the refusal names (fallbackPath when it names none).
 std::optional<orva::Problem> readAsSet(const Json::Value& params, int version, const std::string& fallbackPath,
                                        orva::ServerSettings& settings)
 {
-    if (const orva::Outcome refused = orva::readSetRequest(params, settings, version, true))
-        return errorOf(orva::descOf(refused->body, "the request is refused"), fallbackPath);
-    return std::nullopt;
+    const orva::Outcome refused = orva::readSetRequest(params, settings, version, true);
+    if (!refused)
+        return std::nullopt;
+    const std::string& path = refused->path.empty() ? fallbackPath : refused->path;
+    return orva::Problem{true, path, orva::descOf(refused->body, "the request is refused"), "refused"};
 }
 
 // The rows' warnings over a request that the set takes.
@@ -91,11 +86,12 @@ std::optional<orva::Problem> checkEntry(const Json::Value& params, int version, 
     const std::string entry = "subnetData[" + std::to_string(i) + "]";
     orva::ServerSettings read;
     if (std::optional<orva::Problem> p = readAsSet(single, version, entry, read)) {
-        for (std::string* text : {&p->path, &p->desc}) {
-            const size_t at = text->find("subnetData[0]");
-            if (at != std::string::npos)
-                text->replace(at, 13, entry);
-        }
+        // The reader names the lone entry as the first of its list.
+        const std::string lone = "subnetData[0]";
+        if (p->path.rfind(lone, 0) == 0)
+            p->path.replace(0, lone.size(), entry);
+        if (p->desc.rfind(lone, 0) == 0)
+            p->desc.replace(0, lone.size(), entry);
         return p;
     }
     const orva::SubnetEntry& e = read.subnets.at(0);

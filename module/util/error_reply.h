@@ -18,6 +18,10 @@ constexpr int kCodeOperationFailed = 4300;
 struct ErrorReply {
     int code;
     Json::Value body;
+    // The request member that the refusal's text names ("ifname",
+    // "subnetData[1].gateway"), set where the refusal is made; "" when the
+    // text names none. Dry runs report it; it is not part of the reply.
+    std::string path = std::string();
 };
 
 // nullopt when the step succeeded; otherwise the reply that ends the call.
