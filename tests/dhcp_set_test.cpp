@@ -415,6 +415,15 @@ TEST_F(DHCPSetTest, BadRequestsChangeNothing)
         {"pxe number", first("pxe", 1), "subnetData[0].pxe is not a boolean", ""},
         {"startip number", first("startip", 5), "subnetData[0].startip is not a string", ""},
         {"gateway object", first("gateway", emptyObject), "subnetData[0].gateway is not a string", ""},
+        {"endip boolean", first("endip", true), "subnetData[0].endip is not a string", ""},
+        {"netmask number", first("netmask", 24), "subnetData[0].netmask is not a string", ""},
+        {"startip with line feed", first("startip", "192.168.1.100\n"),
+         "subnetData[0].startip holds a line break or NUL", ""},
+        {"endip with carriage return", first("endip", "192.168.1.200\r"),
+         "subnetData[0].endip holds a line break or NUL", ""},
+        {"netmask with NUL", first("netmask", std::string("255.255.255.0\0x", 15)),
+         "subnetData[0].netmask holds a line break or NUL", ""},
+        {"netmask no address", first("netmask", "x"), "subnetData[0].netmask is not a netmask", ""},
         {"PXE entry netmask array", Edit([&](Json::Value& r) {
              r["subnetData"].append(pxeEntry(true));
              r["subnetData"][1]["netmask"] = emptyArray;

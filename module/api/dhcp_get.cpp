@@ -15,6 +15,7 @@
 #include "conf/dhcp_server_conf.h"
 #include "conf/server_setting_table.h"
 #include "conf/subnet_files.h"
+#include "conf/subnet_members.h"
 #include "conf/subnet_set.h"
 #include "request_params.h"
 #include "request_reader.h"
@@ -36,10 +37,8 @@ Json::Value subnetObject(const DHCP_SERVER_CONF& conf, const std::string& ifname
 {
     Json::Value subnet(Json::objectValue);
     subnet["activated"] = isIfTagEnable(ifname.c_str(), tag.c_str()) == 0;
-    subnet["startip"] = conf.szStartIP;
-    subnet["endip"] = conf.szEndIP;
-    subnet["netmask"] = conf.szNetmask;
-    subnet["gateway"] = conf.szGateway;
+    for (const orva::SubnetAddressMember& m : orva::kSubnetAddressMembers)
+        subnet[m.key] = conf.*m.stored;
     subnet["pxe"] = pxe;
     return subnet;
 }

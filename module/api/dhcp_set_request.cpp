@@ -5,6 +5,7 @@
 #include "conf/dnsmasq_values.h"
 #include "conf/server_setting_table.h"
 #include "conf/subnet_files.h"
+#include "conf/subnet_members.h"
 #include "request_params.h"
 #include "request_reader.h"
 
@@ -15,21 +16,18 @@ namespace {
 constexpr IfnamePolicy kIfname{true, true, {"no interface name!", "WRONG interface name!"}, false};
 
 // A missing address reads as empty, which an ordinary entry may not be.
-const MemberRule<SubnetEntry> kEntryMembers[] = {
-    {"activated", &SubnetEntry::activated, Presence::Optional, {""}, {".activated is not a boolean"}},
-    {"pxe", &SubnetEntry::pxe, Presence::Optional, {""}, {".pxe is not a boolean"}},
-    {"startip", &SubnetEntry::startip, Presence::Optional, {""}, {".startip is not a string"}},
-    {"endip", &SubnetEntry::endip, Presence::Optional, {""}, {".endip is not a string"}},
-    {"netmask", &SubnetEntry::netmask, Presence::Optional, {""}, {".netmask is not a string"}},
-    {"gateway", &SubnetEntry::gateway, Presence::Optional, {""}, {".gateway is not a string"}},
-};
+std::vector<MemberRule<SubnetEntry>> entryMemberRules()
+{
+    std::vector<MemberRule<SubnetEntry>> rules = {
+        {"activated", &SubnetEntry::activated, Presence::Optional, {""}, {".activated is not a boolean"}},
+        {"pxe", &SubnetEntry::pxe, Presence::Optional, {""}, {".pxe is not a boolean"}},
+    };
+    for (const SubnetAddressMember& m : kSubnetAddressMembers)
+        rules.push_back({m.key, m.field, Presence::Optional, {""}, {m.wrongType}});
+    return rules;
+}
 
-const ValueRule<SubnetEntry> kEntryLineValues[] = {
-    {&SubnetEntry::startip, hasNoLineBreak, {".startip holds a line break or NUL"}, false, "startip"},
-    {&SubnetEntry::endip, hasNoLineBreak, {".endip holds a line break or NUL"}, false, "endip"},
-    {&SubnetEntry::netmask, hasNoLineBreak, {".netmask holds a line break or NUL"}, false, "netmask"},
-    {&SubnetEntry::gateway, hasNoLineBreak, {".gateway holds a line break or NUL"}, false, "gateway"},
-};
+const std::vector<MemberRule<SubnetEntry>> kEntryMembers = entryMemberRules();
 
 bool isNotEmpty(const std::string& text)
 {
@@ -38,21 +36,34 @@ bool isNotEmpty(const std::string& text)
 
 constexpr Refusal kEmptyMember{"subnet cannot have empty member", "Subnet cannot have empty member"};
 
-const ValueRule<SubnetEntry> kEntryPresentValues[] = {
-    {&SubnetEntry::startip, isNotEmpty, kEmptyMember},
-    {&SubnetEntry::endip, isNotEmpty, kEmptyMember},
-    {&SubnetEntry::netmask, isNotEmpty, kEmptyMember},
-    {&SubnetEntry::gateway, isNotEmpty, kEmptyMember},
-};
+// The address members' value checks, one stage at a time: line breaks, then
+// empty members (named by no text), then what dnsmasq takes.
+enum class EntryStage { LineBreak, Present, Dnsmasq };
 
-// dnsmasq refuses its whole configuration, and so stops serving every
-// interface, for one line it cannot parse.
-const ValueRule<SubnetEntry> kEntryDnsmasqValues[] = {
-    {&SubnetEntry::startip, isIPv4Text, {".startip is not an IPv4 address"}, false, "startip"},
-    {&SubnetEntry::endip, isIPv4Text, {".endip is not an IPv4 address"}, false, "endip"},
-    {&SubnetEntry::netmask, isNetmaskText, {".netmask is not a netmask"}, false, "netmask"},
-    {&SubnetEntry::gateway, isIPv4Text, {".gateway is not an IPv4 address"}, false, "gateway"},
-};
+std::vector<ValueRule<SubnetEntry>> entryValueRules(EntryStage stage)
+{
+    std::vector<ValueRule<SubnetEntry>> rules;
+    for (const SubnetAddressMember& m : kSubnetAddressMembers) {
+        switch (stage) {
+        case EntryStage::LineBreak:
+            rules.push_back({m.field, hasNoLineBreak, {m.lineBreak}, false, m.key});
+            break;
+        case EntryStage::Present:
+            rules.push_back({m.field, isNotEmpty, kEmptyMember});
+            break;
+        case EntryStage::Dnsmasq:
+            // dnsmasq refuses its whole configuration, and so stops serving
+            // every interface, for one line it cannot parse.
+            rules.push_back({m.field, m.accepts, {m.invalid}, false, m.key});
+            break;
+        }
+    }
+    return rules;
+}
+
+const std::vector<ValueRule<SubnetEntry>> kEntryLineValues = entryValueRules(EntryStage::LineBreak);
+const std::vector<ValueRule<SubnetEntry>> kEntryPresentValues = entryValueRules(EntryStage::Present);
+const std::vector<ValueRule<SubnetEntry>> kEntryDnsmasqValues = entryValueRules(EntryStage::Dnsmasq);
 
 std::string entryName(size_t index)
 {
@@ -112,8 +123,7 @@ Outcome checkSubnetCount(const ServerSettings& settings)
 
 // The checks of every entry's values in one table, in entry order; the PXE
 // entry only where it is stored. A named refusal starts with the entry's name.
-template <size_t N>
-Outcome checkEntries(const ServerSettings& settings, const ValueRule<SubnetEntry> (&rules)[N], bool pxeToo,
+Outcome checkEntries(const ServerSettings& settings, const std::vector<ValueRule<SubnetEntry>>& rules, bool pxeToo,
                      bool named)
 {
     for (size_t i = 0; i < settings.subnets.size(); ++i) {

@@ -98,9 +98,10 @@ MemberRead readField(const Json::Value& obj, const char* key, const typename Mem
 
 } // namespace detail
 
-// Reads the members of the table from obj into out, in table order.
-template <typename Record, size_t N>
-Outcome readMembers(const Json::Value& obj, const MemberRule<Record> (&rules)[N], Record& out,
+// Reads the members of the table (an array or vector of MemberRule<Record>)
+// from obj into out, in table order.
+template <typename Record, typename Rules>
+Outcome readMembers(const Json::Value& obj, const Rules& rules, Record& out,
                     const std::string& prefix = std::string())
 {
     for (const MemberRule<Record>& rule : rules) {
@@ -125,10 +126,9 @@ Outcome readMembers(const Json::Value& obj, const MemberRule<Record> (&rules)[N]
     return std::nullopt;
 }
 
-// Tests the values of the table in table order.
-template <typename Record, size_t N>
-Outcome checkValues(const Record& record, const ValueRule<Record> (&rules)[N],
-                    const std::string& prefix = std::string())
+// Tests the values of the table (of ValueRule<Record>) in table order.
+template <typename Record, typename Rules>
+Outcome checkValues(const Record& record, const Rules& rules, const std::string& prefix = std::string())
 {
     for (const ValueRule<Record>& rule : rules) {
         const std::string& value = record.*rule.field;

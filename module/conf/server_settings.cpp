@@ -6,6 +6,7 @@
 #include "revision.h"
 #include "server_setting_table.h"
 #include "subnet_files.h"
+#include "subnet_members.h"
 #include "subnet_set.h"
 #include "switched_off.h"
 #include "util/file_io.h"
@@ -204,10 +205,8 @@ Outcome planPxeSubnet(ConfChange& change, const ServerSettings& settings, bool o
 DHCP_SERVER_CONF ordinarySubnet(const DHCP_SERVER_CONF& shared, const SubnetEntry& entry, const std::string& tag)
 {
     DHCP_SERVER_CONF subnet = shared;
-    copyText(subnet.szStartIP, sizeof(subnet.szStartIP), entry.startip);
-    copyText(subnet.szEndIP, sizeof(subnet.szEndIP), entry.endip);
-    copyText(subnet.szNetmask, sizeof(subnet.szNetmask), entry.netmask);
-    copyText(subnet.szGateway, sizeof(subnet.szGateway), entry.gateway);
+    for (const SubnetAddressMember& m : kSubnetAddressMembers)
+        copyText(subnet.*m.stored, sizeof(subnet.*m.stored), entry.*m.field);
     copyText(subnet.szTag, sizeof(subnet.szTag), tag);
     return subnet;
 }
