@@ -622,6 +622,11 @@ class PhoneTest(PageCase):
         p.d.set_window_size(360, 780)
         p.sign_in()
         self.assert_fits('Settings')
+        # An added DHCP option's row fits without scrolling its table.
+        p.click('Add option')
+        wrap = p.el('.options-table').find_element(By.XPATH, '..')
+        self.assertLessEqual(*p.d.execute_script('return [arguments[0].scrollWidth, arguments[0].clientWidth]', wrap))
+        p.click('Remove', wrap)
         p.tab('Reservations')
         path = os.path.join(self.root, 'wide.csv')
         with open(path, 'w') as f:
