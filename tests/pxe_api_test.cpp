@@ -265,6 +265,46 @@ TEST_F(PxeApiTest, SetTakesSharedSettingsAndPushesTheDnsServer)
     EXPECT_EQ(root.read(confPath("eth0", "eth03")), confText("eth0", "eth03", pushedBehindGap));
 }
 
+// The PXE subnet takes subnet 0's lease time as it is stored, also where
+// the server settings would show or store it otherwise: not whole minutes,
+// under dnsmasq's two-minute floor, 0, and the largest that fits.
+TEST_F(PxeApiTest, SetCopiesTheStoredLeaseTimeAsItIs)
+{
+    struct Case {
+        const char* stored; // subnet 0's lease field
+        const char* pxe;    // the PXE subnet's
+    };
+    const Case cases[] = {
+        {"7200", "7200"}, {"3601", "3601"}, {"90", "90"}, {"120", "120"}, {"0", "0"}, {"2147483640", "2147483640"},
+    };
+    root.setInterfaces({{"eth0", 0}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        root.write(confPath("eth0", "eth00"),
+                   std::string("interface=eth0\n"
+                               "dhcp-range=set:eth00,192.168.1.10,192.168.1.50,255.255.255.0,") +
+                       c.stored +
+                       "\n"
+                       "dhcp-option=tag:eth00,option:router,192.168.1.1\n"
+                       "dhcp-option=tag:eth00,option:domain-search,office.lan\n"
+                       "dhcp-option=tag:eth00,option:domain-name,office.lan\n"
+                       "dhcp-option=tag:eth00,option:dns-server,192.168.1.1,8.8.4.4\n");
+        root.write(infoPath("eth0", "eth00"), infoText(true));
+        ASSERT_FALSE(callApi(kPxeApi, 1, "set", enableRequest("eth0")).error) << orva_test::logText();
+        EXPECT_EQ(root.read(confPath("eth0", "pxe")),
+                  std::string("interface=eth0\n"
+                              "dhcp-range=set:pxe,192.168.1.100,192.168.1.200,255.255.255.0,") +
+                      c.pxe +
+                      "\n"
+                      "dhcp-option=tag:pxe,option:router,192.168.1.1\n"
+                      "dhcp-option=tag:pxe,option:domain-search,office.lan\n"
+                      "dhcp-option=tag:pxe,option:domain-name,office.lan\n"
+                      "dhcp-option=tag:pxe,option:dns-server,192.168.1.1,8.8.4.4\n"
+                      "dhcp-boot=tag:pxe,netboot.0\n"
+                      "dhcp-vendorclass=set:pxe,PXEClient\n");
+    }
+}
+
 // A range line without a lease time (dnsmasq's one hour) is written back, and
 // copied to the PXE subnet, as 3600 seconds, never as the -1 that dnsmasq refuses.
 TEST_F(PxeApiTest, RangeWithoutLeaseTimeStaysAcceptable)

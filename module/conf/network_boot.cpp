@@ -4,6 +4,7 @@
 #include "revision.h"
 #include "interfaces.h"
 #include "network_restart.h"
+#include "server_setting_table.h"
 #include "subnet_files.h"
 #include "subnet_set.h"
 #include "util/file_io.h"
@@ -14,9 +15,6 @@ static constexpr const char* kLogUnit = "dhcp_base";
 namespace orva {
 
 namespace {
-
-// Lease time of a PXE subnet on an interface without a first ordinary subnet.
-constexpr int kDefaultPxeLeaseSeconds = 36000;
 
 // "enable" false: the interface's own PXE subnet, when it has one, is kept
 // with its boot lines and only marked off.
@@ -33,16 +31,15 @@ Outcome switchOffNamedPxe(ConfChange& change, const std::string& ifname)
     return std::nullopt;
 }
 
-// Lease time, domain and secondary DNS server come from the interface's
-// first ordinary subnet (behind a gap too), so that boot clients get what
-// the others get.
+// The members shared by the interface's subnets (lease time, domain and
+// secondary DNS server) come from its first ordinary subnet (behind a gap
+// too), so that boot clients get what the others get; a range without a
+// lease time was given dnsmasq's when the pair was read.
 Outcome copySharedSettings(const std::string& ifname, DHCP_SERVER_CONF& pxe)
 {
     const std::string tag = firstOrdinaryTag(ifname);
     if (!hasSubnetConf(ifname, tag)) {
-        pxe.szSDNS[0] = '\0';
-        pxe.szDomain[0] = '\0';
-        pxe.iLeaseTime = kDefaultPxeLeaseSeconds;
+        copySharedMembers(nullptr, pxe);
         return std::nullopt;
     }
     DHCP_SERVER_CONF first{};
@@ -50,10 +47,7 @@ Outcome copySharedSettings(const std::string& ifname, DHCP_SERVER_CONF& pxe)
         LOG_ERROR("Cannot read Global setting on %s %s", ifname.c_str(), tag.c_str());
         return operationFailed("cannot read global setting");
     }
-    copyText(pxe.szSDNS, sizeof(pxe.szSDNS), first.szSDNS);
-    copyText(pxe.szDomain, sizeof(pxe.szDomain), first.szDomain);
-    // A range without a lease time is given dnsmasq's when the pair is stored.
-    pxe.iLeaseTime = first.iLeaseTime;
+    copySharedMembers(&first, pxe);
     return std::nullopt;
 }
 

@@ -40,6 +40,20 @@ void readText(const ServerFragment& f, ServerSettings& s)
     s.*Member = f.conf.*Text;
 }
 
+template <auto Text>
+void shareText(const ServerFragment& from, ServerFragment& to)
+{
+    copyText(to.conf.*Text, sizeof(to.conf.*Text), from.conf.*Text);
+}
+
+// row, with the PXE subnet taking its stored value as it is (see
+// copySharedMembers).
+Row shared(Row row, void (*share)(const ServerFragment&, ServerFragment&))
+{
+    row.share = share;
+    return row;
+}
+
 // Whether a reservation of the static-host file lies in one of the
 // switched-on ordinary subnets of the settings.
 bool anyReservationServed(const ServerSettings& s)
@@ -92,61 +106,66 @@ const SettingTable<ServerSettings, ServerFragment> kTable = {
         "The DNS server that clients are given first.",
         "",
         "no pdns parameter"},
-    Row{"sdns",
-        SettingType::Text,
-        &ServerSettings::sdns,
-        "\"\"",
-        {},
-        0,
-        0,
-        [](const ServerSettings& s) { return ipv4Problem(s.sdns, true); },
-        writeText<&ServerSettings::sdns, &DHCP_SERVER_CONF::szSDNS>,
-        readText<&ServerSettings::sdns, &DHCP_SERVER_CONF::szSDNS>,
-        "Secondary DNS server",
-        "A second DNS server for the clients; empty for none."},
-    Row{"leasetime",
-        SettingType::Number,
-        &ServerSettings::leaseMinutes,
-        "600",
-        {},
-        0,
-        kMaxLeaseMinutes,
-        nullptr,
-        // 0 stores the default; dnsmasq serves no lease shorter than two
-        // minutes, so a shorter one is stored as that and the read shows
-        // what is served.
-        [](const ServerSettings& s, ServerFragment& f) {
-            f.conf.iLeaseTime = s.leaseMinutes != 0 ? s.leaseMinutes * 60 : kDefaultLeaseSeconds;
-            if (f.conf.iLeaseTime < kMinServedLeaseSeconds)
-                f.conf.iLeaseTime = kMinServedLeaseSeconds;
-        },
-        [](const ServerFragment& f, ServerSettings& s) {
-            s.leaseMinutes = f.conf.iLeaseTime != 0 ? f.conf.iLeaseTime / 60 : kUnsetLeaseMinutes;
-        },
-        "Lease time",
-        "How long a client keeps an address before it must renew; 0 for 600 minutes.",
-        "minutes",
-        nullptr,
-        "leasetime is not an int",
-        "leasetime must be 0 to 35791394 minutes"},
-    Row{"domain",
-        SettingType::Text,
-        &ServerSettings::domain,
-        "\"\"",
-        {},
-        0,
-        0,
-        [](const ServerSettings& s) -> std::optional<std::string> {
-            if (s.domain.empty() || isDnsmasqDomain(s.domain))
-                return std::nullopt;
-            return std::string("is not a valid domain name");
-        },
-        [](const ServerSettings& s, ServerFragment& f) {
-            copyText(f.conf.szDomain, sizeof(f.conf.szDomain), s.domain);
-        },
-        [](const ServerFragment& f, ServerSettings& s) { s.domain = f.conf.szDomain; },
-        "Domain",
-        "The domain that clients are given; empty for none."},
+    shared(Row{"sdns",
+               SettingType::Text,
+               &ServerSettings::sdns,
+               "\"\"",
+               {},
+               0,
+               0,
+               [](const ServerSettings& s) { return ipv4Problem(s.sdns, true); },
+               writeText<&ServerSettings::sdns, &DHCP_SERVER_CONF::szSDNS>,
+               readText<&ServerSettings::sdns, &DHCP_SERVER_CONF::szSDNS>,
+               "Secondary DNS server",
+               "A second DNS server for the clients; empty for none."},
+           shareText<&DHCP_SERVER_CONF::szSDNS>),
+    shared(Row{"leasetime",
+               SettingType::Number,
+               &ServerSettings::leaseMinutes,
+               "600",
+               {},
+               0,
+               kMaxLeaseMinutes,
+               nullptr,
+               // 0 stores the default; dnsmasq serves no lease shorter than two
+               // minutes, so a shorter one is stored as that and the read shows
+               // what is served.
+               [](const ServerSettings& s, ServerFragment& f) {
+                   f.conf.iLeaseTime = s.leaseMinutes != 0 ? s.leaseMinutes * 60 : kDefaultLeaseSeconds;
+                   if (f.conf.iLeaseTime < kMinServedLeaseSeconds)
+                       f.conf.iLeaseTime = kMinServedLeaseSeconds;
+               },
+               [](const ServerFragment& f, ServerSettings& s) {
+                   s.leaseMinutes = f.conf.iLeaseTime != 0 ? f.conf.iLeaseTime / 60 : kUnsetLeaseMinutes;
+               },
+               "Lease time",
+               "How long a client keeps an address before it must renew; 0 for 600 minutes.",
+               "minutes",
+               nullptr,
+               "leasetime is not an int",
+               "leasetime must be 0 to 35791394 minutes"},
+           // The seconds as stored: the read shows whole minutes, the write
+           // floors them at dnsmasq's two minutes.
+           [](const ServerFragment& from, ServerFragment& to) { to.conf.iLeaseTime = from.conf.iLeaseTime; }),
+    shared(Row{"domain",
+               SettingType::Text,
+               &ServerSettings::domain,
+               "\"\"",
+               {},
+               0,
+               0,
+               [](const ServerSettings& s) -> std::optional<std::string> {
+                   if (s.domain.empty() || isDnsmasqDomain(s.domain))
+                       return std::nullopt;
+                   return std::string("is not a valid domain name");
+               },
+               [](const ServerSettings& s, ServerFragment& f) {
+                   copyText(f.conf.szDomain, sizeof(f.conf.szDomain), s.domain);
+               },
+               [](const ServerFragment& f, ServerSettings& s) { s.domain = f.conf.szDomain; },
+               "Domain",
+               "The domain that clients are given; empty for none."},
+           shareText<&DHCP_SERVER_CONF::szDomain>),
     // dnsmasq sets the tag "known" for a client that a reservation names,
     // and the interface's name for a request that came in on it.
     Row{"denyUnknown",
@@ -193,6 +212,24 @@ const SettingTable<ServerSettings, ServerFragment>& serverSettingRows(int versio
 {
     static const SettingTable<ServerSettings, ServerFragment> v1 = settingsUpTo(kTable, 1);
     return version <= 1 ? v1 : kTable;
+}
+
+void copySharedMembers(const DHCP_SERVER_CONF* from, DHCP_SERVER_CONF& to)
+{
+    ServerFragment source;
+    if (from != nullptr)
+        source.conf = *from;
+    const ServerSettings defaults = settingDefaults(kTable);
+    ServerFragment target;
+    target.conf = to;
+    for (const auto& row : kTable) {
+        if (row.share == nullptr)
+            continue;
+        if (from == nullptr)
+            row.write(defaults, source);
+        row.share(source, target);
+    }
+    to = target.conf;
 }
 
 std::string serverConfPath(const std::string& ifname)

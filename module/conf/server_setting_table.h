@@ -32,6 +32,11 @@ const SettingTable<ServerSettings, ServerFragment>& serverSettingTable();
 // The rows of one version of the calls (1 or 2).
 const SettingTable<ServerSettings, ServerFragment>& serverSettingRows(int version);
 
+// The members that a row shares (its "share"), as stored, from one subnet's
+// record into another's (the PXE subnet's, so that boot clients get what
+// the others get); from null: their defaults, as a set would store them.
+void copySharedMembers(const DHCP_SERVER_CONF* from, DHCP_SERVER_CONF& to);
+
 std::string serverConfPath(const std::string& ifname);
 std::string serverInfoPath(const std::string& ifname);
 

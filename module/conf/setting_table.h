@@ -86,6 +86,11 @@ struct Setting {
     // whole record (and what is stored): the dry run's warning, as the
     // words after the member's name; nullopt when there is none.
     std::optional<std::string> (*warn)(const Record&) = nullptr;
+    // The stored value as it is, from one fragment into another that takes
+    // it too (a subnet's record into the PXE subnet's): null for a member
+    // that is not so shared. No round trip through the record, which may
+    // round or floor what is stored.
+    void (*share)(const Fragment& from, Fragment& to) = nullptr;
 };
 
 template <typename Record, typename Fragment>

@@ -13,6 +13,7 @@ import urllib.error
 import urllib.request
 
 from selenium import webdriver
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -127,7 +128,10 @@ class Page:
         self.server = server
 
     def wait(self, condition, timeout=WAIT):
-        return WebDriverWait(self.d, timeout, poll_frequency=0.05).until(condition)
+        # A panel that redraws while it is read leaves stale elements: the
+        # condition is asked again, as a person looks again.
+        return WebDriverWait(self.d, timeout, poll_frequency=0.05,
+                             ignored_exceptions=(StaleElementReferenceException,)).until(condition)
 
     def el(self, css):
         return self.wait(EC.presence_of_element_located((By.CSS_SELECTOR, css)))

@@ -109,6 +109,11 @@ class LiveClientsTest(unittest.TestCase):
         self.assertEqual(v3[0]['comment'], 'desk 4')
         self.assertEqual(dhcp_client('-x', 'hostname:laptop'), suggested)
         p.wait(lambda d: self.row('laptop', suggested) is not None and 'reserved' in self.row('laptop', suggested).text, 20)
+        # Once back, the words that it will come back give way; its lease
+        # still runs out and is renewed, and the page says when.
+        p.text_appears('#panel-clients .status', f'laptop holds its reserved address {suggested} now.')
+        self.assertRegex(self.row('laptop', suggested).find_element(By.CSS_SELECTOR, 'td[data-label="Time left"]').text,
+                         r'^\d+ (min|h)')
 
         p.tab('Reservations')
         p.text_appears('#panel-reservations .conflict', f'Added: 02:13:00:00:00:10 {suggested} laptop “desk 4”')

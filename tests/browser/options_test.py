@@ -37,10 +37,14 @@ class OptionsTest(H.SettingsPageTest):
         ntp = p.by_label('NTP servers (42)', section)
         p.type(ntp, '10.213.0.1, 10.213.0.300')
         ntp.send_keys(Keys.TAB)
-        p.text_appears('.dhcp-options .field-message', 'Is not an IPv4 address')
+        p.text_appears('.dhcp-options .has-error .field-message', 'Not an IPv4 address')
 
         p.type(ntp, '10.213.0.1, 10.213.0.2')
+        # No table header stands over no options.
+        table = section.find_element(By.CSS_SELECTOR, 'table')
+        self.assertFalse(table.is_displayed())
         p.click('Add option', section)
+        self.assertTrue(table.is_displayed())
         row = self.rows(section)[-1]
         Select(row.find_element(By.CSS_SELECTOR, 'select[aria-label="Option"]')).select_by_visible_text('mtu (26)')
         row = self.rows(section)[-1]
@@ -53,7 +57,8 @@ class OptionsTest(H.SettingsPageTest):
         p.type(other.find_element(By.CSS_SELECTOR, 'input[aria-label="Option number"]'), '3')
         p.type(other.find_element(By.CSS_SELECTOR, 'input[aria-label="Value"]'), '0a:0b')
         p.click('Save options', section)
-        p.text_appears('.dhcp-options .field-message', 'Router (3) is set by subnetData gateway; change it there')
+        p.text_appears('.dhcp-options tr.has-error .field-message',
+                       "Router (3) is set by each subnet's gateway; change it there")
         p.text_appears('.dhcp-options .status', 'Nothing was saved')
         self.assertEqual(H.read_file(self.root, CONF), '')
 

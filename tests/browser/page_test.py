@@ -864,7 +864,7 @@ class ChangeHistoryTest(PageCase):
         p.tab('History')
         p.wait(lambda d: len(self.rows()) == 1)
         row = self.rows()[0]
-        self.assertIn('WPAD set', row.text)
+        self.assertIn('Web proxy saved\nWPAD set', row.text)
         self.assertIn('wpad-eth0.conf created', row.text)
         p.click('Details', row)
         p.text_appears('#history-table .history-words', 'wpad-eth0.conf created')
@@ -875,7 +875,7 @@ class ChangeHistoryTest(PageCase):
         p.click('Revert', self.dialog())
         p.text_appears('#panel-history .status', 'Change 1 reverted.')
         p.wait(lambda d: len(self.rows()) == 2)
-        self.assertIn('History revert', self.rows()[0].text)
+        self.assertIn('A change reverted\nHistory revert', self.rows()[0].text)
         self.assertFalse(os.path.exists(os.path.join(self.root, 'etc/dhcpd/wpad-eth0.conf')))
 
         bad = dict(saved, files=dict(saved['files'], **{'wpad-eth9.conf': ''}))

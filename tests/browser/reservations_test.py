@@ -70,7 +70,11 @@ class ReservationNotesTest(ReservationCase):
         self.fill_new('aa:bb:cc:dd:ee:01', '192.168.7.10', '600')
         p.by_label('Host name').send_keys(Keys.TAB)
         p.text_appears('#new-message', 'is no host name that dnsmasq takes')
-        self.assertEqual(p.by_label('Host name').get_attribute('aria-invalid'), '')
+        # Only the field the message is about is marked.
+        self.assertEqual(p.by_label('Host name').get_attribute('aria-invalid'), 'true')
+        self.assertIsNone(p.by_label('Address').get_attribute('aria-invalid'))
+        self.assertNotEqual(p.by_label('Address').value_of_css_property('background-color'),
+                            p.by_label('Host name').value_of_css_property('background-color'))
         self.fill_new('aa:bb:cc:dd:ee:01', '192.168.7.10', 'printer', 'printer, 2nd floor')
         p.by_label('Note').send_keys(Keys.TAB)
         p.wait(lambda d: p.el('#new-message').text == '')

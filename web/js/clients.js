@@ -5,7 +5,7 @@
 // nothing flickers and focus stays where it is.
 import { h, clear, status, setText } from './dom.js';
 import { count, timeLeft } from './format.js';
-import { hasLeaseActions, listLeases, releaseLease, reserveLease } from './sources.js';
+import { hasLeaseActions, listLeases, releaseLease, reserveLease, servesOnlyReserved } from './sources.js';
 import { askReservation } from './reserve-dialog.js';
 import { announce, listen } from './changes.js';
 import { historySection, lastSeenText, offlineSection, withLastSeen } from './lease_history.js';
@@ -32,8 +32,9 @@ function sameLeasesAt(reply, now) {
   return { ...reply, now, leaseList };
 }
 
+// A reserved client's lease runs out and is renewed like any other: its
+// time left is shown, and the reservation beside its address.
 function timeLeftText(lease) {
-  if (lease.reserved) return 'reserved';
   if (lease.state === 'expired') return 'expired';
   return timeLeft(lease.remaining);
 }
@@ -51,6 +52,9 @@ export function clientsPanel(root) {
   // change moves it without changing any lease.
   let published = null;
   const busy = new Set(); // rows with an action under way
+  // The client a reserve told to come back for its address: once it holds
+  // it, the words that it will no longer stand.
+  let awaited = null;
   const rowsByKey = new Map();
   const offline = offlineSection();
   const history = historySection();
@@ -63,6 +67,15 @@ export function clientsPanel(root) {
   const next = h('button', { type: 'button', class: 'button small', text: 'Next', onclick: () => page(1) });
   const empty = h('p', { class: 'empty', hidden: true });
   const dnsNote = h('p', { class: 'muted', id: 'client-dns-note', hidden: true });
+  // Why a client that asks may be missing here: it was not answered.
+  const servingNote = h('p', { class: 'muted', id: 'client-serving-note', hidden: true,
+    text: 'Only reserved clients are served on this interface ("Serve only reserved clients" is on in the '
+      + 'settings): a client without a reservation gets no address and does not show here.' });
+  async function drawServing() {
+    const mine = ifname;
+    const only = await servesOnlyReserved(ifname).catch(() => false);
+    if (mine === ifname) servingNote.hidden = !only;
+  }
   let searchTimer = 0;
   const searchBox = h('input', { type: 'search', id: 'client-search', placeholder: 'Search name, client or address',
     'aria-label': 'Search clients', oninput: (e) => {
@@ -132,10 +145,13 @@ export function clientsPanel(root) {
     const known = new Set([...rowsByKey.values()].map((r) => r.lease.ip));
     const choice = await askReservation(lease, known);
     if (!choice) return;
-    await act(lease, (l) => reserveLease(l, choice), 'Reserving', () => (hasLeaseActions()
-      ? `${choice.ip} is now reserved for ${lease.hostname || lease.client}. Its lease was ended: the client shows here again once it asks and gets ${choice.ip}.`
-      : `${choice.ip} is now reserved for ${lease.hostname || lease.client}; the client gets it at its next renewal.`),
-    ['reservations', 'leases']);
+    const name = lease.hostname || lease.client;
+    await act(lease, (l) => reserveLease(l, choice), 'Reserving', () => {
+      awaited = { client: lease.client, ip: choice.ip, name };
+      return hasLeaseActions()
+        ? `${choice.ip} is now reserved for ${name}. Its lease was ended: the client shows here again once it asks and gets ${choice.ip}.`
+        : `${choice.ip} is now reserved for ${name}; the client gets it at its next renewal.`;
+    }, ['reservations', 'leases']);
   }
 
   // A row is made once per lease and then only its changed texts are set.
@@ -145,10 +161,13 @@ export function clientsPanel(root) {
     const hostname = h('span');
     const dnsName = h('span', { class: 'dns-name' });
     cells[0].append(hostname, dnsName);
+    const address = h('span');
+    const reservedMark = h('span', { class: 'reserved-mark', text: 'reserved' });
+    cells[2].append(address, reservedMark);
     const reserveButton = h('button', { type: 'button', class: 'button small reserve', text: 'Reserve…' });
     const release = h('button', { type: 'button', class: 'button small danger', text: 'Release' });
     const tr = h('tr', {}, ...cells, h('td', { class: 'row-actions' }, reserveButton, release));
-    const row = { tr, cells, hostname, dnsName, reserve: reserveButton, release, lease };
+    const row = { tr, cells, hostname, dnsName, address, reservedMark, reserve: reserveButton, release, lease };
     reserveButton.addEventListener('click', () => reserve(row.lease).catch((e) => status(statusLine, 'error', e.message)));
     release.addEventListener('click', () => act(row.lease, releaseLease, 'Releasing', `Released ${row.lease.ip}.`, ['leases']));
     return row;
@@ -156,8 +175,10 @@ export function clientsPanel(root) {
 
   function fillRow(row, lease) {
     row.lease = lease;
-    const texts = [null, lease.client, lease.ip, timeLeftText(lease), lease.state, lastSeenText(lease.lastSeen)];
+    const texts = [null, lease.client, null, timeLeftText(lease), lease.state, lastSeenText(lease.lastSeen)];
     texts.forEach((t, i) => { if (t !== null) setText(row.cells[i], t); });
+    setText(row.address, lease.ip);
+    row.reservedMark.hidden = !lease.reserved;
     setText(row.hostname, lease.hostname || '—');
     row.hostname.classList.toggle('muted', !lease.hostname);
     const dnsName = dnsNameOf(lease, published);
@@ -195,6 +216,11 @@ export function clientsPanel(root) {
     next.disabled = shownTo >= reply.total;
     empty.hidden = reply.total > 0;
     setText(empty, query.search ? 'No client matches the search.' : 'No client holds a lease on this interface yet.');
+    const back = awaited && reply.leaseList.find((l) => l.client === awaited.client && l.ip === awaited.ip && l.state === 'active');
+    if (back) {
+      status(statusLine, 'ok', `${awaited.name} holds its reserved address ${awaited.ip} now.`);
+      awaited = null;
+    }
     setText(updated, `Updated ${new Date().toLocaleTimeString('en-GB')}`);
   }
 
@@ -243,6 +269,7 @@ export function clientsPanel(root) {
         updated),
       h('div', { class: 'toolbar search-bar' }, searchBox, sizeSelect),
       statusLine,
+      servingNote,
       dnsNote,
       h('div', { class: 'table-wrap' },
         h('table', { class: 'table responsive', id: 'client-table' },
@@ -253,9 +280,11 @@ export function clientsPanel(root) {
       h('div', { class: 'pager' }, pageInfo, h('span', { class: 'pager-buttons' }, prev, next))),
     offline.element, history.element);
     drawSortMarks();
+    history.showNewest();
   }
 
   listen('reservations', () => { if (!root.hidden) refresh(); }, 'clients');
+  listen('settings', () => { if (ifname) drawServing(); });
 
   return {
     show(name) {
@@ -267,6 +296,7 @@ export function clientsPanel(root) {
         clear(tbody);
         draw();
       }
+      drawServing();
       refresh();
     },
     hide() { generation++; clearTimeout(timer); },

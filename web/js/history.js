@@ -34,6 +34,23 @@ function diffView(file) {
 
 function rowName(c) { return `${c.api.replace(`${DHCP}.`, '').replace(DHCP, 'DHCPServer')} ${c.method}`; }
 
+// What each recorded call is in the page's words, by its row name; a call
+// not named here shows by its row name alone.
+const CHANGE_WORDS = {
+  'DHCPServer set': 'Server settings saved', 'WPAD set': 'Web proxy saved', 'PXE set': 'Network boot saved',
+  'Reservation set': 'Reservations saved', 'Lease release': 'Lease released', 'Lease reserve': 'Client reserved',
+  'IPv6 set': 'IPv6 settings saved', 'Option set': 'DHCP options saved',
+  'NetworkBoot set': 'Network boot by architecture saved', 'History revert': 'A change reverted',
+  'Backup restore': 'Backup restored',
+};
+
+// The change's words, with the call that made it under them.
+function changeCell(c) {
+  const name = rowName(c);
+  const words = CHANGE_WORDS[name];
+  return words ? [h('span', { text: words }), h('span', { class: 'call-name mono', text: name })] : [h('span', { class: 'mono', text: name })];
+}
+
 export function historyPanel(root) {
   const statusLine = h('p', { class: 'status', role: 'status', 'aria-live': 'polite' });
   const body = h('tbody');
@@ -59,7 +76,7 @@ export function historyPanel(root) {
   async function revert(c) {
     const yes = await ask({
       title: `Revert change ${c.id}?`,
-      body: [`${rowName(c)} by ${c.caller} on ${when(c.time)}: ${c.summary}.`,
+      body: [`${CHANGE_WORDS[rowName(c)] || rowName(c)} by ${c.caller} on ${when(c.time)}: ${c.summary}.`,
         'Its files go back to what they were before it, and the DHCP service restarts.'],
       confirm: 'Revert', danger: true,
     });
@@ -87,7 +104,7 @@ export function historyPanel(root) {
       h('tr', { 'data-change': c.id },
         h('td', { 'data-label': 'When', text: when(c.time) }),
         h('td', { 'data-label': 'Who', text: c.caller }),
-        h('td', { 'data-label': 'Change', class: 'mono', text: rowName(c) }),
+        h('td', { 'data-label': 'Change' }, ...changeCell(c)),
         h('td', { 'data-label': 'What' }, c.summary, state ? [' ', state] : null),
         h('td', { class: 'history-actions' }, detailsButton, revertButton)),
       h('tr', { class: 'history-more' }, cell),

@@ -57,6 +57,10 @@ export function inWords(desc, options = {}) {
   text = text.replace(/\b(subnetData|reservationData)\[(\d+)\](?:\.(\w+))?/g, (whole) => labelOf(whole, options));
   // The network-boot dry run counts an interface's subnets from 0.
   text = text.replace(/\bsubnet (\d+) of (\S+)/g, (_, n, ifname) => `Subnet ${Number(n) + 1} of ${ifname}`);
+  // The settings that own an option: "is set by subnetData gateway".
+  text = text.replace(/\bsubnetData (\w+)/g, (_, key) => `each subnet's ${KEYS[key] || key}`);
+  text = text.replace(/\bthe WPAD url\b/g, 'the WPAD address');
+  text = text.replace(/\bthe NetworkBoot boot files\b/g, 'the boot files of network boot by architecture');
   text = text.replace(/\bnot an int\b/g, 'not a whole number');
   text = text.replace(/\bnot a bool\b/g, 'not on or off');
   for (const key of BARE) text = text.replace(new RegExp(`\\b${key}\\b`, 'g'), KEYS[key]);

@@ -80,7 +80,7 @@ function seenText(c, known) {
 // last seen is "—", not "never".
 export function offlineSection() {
   const note = h('p', { class: 'status', role: 'status', 'aria-live': 'polite' });
-  const empty = h('p', { class: 'empty', hidden: true, text: 'Every reserved client holds a lease.' });
+  const empty = h('p', { class: 'empty', hidden: true, text: 'No reserved client is without a lease.' });
   const t = table('offline-table', 'Reserved clients without a lease',
     ['Host name', 'Client', 'Reserved address', 'Last seen']);
   const element = h('section', { class: 'card', id: 'offline-clients' },
@@ -123,6 +123,7 @@ export function historySection() {
   const t = table('history-table', 'Lease events, newest first',
     ['Time', 'Event', 'Address', 'Client', 'Host name', 'Interface', 'Lease end']);
   const field = (label, input) => h('div', { class: 'field' }, h('label', { for: input.id, text: label }), input);
+  const pager = h('div', { class: 'pager', hidden: true }, pageInfo, h('span', { class: 'pager-buttons' }, prev, next));
   const form = h('form', { class: 'toolbar history-form', novalidate: true },
     field('Address or client', who), field('From', from), field('To', to),
     h('button', { type: 'submit', class: 'button primary', text: 'Search' }));
@@ -130,7 +131,7 @@ export function historySection() {
     h('div', { class: 'card-head' }, h('div', {}, h('h2', { text: 'Lease history' }),
       h('p', { class: 'muted', text: 'Every grant, renewal, release and expiry, newest first. The newest event at or '
         + 'before a time shows who held an address then.' }))),
-    form, line, t.element, h('div', { class: 'pager' }, pageInfo, h('span', { class: 'pager-buttons' }, prev, next)));
+    form, line, t.element, pager);
   let query = null;
   let generation = 0;
 
@@ -143,11 +144,17 @@ export function historySection() {
       return tr;
     }));
     const shownTo = reply.offset + reply.historyList.length;
+    t.element.hidden = reply.historyList.length === 0; // no header over no rows
+    pager.hidden = reply.total === 0;
     setText(pageInfo, reply.total ? `${reply.offset + 1}–${shownTo} of ${count(reply.total, 'event', 'events')}` : '');
     prev.disabled = reply.offset === 0;
     next.disabled = shownTo >= reply.total;
     if (!reply.available) status(line, noteOf(reply).kind, noteOf(reply).text);
-    else status(line, '', reply.total ? '' : 'No event matches the search.');
+    else if (reply.total) status(line, '', '');
+    else {
+      const filtered = ['address', 'client', 'from', 'to'].some((k) => k in query);
+      status(line, '', filtered ? 'No event matches the search.' : 'No lease event has been recorded yet.');
+    }
   }
 
   async function search() {
@@ -179,5 +186,12 @@ export function historySection() {
   });
   prev.disabled = true;
   next.disabled = true;
-  return { element };
+  t.element.hidden = true;
+  // Before any search the newest events show, as an empty search finds them.
+  function showNewest() {
+    if (query) return;
+    query = { offset: 0, limit: PAGE };
+    search();
+  }
+  return { element, showNewest };
 }

@@ -8,6 +8,7 @@
 import { call, DHCP } from './api.js';
 import { h, clear, status, uid, workChanged } from './dom.js';
 import { check } from './sources.js';
+import { atField } from './labels.js';
 
 const API = `${DHCP}.Option`;
 // The options with a field of their own (for the whole interface).
@@ -122,12 +123,18 @@ function draw(card, ifname, table, stored, revision, subnets, section) {
     const row = h('div', { class: `field ${kind.type === 'routes' ? 'wide' : ''}` },
       h('label', { for: id, text: `${kind.label} (${n})` }), field.input,
       h('p', { id: `${id}-hint`, class: 'hint', text: kind.help }), msg);
-    return { kind, field, msg, row };
+    return { kind, field, msg, row, box: row };
   });
 
   // The table of the other entries.
   const body = h('tbody');
   const rows = [];
+  // No header over no rows: the table shows once an option is added.
+  const otherTable = h('div', { class: 'table-wrap' },
+    h('table', { class: 'table compact options-table' },
+      h('thead', {}, h('tr', {}, ...['Option', 'Sent to', 'Value', ''].map((t) => h('th', { scope: 'col', text: t })))),
+      body));
+  const drawTable = () => { otherTable.hidden = rows.length === 0; };
   function addRow(entry) {
     const row = { msg: message() };
     const known = entry && byNumber.has(entry.number) && byNumber.get(entry.number).name ? entry.number : null;
@@ -148,11 +155,14 @@ function draw(card, ifname, table, stored, revision, subnets, section) {
     drawValue(entry?.value);
     row.tr = h('tr', {}, h('td', {}, row.kind, row.number), h('td', {}, row.subnet), row.valueCell,
       h('td', { class: 'row-actions' }, h('button', { type: 'button', class: 'button ghost danger', 'data-writes': true, text: 'Remove',
-        onclick: () => { rows.splice(rows.indexOf(row), 1); row.tr.remove(); dryRun(); } })));
+        onclick: () => { rows.splice(rows.indexOf(row), 1); row.tr.remove(); drawTable(); dryRun(); } })));
+    row.box = row.tr;
     rows.push(row);
     body.append(row.tr);
+    drawTable();
   }
   stored.filter((e) => !isCommon(e)).forEach(addRow);
+  drawTable();
 
   // The request, and for each of its entries the message line its problems go to.
   function request() {
@@ -174,15 +184,21 @@ function draw(card, ifname, table, stored, revision, subnets, section) {
     return { params: { ifname, options, ...(revision === undefined ? {} : { revision }) }, targets };
   }
 
+  // Each problem at its option, in the page's words, the option marked.
   function show(list, targets) {
-    for (const t of [...common, ...rows]) { t.msg.textContent = ''; }
+    for (const t of [...common, ...rows]) {
+      t.msg.textContent = '';
+      t.box.classList.remove('has-error', 'has-warning');
+    }
     clear(problems);
     for (const p of list) {
       const at = /^options\[(\d+)\]/.exec(p.path);
       const target = at ? targets[Number(at[1])] : null;
-      const words = target && p.desc.startsWith(at[0]) ? p.desc.slice(at[0].length).replace(/^\.?[a-z]*(\[\d+\])?(\.[a-z]+)? /, '') : p.desc;
-      if (target) target.msg.textContent = `${p.severity === 'warning' ? 'Warning: ' : ''}${words.charAt(0).toUpperCase()}${words.slice(1)}`;
-      else problems.append(h('li', { class: p.severity === 'warning' ? 'warning' : 'error', text: p.desc }));
+      const warning = p.severity === 'warning';
+      if (target) {
+        target.msg.textContent = `${warning ? 'Warning: ' : ''}${atField(p, at[0])}`;
+        target.box.classList.add(warning ? 'has-warning' : 'has-error');
+      } else problems.append(h('li', { class: warning ? 'warning' : 'error', text: p.desc }));
     }
   }
 
@@ -216,9 +232,7 @@ function draw(card, ifname, table, stored, revision, subnets, section) {
     h('p', { class: 'muted', text: 'Options sent to clients beyond the server settings. The router, DNS servers, domain, lease time, network boot file and WPAD are set in their own fields.' }),
     h('div', { onchange: () => dryRun() },
       h('div', { class: 'grid' }, ...common.map((c) => c.row)),
-      h('table', { class: 'options-table' },
-        h('thead', {}, h('tr', {}, ...['Option', 'Sent to', 'Value', ''].map((t) => h('th', { scope: 'col', text: t })))),
-        body)),
+      otherTable),
     h('div', { class: 'add-row' }, h('button', { type: 'button', class: 'button', 'data-writes': true, text: 'Add option',
       onclick: () => { addRow(null); rows[rows.length - 1].kind.focus(); } })),
     h('div', { class: 'actions' }, problems, statusLine,

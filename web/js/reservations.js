@@ -229,7 +229,10 @@ export function reservationsPanel(root) {
     setText(addMessage, problem ? `${warning ? 'Warning: ' : ''}${problem.text}` : '');
     formNode.classList.toggle('has-error', Boolean(problem) && !warning);
     formNode.classList.toggle('has-warning', warning);
-    for (const [key, input] of Object.entries(addForm)) input.toggleAttribute('aria-invalid', Boolean(problem && !warning && problem.field === key));
+    for (const [key, input] of Object.entries(addForm)) {
+      if (problem && !warning && problem.field === key) input.setAttribute('aria-invalid', 'true');
+      else input.removeAttribute('aria-invalid');
+    }
   }
 
   // The add form's lease time: empty takes the interface's of the address.

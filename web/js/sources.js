@@ -195,6 +195,13 @@ export async function getSwitchedOff(ifname) {
   }
 }
 
+// Whether ifname answers only reserved clients ("denyUnknown" of the server
+// settings' version 2); false from a module without that version.
+export function servesOnlyReserved(ifname) {
+  return withFallback('DHCPServer.get.2', async () => (await call(DHCP, 2, 'get', { ifname })).denyUnknown === true,
+    () => false);
+}
+
 // The dry run of a set: {valid, problems: [{severity, path, desc}]}, or null
 // when the server has no dry run.
 export async function check(api, params, version = 1) {
