@@ -122,7 +122,8 @@ const SettingTable<BootFileSettings, BootFragment> kTable = {
         [](const BootFragment& f, BootFileSettings& s) { s.enable = f.enabled; },
         "Network boot by architecture",
         "Hands each network-boot client of this interface's subnets the boot file for its architecture; off "
-        "keeps the files stored. The appliance serves none of them: a TFTP server must (an HTTP server the URLs)."},
+        "keeps the files stored. The appliance serves none of them: a TFTP server must serve the boot files, and an "
+        "HTTP server the URLs."},
     Row{"nextServer",
         SettingType::Text,
         &BootFileSettings::nextServer,

@@ -23,7 +23,9 @@
 #include <json/json.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -96,16 +98,28 @@ using SettingTable = std::vector<Setting<Record, Fragment>>;
 
 namespace detail {
 
-inline Json::Value parsedDefault(const char* text)
+// The defaults are the tables' own texts, few and fixed, and every settings
+// read takes each row's (an interface without a stored file takes them all,
+// as the pool list does for each interface on each call): each is parsed
+// once, not once a read. The values are never changed after they are made,
+// so the references stay good and may be read from any thread.
+inline const Json::Value& parsedDefault(const char* text)
 {
-    Json::Value value;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    const std::string s(text);
-    if (!reader->parse(s.data(), s.data() + s.size(), &value, &errors))
-        return Json::Value();
-    return value;
+    static std::mutex mutex;
+    static std::map<std::string, Json::Value> parsed;
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto it = parsed.find(text);
+    if (it == parsed.end()) {
+        Json::Value value;
+        Json::CharReaderBuilder builder;
+        std::string errors;
+        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        const std::string s(text);
+        if (!reader->parse(s.data(), s.data() + s.size(), &value, &errors))
+            value = Json::Value();
+        it = parsed.emplace(s, value).first;
+    }
+    return it->second;
 }
 
 inline const char* typeName(SettingType type)

@@ -4,13 +4,16 @@
 #include "olibc.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -19,37 +22,56 @@ constexpr const char* kInterfaceListFile = "/etc/orva/interfaces";
 
 enum IfType { kEthernet = 0, kBond = 1, kWireless = 2, kVlan = 3, kBridge = 4, kOther = 5 };
 
-bool pathExists(const std::string& path)
+// Each interface's sysfs folder is opened once and its files looked up from
+// it: /sys/class/net/NAME is a symbolic link, and walking it again for each of
+// the seven files a type takes was most of a list's cost.
+bool hasEntry(int dir, const char* name)
 {
     struct stat st;
-    return stat(path.c_str(), &st) == 0;
+    return fstatat(dir, name, &st, 0) == 0;
 }
 
-std::string readFirstLine(const std::string& path)
+// The file's whole text (sysfs files are small); "" when it cannot be read.
+std::string readEntry(int dir, const char* name)
 {
     std::string content;
-    if (!olibc::readAll(path, content))
-        return std::string();
+    const int fd = openat(dir, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return content;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof(buf));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        content.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return content;
+}
+
+std::string firstLine(const std::string& content)
+{
     return olibc::stripLineEnd(content.substr(0, content.find('\n')));
 }
 
-int sysfsType(const std::string& name)
+int sysfsType(int dir, const std::string& name, const std::string& type)
 {
-    const std::string dir = "/sys/class/net/" + name;
-    if (pathExists(dir + "/bonding"))
+    if (hasEntry(dir, "bonding"))
         return kBond;
-    if (pathExists(dir + "/wireless") || pathExists(dir + "/phy80211"))
+    if (hasEntry(dir, "wireless") || hasEntry(dir, "phy80211"))
         return kWireless;
-    if (pathExists(dir + "/bridge"))
+    if (hasEntry(dir, "bridge"))
         return kBridge;
-    std::string uevent;
-    olibc::readAll(dir + "/uevent", uevent);
-    if (uevent.find("DEVTYPE=vlan") != std::string::npos || pathExists("/proc/net/vlan/" + name))
+    const std::string uevent = readEntry(dir, "uevent");
+    struct stat st;
+    if (uevent.find("DEVTYPE=vlan") != std::string::npos || stat(("/proc/net/vlan/" + name).c_str(), &st) == 0)
         return kVlan;
     if (uevent.find("DEVTYPE=") != std::string::npos && uevent.find("DEVTYPE=veth") == std::string::npos)
         return kOther;
     // ARPHRD_ETHER
-    return readFirstLine(dir + "/type") == "1" ? kEthernet : kOther;
+    return type == "1" ? kEthernet : kOther;
 }
 
 std::vector<OLIB_NETIF> systemInterfaces()
@@ -62,13 +84,19 @@ std::vector<OLIB_NETIF> systemInterfaces()
         const std::string name = entry->d_name;
         if (name == "." || name == ".." || name == "lo")
             continue;
-        const std::string base = "/sys/class/net/" + name;
-        if (readFirstLine(base + "/type") == "772") // loopback
+        const int base = openat(dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const std::string type = base >= 0 ? firstLine(readEntry(base, "type")) : std::string();
+        if (type == "772") { // loopback
+            close(base);
             continue;
+        }
         OLIB_NETIF rec{};
         snprintf(rec.szIfName, sizeof(rec.szIfName), "%s", name.c_str());
-        rec.iType = sysfsType(name);
-        found.emplace_back(strtol(readFirstLine(base + "/ifindex").c_str(), nullptr, 10), rec);
+        rec.iType = base >= 0 ? sysfsType(base, name, type) : kOther;
+        const std::string index = base >= 0 ? firstLine(readEntry(base, "ifindex")) : std::string();
+        found.emplace_back(strtol(index.c_str(), nullptr, 10), rec);
+        if (base >= 0)
+            close(base);
     }
     closedir(dir);
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -105,6 +105,11 @@ class SettingsTest(PageCase):
         self.add_subnet(2, '10.213.0.10', '10.213.0.20')
         self.save_settings()
         self.assertEqual(p.d.switch_to.active_element.text, 'Save settings')
+        # "Saved." does not stay beside an edit made after it.
+        self.assertTrue(any(s.text == 'Saved.' for s in p.all('#panel-settings .status')))
+        p.type(p.by_label('Domain'), 'office2.lan')
+        self.assertFalse(any(s.text == 'Saved.' for s in p.all('#panel-settings .status')))
+        p.type(p.by_label('Domain'), 'office.lan')
         self.assertIn('10.213.0.10', read(self.root, 'etc/dhcpd/dhcpd-eth0-eth01.conf'))
         p.click('Remove subnet', p.d.find_element(By.XPATH, '//fieldset[legend="Subnet 2"]'))
         p.press(self.subnet_field(1, 'Serve this subnet'))
@@ -617,6 +622,11 @@ class PhoneTest(PageCase):
         p.d.set_window_size(360, 780)
         p.sign_in()
         self.assert_fits('Settings')
+        # An added DHCP option's row fits without scrolling its table.
+        p.click('Add option')
+        wrap = p.el('.options-table').find_element(By.XPATH, '..')
+        self.assertLessEqual(*p.d.execute_script('return [arguments[0].scrollWidth, arguments[0].clientWidth]', wrap))
+        p.click('Remove', wrap)
         p.tab('Reservations')
         path = os.path.join(self.root, 'wide.csv')
         with open(path, 'w') as f:

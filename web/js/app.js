@@ -103,6 +103,14 @@ function wireTabs() {
   });
 }
 
+// The settings and reservation panels' statuses of work done, after an
+// edit of a field there (a search is no edit).
+function clearDone(field) {
+  const panel = field.closest('#panel-settings, #panel-reservations');
+  if (!panel || field.type === 'search' || field.type === 'file') return;
+  for (const line of panel.querySelectorAll('.status[data-kind="ok"]')) status(line, '', '');
+}
+
 // Who is signed in, in the top bar: the token's name, and its scope.
 function showWho(session) {
   const who = $('signed-in-as');
@@ -133,6 +141,9 @@ async function startApp(session) {
     window.addEventListener('hashchange', render);
     // Panels send "work" when they loaded or saved.
     for (const kind of ['input', 'change', 'click', 'work']) $('main').addEventListener(kind, () => setTimeout(markTabs));
+    // "Saved." stands for what the fields held then: an edit after it takes
+    // it away, so that it never stands beside work that is not saved.
+    for (const kind of ['input', 'change']) $('main').addEventListener(kind, (event) => clearDone(event.target));
     // A reload or closing the tab with unsaved work: the browser asks.
     window.addEventListener('beforeunload', (event) => {
       if (unsavedWork().length) { event.preventDefault(); event.returnValue = ''; }

@@ -10,10 +10,10 @@ import { lastSeenOf, listHistory, listOffline, noteOf } from './history_calls.js
 const PAGE = 50;
 const EVENT_WORDS = { granted: 'Granted', renewed: 'Renewed', released: 'Released', expired: 'Expired' };
 
+// "2 Jan 2027, 20:33:48", as the change history says it: a month in
+// digits reads as the day to half the world.
 export function dateTime(seconds) {
-  return new Date(seconds * 1000).toLocaleString('en-GB', {
-    year: 'numeric', month: '2-digit', day: '2-digit', hour: '2-digit', minute: '2-digit', second: '2-digit',
-  });
+  return new Date(seconds * 1000).toLocaleString('en-GB', { dateStyle: 'medium', timeStyle: 'medium' });
 }
 
 function ago(seconds, now) {

@@ -131,7 +131,7 @@ function draw(card, ifname, table, stored, revision, subnets, section) {
   const rows = [];
   // No header over no rows: the table shows once an option is added.
   const otherTable = h('div', { class: 'table-wrap' },
-    h('table', { class: 'table compact options-table' },
+    h('table', { class: 'table compact responsive options-table' },
       h('thead', {}, h('tr', {}, ...['Option', 'Sent to', 'Value', ''].map((t) => h('th', { scope: 'col', text: t })))),
       body));
   const drawTable = () => { otherTable.hidden = rows.length === 0; };
@@ -143,7 +143,7 @@ function draw(card, ifname, table, stored, revision, subnets, section) {
       h('option', { value: OTHER, text: 'Other, by number', selected: Boolean(entry) && known === null }));
     row.number = h('input', { type: 'number', min: 1, max: 254, 'aria-label': 'Option number', value: known === null && entry ? entry.number : '' });
     row.subnet = h('select', { 'aria-label': 'Sent to' }, ...subnetChoices(subnets, entry?.subnet));
-    row.valueCell = h('td');
+    row.valueCell = h('td', { class: 'option-value', 'data-label': 'Value' });
     row.type = () => (row.kind.value === OTHER ? 'hex' : byNumber.get(Number(row.kind.value)).type);
     const drawValue = (value) => {
       row.field = valueInput(row.type(), value, { 'aria-label': 'Value' });
@@ -153,7 +153,8 @@ function draw(card, ifname, table, stored, revision, subnets, section) {
     };
     row.kind.addEventListener('change', () => drawValue(undefined));
     drawValue(entry?.value);
-    row.tr = h('tr', {}, h('td', {}, row.kind, row.number), h('td', {}, row.subnet), row.valueCell,
+    row.tr = h('tr', {}, h('td', { 'data-label': 'Option' }, row.kind, row.number),
+      h('td', { 'data-label': 'Sent to' }, row.subnet), row.valueCell,
       h('td', { class: 'row-actions' }, h('button', { type: 'button', class: 'button ghost danger', 'data-writes': true, text: 'Remove',
         onclick: () => { rows.splice(rows.indexOf(row), 1); row.tr.remove(); drawTable(); dryRun(); } })));
     row.box = row.tr;
