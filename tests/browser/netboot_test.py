@@ -83,6 +83,20 @@ class NetbootTest(H.SettingsPageTest):
         p.text_appears('.netboot .status', 'Saved.')
         self.assertIn('tag:nb-efi64,ipxe.efi\n', H.read_file(self.root, CONF))
 
+    # A save from elsewhere after the page loaded the files: the save is
+    # refused as stale, and the page says so, not that the files were wrong.
+    def test_saved_elsewhere(self):
+        p = self.page
+        p.sign_in()
+        section = self.section()
+        reply = self.server.call(f'{DHCP}.NetworkBoot', 1, 'set', {'ifname': 'eth0', 'biosFile': 'theirs.0'})
+        self.assertTrue(reply['success'], reply)
+        p.type(p.by_label('BIOS boot file', section), 'mine.0')
+        p.click('Save network boot', section)
+        p.text_appears('.netboot .status', 'were changed elsewhere')
+        self.assertNotIn('refused', p.el('.netboot .status').text)
+        self.assertIn('theirs.0', H.read_file(self.root, CONF))
+
     # Files typed and not saved mark the Settings tab; Revert drops them.
     def test_unsaved_files(self):
         p = self.page

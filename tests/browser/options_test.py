@@ -138,6 +138,21 @@ class OptionsTest(H.SettingsPageTest):
         p.wait(lambda d: 'unsaved' not in p.el('#tab-settings').get_attribute('class'))
         self.assertFalse(p.unload_is_held())
 
+    # Options saved elsewhere after the page loaded them: the page says so,
+    # not that the server refused the options, and theirs stay.
+    def test_saved_elsewhere(self):
+        p = self.page
+        p.sign_in()
+        section = self.section()
+        reply = self.server.call(f'{DHCP}.Option', 1, 'set', {
+            'ifname': 'eth0', 'options': [{'option': 'mtu', 'value': 1400}]})
+        self.assertTrue(reply['success'], reply)
+        p.type(p.by_label('NTP servers (42)', section), '10.213.0.1')
+        p.click('Save options', section)
+        p.text_appears('.dhcp-options .status', 'were changed elsewhere')
+        self.assertNotIn('refused', p.el('.dhcp-options .status').text)
+        self.assertEqual(H.read_file(self.root, 'etc/dhcpd/options-eth0.conf'), 'dhcp-option=tag:eth0,26,1400\n')
+
 
 if __name__ == '__main__':
     unittest.main()

@@ -749,7 +749,7 @@ class Ipv6Test(PageCase):
         self.server.call(DHCP + '.IPv6', 1, 'set', {'ifname': 'eth0', 'mode': 'ra-only'})
         p.type(p.by_label('Lease time', section), '60')
         p.click('Save IPv6 settings', section)
-        p.text_appears('.ipv6 .problems', 'the IPv6 settings changed since they were loaded')
+        p.text_appears('.ipv6 .status', 'the IPv6 settings were changed elsewhere')
         self.assertIn(',ra-only,', read(self.root, 'etc/dhcpd/ipv6-eth0.conf'))
         p.click('Revert IPv6', section)
         p.wait(lambda d: d.execute_script("return document.getElementById('ipv6-mode-ra-only')?.checked === true"))

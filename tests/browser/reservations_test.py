@@ -78,6 +78,8 @@ class ReservationNotesTest(ReservationCase):
         self.fill_new('aa:bb:cc:dd:ee:01', '192.168.7.10', 'printer', 'printer, 2nd floor')
         p.by_label('Note').send_keys(Keys.TAB)
         p.wait(lambda d: p.el('#new-message').text == '')
+        # Typed and not yet added: a reload would lose it, so the page asks first.
+        self.assertTrue(p.unload_is_held())
         p.click('Add')
         self.assertEqual(self.cell('192.168.7.10', 'Lease time'), "10 hours (the interface's)")
         self.assertEqual(self.cell('192.168.7.10', 'Note'), 'printer, 2nd floor')

@@ -135,7 +135,9 @@ function draw(card, ifname, settings, stored, revision, section) {
 
   actions = sectionSave({ api: API, request, show, form, statusLine,
     reload: async () => { await load(card, ifname, section); return card.querySelector('.status'); },
-    refused: 'Nothing was saved: the server refused the settings.' });
+    refused: 'Nothing was saved: the server refused the settings.',
+    stale: 'Nothing was saved: the IPv6 settings were changed elsewhere (another tab or administrator) '
+      + 'since you loaded them. Revert IPv6 shows theirs, and drops yours.' });
 
   clear(card).append(
     h('h2', { id: 'ipv6-title', text: 'IPv6' }),

@@ -81,7 +81,9 @@ function draw(card, ifname, settings, stored, revision, section) {
 
   actions = sectionSave({ api: API, request, show, form, statusLine,
     reload: async () => { await load(card, ifname, section); return card.querySelector('.status'); },
-    refused: 'Nothing was saved: the server refused the boot files.' });
+    refused: 'Nothing was saved: the server refused the boot files.',
+    stale: 'Nothing was saved: the network boot files were changed elsewhere (another tab or administrator) '
+      + 'since you loaded them. Revert network boot shows theirs, and drops yours.' });
 
   clear(card).append(
     h('h2', { id: 'netboot-title', text: TITLE }),

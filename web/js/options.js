@@ -7,7 +7,7 @@
 // here without an edit. It saves on its own, after the dry run.
 import { call, DHCP } from './api.js';
 import { h, clear, status, uid, workChanged } from './dom.js';
-import { check } from './sources.js';
+import { check, isStale } from './sources.js';
 import { atField } from './labels.js';
 
 const API = `${DHCP}.Option`;
@@ -223,6 +223,12 @@ function draw(card, ifname, table, stored, revision, subnets, section) {
       await load(card, ifname, section);
       status(card.querySelector('.status'), 'ok', 'Saved.');
     } catch (e) {
+      if (isStale(e)) {
+        show([], []);
+        status(statusLine, 'error', 'Nothing was saved: the DHCP options were changed elsewhere (another tab or '
+          + 'administrator) since you loaded them. Revert options shows theirs, and drops yours.');
+        return;
+      }
       show([{ severity: 'error', path: '', desc: e.desc || e.message }], []);
       status(statusLine, 'error', 'Nothing was saved: the server refused the options.');
     }

@@ -561,7 +561,11 @@ export function reservationsPanel(root) {
     // Unsaved edits stay while the administrator looks at another panel.
     show() { if (!built || !dirty()) load(); },
     hide() {},
-    unsaved: () => (dirty() ? 'the reservation list' : ''),
+    // A reservation typed into the add form and not yet added is work too.
+    unsaved: () => {
+      if (dirty()) return 'the reservation list';
+      return Object.values(addForm).some((input) => input.value.trim()) ? 'the reservation being added' : '';
+    },
     discard() { rows = stored.map((r) => ({ ...r, problem: null, warning: null })); },
   };
 }

@@ -4,11 +4,12 @@
 // a dry run without errors, then the section loaded again.
 import { call } from './api.js';
 import { status } from './dom.js';
-import { check } from './sources.js';
+import { check, isStale } from './sources.js';
 
 // show(problems, everything) puts the problems at their fields; reload()
-// draws the section anew from the server and gives its new status line.
-export function sectionSave({ api, request, show, form, statusLine, reload, refused }) {
+// draws the section anew from the server and gives its new status line;
+// stale says that a save elsewhere came first (it is no refusal of the values).
+export function sectionSave({ api, request, show, form, statusLine, reload, refused, stale = refused }) {
   let tried = false; // a save was tried: every problem shows
   let checking = 0; // the newest dry run; older answers are dropped
 
@@ -33,6 +34,11 @@ export function sectionSave({ api, request, show, form, statusLine, reload, refu
       await call(api, 1, 'set', request());
       status(await reload(), 'ok', 'Saved.');
     } catch (e) {
+      if (isStale(e)) {
+        show([], true);
+        status(statusLine, 'error', stale);
+        return;
+      }
       show([{ severity: 'error', path: '', desc: e.desc || e.message }], true);
       status(statusLine, 'error', refused);
     }
