@@ -1,9 +1,8 @@
 #include "boot_files.h"
 
 #include "boot_values.h"
-#include "conf_change.h"
-#include "config_lock.h"
 #include "dhcp_server_conf.h"
+#include "interface_pair.h"
 #include "dnsmasq_values.h"
 #include "interfaces.h"
 #include "network_restart.h"
@@ -229,23 +228,17 @@ std::vector<Problem> bootFileWarnings(const std::string& /*ifname: any interface
 Outcome storeBootFiles(const std::string& ifname, const BootFileSettings& settings,
                        const std::optional<std::string>& revision)
 {
-    const ConfigLock lock;
-    if (!lock.held())
-        return configLockFailure();
-    if (Outcome stale = checkRevision(Revised::BootFiles, ifname, revision))
-        return stale;
-    ConfChange change;
-    if (!settings.enable && !anyFile(settings)) {
-        change.remove(bootFilesConfPath(ifname));
-        change.remove(bootFilesInfoPath(ifname));
-    } else {
-        change.write(bootFilesConfPath(ifname), bootFilesText(ifname, settings));
-        change.write(bootFilesInfoPath(ifname), formatEnableInfo(settings.enable));
-    }
-    return commitAndRestart(change, [&](const std::string& path) {
-        LOG_ERROR("Cannot write [%s]", path.c_str());
-        return operationFailed("cannot write the network boot files of " + ifname);
-    });
+    return storeInterfacePair(
+        Revised::BootFiles, ifname, revision, {bootFilesConfPath(ifname), bootFilesInfoPath(ifname)},
+        [&]() -> std::optional<PairContent> {
+            if (!settings.enable && !anyFile(settings))
+                return std::nullopt;
+            return PairContent{bootFilesText(ifname, settings), settings.enable};
+        },
+        [&](const std::string& path) {
+            LOG_ERROR("Cannot write [%s]", path.c_str());
+            return operationFailed("cannot write the network boot files of " + ifname);
+        });
 }
 
 } // namespace orva

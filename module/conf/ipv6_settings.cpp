@@ -1,7 +1,7 @@
 #include "ipv6_settings.h"
 
-#include "config_lock.h"
 #include "dhcp_server_conf.h"
+#include "interface_pair.h"
 #include "dnsmasq_values.h"
 #include "interface_addresses.h"
 #include "ipv6_address.h"
@@ -345,18 +345,15 @@ std::string ipv6FragmentText(const std::string& ifname, const Ipv6Settings& sett
 Outcome storeIpv6Settings(const std::string& ifname, const Ipv6Settings& settings,
                           const std::optional<std::string>& revision)
 {
-    const ConfigLock lock;
-    if (!lock.held())
-        return configLockFailure();
-    if (Outcome stale = checkRevision(Revised::Ipv6, ifname, revision))
-        return stale;
-    ConfChange change;
-    change.write(ipv6ConfPath(ifname), ipv6FragmentText(ifname, settings));
-    change.write(ipv6InfoPath(ifname), formatEnableInfo(settings.mode != "off"));
-    return commitAndRestart(change, [&](const std::string& path) {
-        LOG_ERROR("Cannot write [%s]", path.c_str());
-        return operationFailed("cannot write the IPv6 settings of " + ifname);
-    });
+    return storeInterfacePair(
+        Revised::Ipv6, ifname, revision, {ipv6ConfPath(ifname), ipv6InfoPath(ifname)},
+        [&]() -> std::optional<PairContent> {
+            return PairContent{ipv6FragmentText(ifname, settings), settings.mode != "off"};
+        },
+        [&](const std::string& path) {
+            LOG_ERROR("Cannot write [%s]", path.c_str());
+            return operationFailed("cannot write the IPv6 settings of " + ifname);
+        });
 }
 
 std::vector<std::string> ipv6ServingAddresses(const std::string& ifname, std::vector<std::string>* prefixes)

@@ -1,9 +1,8 @@
 // The extra DHCP options of an interface: request reader, fragment and store.
 #include "option_entries.h"
 
-#include "config_lock.h"
-#include "conf_change.h"
 #include "dhcp_server_conf.h"
+#include "interface_pair.h"
 #include "network_restart.h"
 #include "revision.h"
 #include "subnet_files.h"
@@ -256,23 +255,17 @@ std::vector<OptionEntry> readStoredOptions(const std::string& ifname)
 Outcome storeOptions(const std::string& ifname, const std::vector<OptionEntry>& entries,
                      const std::optional<std::string>& revision)
 {
-    const ConfigLock lock;
-    if (!lock.held())
-        return configLockFailure();
-    if (Outcome stale = checkRevision(Revised::Options, ifname, revision))
-        return stale;
-    ConfChange change;
-    if (entries.empty()) {
-        change.remove(optionsConfPath(ifname));
-        change.remove(optionsInfoPath(ifname));
-    } else {
-        change.write(optionsConfPath(ifname), formatOptionFragment(ifname, entries));
-        change.write(optionsInfoPath(ifname), formatEnableInfo(true));
-    }
-    return commitAndRestart(change, [&](const std::string& path) {
-        LOG_ERROR("Cannot write [%s]", path.c_str());
-        return operationFailed("cannot write the DHCP options of " + ifname);
-    });
+    return storeInterfacePair(
+        Revised::Options, ifname, revision, {optionsConfPath(ifname), optionsInfoPath(ifname)},
+        [&]() -> std::optional<PairContent> {
+            if (entries.empty())
+                return std::nullopt;
+            return PairContent{formatOptionFragment(ifname, entries), true};
+        },
+        [&](const std::string& path) {
+            LOG_ERROR("Cannot write [%s]", path.c_str());
+            return operationFailed("cannot write the DHCP options of " + ifname);
+        });
 }
 
 } // namespace orva
