@@ -205,6 +205,24 @@ TEST_F(ServerSettingsV2Test, DenyUnknownWarnsWithoutAServedReservation)
     }
 }
 
+// After a switch-off the page sends the subnets as off; "enable" true turns
+// on again those that served, so the dry run finds the reservation served
+// there and does not warn.
+TEST_F(ServerSettingsV2Test, DenyUnknownCountsTheSubnetsThatSwitchingOnBringsBack)
+{
+    root.write("/etc/dhcpd/dhcpdStatic.ori", "dhcp-host=02:13:00:00:00:30,,10.213.0.22,86400\n");
+    ASSERT_FALSE(call(2, "set", request(R"(, "denyUnknown": true)")).error);
+    Json::Value off = request(R"(, "denyUnknown": true)");
+    off["enable"] = false;
+    ASSERT_FALSE(call(2, "set", off).error);
+    Json::Value on = request(R"(, "denyUnknown": true)");
+    on["subnetData"][0]["activated"] = false;
+    const Json::Value checked = call(2, "check", on).body;
+    for (const Json::Value& p : checked["problems"])
+        EXPECT_NE(p["path"].asString(), "denyUnknown") << checked;
+    EXPECT_TRUE(checked["valid"].asBool()) << checked;
+}
+
 // A version 2 set that switches the interface off stores the later members
 // with the subnets it writes after the switch-off pass.
 TEST_F(ServerSettingsV2Test, SwitchingOffKeepsTheLaterMembers)

@@ -56,9 +56,10 @@ Row shared(Row row, void (*share)(const ServerFragment&, ServerFragment&))
 
 // Whether a reservation of the static-host file lies in one of the
 // switched-on ordinary subnets of the settings.
-bool anyReservationServed(const ServerSettings& s)
+bool anyReservationServed(const ServerSettings& requested)
 {
     const std::vector<Reservation> reservations = storedReservations();
+    const ServerSettings s = settingsToServe(requested);
     for (const SubnetEntry& e : s.subnets) {
         uint32_t start = 0;
         uint32_t mask = 0;

@@ -150,6 +150,11 @@ ServerSettings withRestored(const ServerSettings& settings, const SwitchedOffRec
     return restored;
 }
 
+bool switchesOnAgain(const ServerSettings& settings, const std::optional<SwitchedOffRecord>& record)
+{
+    return settings.enableGiven && settings.enable && record.has_value();
+}
+
 // A PXE subnet that served before the switch-off and that the request does
 // not name goes on as it was.
 Outcome restorePxe(ConfChange& change, const ServerSettings& settings, const SwitchedOffRecord& record)
@@ -270,7 +275,7 @@ Outcome storeServerSettings(const ServerSettings& settings)
     // Any other set ends the switch-off: "enable" true brings back what it
     // remembered, a set without "enable" leaves each subnet to its entry.
     const std::optional<SwitchedOffRecord> record = loadSwitchedOff(settings.ifname);
-    const bool switchesOn = settings.enableGiven && settings.enable && record.has_value();
+    const bool switchesOn = switchesOnAgain(settings, record);
     const ServerSettings planned = switchesOn ? withRestored(settings, *record) : settings;
     ConfChange change;
     if (Outcome failed = planSettings(change, planned))
@@ -282,6 +287,12 @@ Outcome storeServerSettings(const ServerSettings& settings)
     if (record)
         change.remove(switchedOffPath(settings.ifname));
     return commitAndRestart(change, writeFailed);
+}
+
+ServerSettings settingsToServe(const ServerSettings& settings)
+{
+    const std::optional<SwitchedOffRecord> record = loadSwitchedOff(settings.ifname);
+    return switchesOnAgain(settings, record) ? withRestored(settings, *record) : settings;
 }
 
 } // namespace orva

@@ -65,6 +65,11 @@ bool switchesOff(const ServerSettings& settings);
 // restart that fails puts the previous files back (see commitAndRestart).
 Outcome storeServerSettings(const ServerSettings& settings);
 
+// The settings as a set stores them: "enable" true after a switch-off turns
+// on again the subnets (and the PXE entry) that served before it, as
+// storeServerSettings does. The dry run judges these.
+ServerSettings settingsToServe(const ServerSettings& settings);
+
 } // namespace orva
 
 #endif
